@@ -1,0 +1,73 @@
+// The engine context: all process-wide state of one show run.
+//
+// One Engine owns the frame buffer and scratch frames, the render target, the
+// shell flags and clock, the MIDI queue, the data pack directory, the score,
+// the mixer with its decks, and the shared pseudo-random generator. Effects
+// keep their own images and live state block in their own source file and reach
+// the engine through the call record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/frame.h"
+#include "core/load_status.h"
+#include "core/rng.h"
+#include "events/sequence.h"
+#include "events/variables.h"
+#include "mixer/mixer_state.h"
+#include "resources/image.h"
+#include "resources/pack.h"
+#include "shell/midi_queue.h"
+
+namespace quild {
+
+namespace platform {
+class Platform;
+}
+
+inline constexpr uint8_t kQuitRequested = 2;
+
+struct ClockState {
+    bool started = false;         // false until the first timeline frame (clock base -1)
+    uint32_t clock_base = 0;      // time_ms() at the first timeline frame
+    int32_t start_offset = 0;     // time of the "start" entry
+    int32_t show_time = 0;        // current timeline time (ms)
+    int32_t last_show_time = -1;  // show time of the previous timeline frame
+    int32_t end_time = -1;        // time of the "end" entry, or -1
+};
+
+struct Engine {
+    platform::Platform* platform = nullptr;
+    LoadStatus status;
+
+    // shell flags
+    uint8_t quit_state = 0;
+    uint8_t splash_pending = 1;
+    int32_t display_mode = 0;    // 0: 32 bits, 1: 24 bits, 2: 16 bits
+    int32_t surface_pitch = 0;
+    int32_t pitch_pixels = 0;
+
+    // frames
+    std::vector<uint32_t> frame_buffer;                // 640 x 480
+    std::array<std::vector<uint32_t>, 2> scratch;      // 640 x 481 each
+    uint32_t* render_target = nullptr;
+
+    ClockState clock;
+    MidiQueue midi_queue;
+    Rng rng;
+
+    Pack pack;
+    Sequence sequence;
+    VariablesState variables;
+    MixerContext mixer;
+    Image splash;
+};
+
+// Allocates the frame buffer and the two scratch frames (zero-filled) and
+// points the render target at the frame buffer.
+void allocate_frames(Engine& engine);
+
+}  // namespace quild

@@ -1,0 +1,56 @@
+// The score: a doubly linked list of time-stamped events.
+//
+// Loaded entries keep file order; recorded entries (variable changes, live MIDI)
+// are inserted by time, already fired. The list always ends in one blank end
+// entry that is not itself an event. The first entry lives inside the Sequence;
+// the others are heap entries owned by it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/load_status.h"
+#include "resources/pack.h"
+
+namespace quild {
+
+struct Engine;
+
+struct SequenceEntry {
+    int32_t time = 0;
+    char name[20] = {};
+    char argument[32] = {};
+    uint8_t fired = 0;
+    SequenceEntry* previous = nullptr;
+    SequenceEntry* next = nullptr;
+};
+
+struct Sequence {
+    SequenceEntry first;
+    SequenceEntry* end = &first;  // the blank end entry
+
+    Sequence() = default;
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence();
+};
+
+using EventHandler = void (*)(Engine& engine, const SequenceEntry& entry);
+
+void clear_sequence(Sequence& seq);
+// Parses one score line into `entry` (time, name, argument); false for lines
+// that are skipped (empty, comments). The "EOF" line is handled by the loader.
+bool parse_sequence_line(const char* line, SequenceEntry& entry);
+// Loads the score member; false when the pack file could not be opened.
+bool load_sequence(Sequence& seq, const Pack& pack, LoadStatus& status, std::string_view member);
+// Loads a score from text (tests, tools); same rules as the member reader.
+void load_sequence_text(Sequence& seq, std::string_view text);
+int32_t find_event_time(const Sequence& seq, std::string_view name);
+void skip_until(Sequence& seq, int32_t t);
+void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler);
+void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument);
+// The sequence as score text (one HH:MM:SS.mmm,name,argument line per entry, then EOF).
+std::string sequence_to_text(const Sequence& seq);
+
+}  // namespace quild

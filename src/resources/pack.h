@@ -1,0 +1,74 @@
+// The data pack: one read-only archive holding every asset.
+//
+// Layout: the members' bytes back to back from offset 0, then a directory of
+// `count` entries of 260 bytes (a 256-byte name, every byte XORed with 0xA6, and
+// a little-endian 32-bit size XORed with 0x29614E4B), then one count byte XORed
+// with 0xA6. A member's offset is the sum of the sizes before it. Names are
+// stored upper-case with backslashes; lookups upper-case the request and the
+// first equal entry wins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/load_status.h"
+
+namespace quild {
+
+inline constexpr uint8_t kPackNameMask = 0xA6;
+inline constexpr uint32_t kPackSizeMask = 0x29614E4Bu;
+inline constexpr std::size_t kPackEntryBytes = 260;
+
+struct PackDirectory {
+    uint8_t count = 0;
+    std::array<std::array<char, 256>, 256> names{};
+    std::array<uint32_t, 256> sizes{};
+};
+
+struct Pack {
+    std::string path = "quild.dat";  // the pack file, opened anew for every member access
+    PackDirectory dir;
+};
+
+// An open member: the pack file positioned at the member, and how many of the
+// member's bytes are left. Readers never read past the member's end.
+struct MemberFile {
+    std::FILE* file = nullptr;
+    uint32_t remaining = 0;
+};
+
+// Reads the directory of pack.path into pack.dir; failures set load_failed.
+void pack_read_directory(Pack& pack, LoadStatus& status);
+// Offset of the member; a missing member sets load_failed and returns the directory start.
+int32_t pack_member_offset(const Pack& pack, std::string_view name, LoadStatus& status);
+// Size of the member; a missing member sets load_failed and returns 0.
+uint32_t pack_member_size(const Pack& pack, std::string_view name, LoadStatus& status);
+// Index of the member in the directory, or -1 (does not touch load_failed).
+int32_t pack_find(const Pack& pack, std::string_view name);
+// Opens the member for reading; false (and load_failed) when it or the pack is missing.
+bool pack_open_member(const Pack& pack, std::string_view name, LoadStatus& status, MemberFile& out);
+void member_close(MemberFile& member);
+// Reads a whole member into `out`; false (and load_failed) on failure.
+bool pack_load_member(const Pack& pack, std::string_view name, LoadStatus& status,
+                      std::vector<uint8_t>& out);
+// Reads one text line of at most capacity - 1 characters (CR dropped, LF ends the
+// line, NUL-terminated). False only at the end of the member before any character.
+bool read_line(MemberFile& member, char* buffer, int capacity);
+
+// The lookup form of a name: a-z upper-cased, every other byte unchanged.
+std::string pack_lookup_name(std::string_view name);
+
+// Writing packs (tools and tests).
+struct PackMember {
+    std::string name;  // stored as given after upper-casing ('\' separated)
+    std::vector<uint8_t> bytes;
+};
+// Writes a pack of the members in order. False with *error set on failure.
+bool pack_write(const std::string& path, const std::vector<PackMember>& members,
+                std::string* error);
+
+}  // namespace quild
