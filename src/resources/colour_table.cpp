@@ -1,0 +1,6 @@
+// STUB: replaced by the colour table loader.
+#include "resources/colour_table.h"
+
+namespace quild {
+void load_colour_table(Engine&) {}
+}  // namespace quild
