@@ -1,0 +1,51 @@
+// Where the headless display sends every presented frame.
+//
+// A sink is called once per flip with the back buffer as the shell left it:
+// 480 rows of `pitch` bytes in the display's depth (mode 0: 32-bit B,G,R,x;
+// mode 1: 24-bit B,G,R; mode 2: 16-bit 5-6-5 little-endian). Frame indexes
+// count presented frames from 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quild::platform {
+
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    // False when the sink cannot take more frames (a write failed); the
+    // headless display then ends the message loop.
+    virtual bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
+                       uint64_t frame_index) = 0;
+};
+
+// Decodes one row of a surface in `display_mode` into 640 RGB byte triples.
+void surface_row_to_rgb(const uint8_t* row, int32_t display_mode, uint8_t* rgb_out);
+
+// Writes every `every`-th frame (0, K, 2K, ...) as DIR/frame_NNNNNN.png (RGB).
+std::unique_ptr<FrameSink> make_png_sink(const std::string& directory, uint32_t every = 1);
+
+// FNV-1a 64 over the 640 visible pixels of each row (padding excluded).
+uint64_t surface_hash(const uint8_t* pixels, int32_t pitch, int32_t display_mode);
+
+// Keeps the hash of every frame.
+class HashSink : public FrameSink {
+  public:
+    bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
+               uint64_t frame_index) override;
+    const std::vector<uint64_t>& hashes() const { return hashes_; }
+
+  private:
+    std::vector<uint64_t> hashes_;
+};
+
+// Takes every frame and keeps nothing.
+class NullSink : public FrameSink {
+  public:
+    bool frame(const uint8_t*, int32_t, int32_t, uint64_t) override { return true; }
+};
+
+}  // namespace quild::platform

@@ -1,0 +1,70 @@
+// The PNG frame sink: every K-th presented frame as an RGB PNG file.
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/headless/frame_sink.h"
+
+namespace quild::platform {
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+bool write_png(const std::string& path, const uint8_t* pixels, int32_t pitch, int32_t display_mode,
+               std::vector<uint8_t>& rgb_row) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            surface_row_to_rgb(pixels + std::size_t(y) * std::size_t(pitch), display_mode,
+                               rgb_row.data());
+            png_write_row(png, rgb_row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (std::fclose(file) != 0) ok = false;
+    return ok;
+}
+
+class PngSink : public FrameSink {
+  public:
+    PngSink(std::string directory, uint32_t every)
+        : directory_(std::move(directory)), every_(every ? every : 1), rgb_row_(kWidth * 3) {}
+
+    bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
+               uint64_t frame_index) override {
+        if (frame_index % every_ != 0) return true;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png",
+                      static_cast<unsigned long long>(frame_index));
+        std::string path = directory_ + name;
+        if (write_png(path, pixels, pitch, display_mode, rgb_row_)) return true;
+        std::fprintf(stderr, "quild: cannot write %s\n", path.c_str());
+        return false;
+    }
+
+  private:
+    std::string directory_;
+    uint32_t every_;
+    std::vector<uint8_t> rgb_row_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> make_png_sink(const std::string& directory, uint32_t every) {
+    return std::make_unique<PngSink>(directory, every);
+}
+
+}  // namespace quild::platform
