@@ -59,8 +59,52 @@ bool pack_load_member(const Pack& pack, std::string_view name, LoadStatus& statu
 // line, NUL-terminated). False only at the end of the member before any character.
 bool read_line(MemberFile& member, char* buffer, int capacity);
 
+// The line rule of read_line over any byte source: `next()` returns the next
+// byte (0-255) or -1 at the end. A carriage return is dropped wherever it
+// appears, a line feed ends the line and is not stored, and reading stops once
+// capacity - 1 characters are held (the rest comes back as the next line).
+// False only when the end came before any character was stored; a capacity
+// below 2 holds no character and always gives false.
+template <typename NextByte>
+bool read_text_line(NextByte&& next, char* buffer, int capacity) {
+    if (capacity < 2) {
+        if (capacity == 1) buffer[0] = '\0';
+        return false;
+    }
+    int length = 0;
+    bool got_line = true;
+    while (length < capacity - 1) {
+        int c = next();
+        if (c < 0) {
+            got_line = length > 0;
+            break;
+        }
+        if (c == '\r') continue;
+        if (c == '\n') break;
+        buffer[length++] = char(c);
+    }
+    buffer[length] = '\0';
+    return got_line;
+}
+
 // The lookup form of a name: a-z upper-cased, every other byte unchanged.
 std::string pack_lookup_name(std::string_view name);
+
+// Reads and checks the directory of the pack file at `path`: the directory must
+// fit in the file and the member sizes must add up to no more than the
+// directory start. False with a message naming the fault; `dir` is then empty.
+// `file_size` (optional) receives the pack file's length when it could be read.
+bool pack_parse_directory(const std::string& path, PackDirectory& dir, std::string& error,
+                          uint64_t* file_size = nullptr);
+// Where the directory starts: the sum of all member sizes.
+uint64_t pack_data_size(const PackDirectory& dir);
+// Offset of entry `index` (sum of the sizes before it).
+uint64_t pack_entry_offset(const PackDirectory& dir, int index);
+// The stored name of entry `index`, up to its NUL (at most 256 bytes).
+std::string_view pack_entry_name(const PackDirectory& dir, int index);
+// Opens entry `index` by position (tools: duplicates and listing); false when the
+// pack cannot be opened or the index is out of range.
+bool pack_open_entry(const Pack& pack, int index, MemberFile& out);
 
 // Writing packs (tools and tests).
 struct PackMember {
