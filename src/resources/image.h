@@ -4,9 +4,17 @@
 // 32-bit 0x00RRGGBB pixels in `colour`), top row first, stride = width.
 // Colour-mapped TGA files keep their (complemented) index bytes in `grey`, their
 // palettes in `palette_planes` / `palette_levels`, and kind 0.
+//
+// The loader accepts baseline and progressive JPEG (grey or colour) and
+// uncompressed TGA of types 1 (colour-mapped, 256 entries of 3 bytes), 2 (24-bit)
+// and 3 (grey), stored bottom row first. It rejects, with a message naming the
+// member, JPEG data that libjpeg cannot decode or that runs past the member's
+// end, and TGA members whose header declares a zero width or height or more
+// pixel bytes than the member holds. Run-length TGA types load nothing.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,18 +37,41 @@ inline constexpr uint8_t kImageGrey = 1;
 inline constexpr uint8_t kImageColour = 2;
 
 // What an effect needs of an image it indexes without bounds checks.
+// A maximum of 0 means "no upper bound"; an exact size has minimum = maximum.
 struct ImageExpect {
-    uint8_t kind = 0;          // 1 grey, 2 colour, 0 any
-    int32_t min_width = 0;     // at least this wide
-    int32_t min_height = 0;    // at least this tall
+    uint8_t kind = 0;        // 1 grey, 2 colour, 0 any
+    int32_t min_width = 0;   // at least this wide
+    int32_t min_height = 0;  // at least this tall
+    int32_t max_width = 0;   // at most this wide (0: unbounded)
+    int32_t max_height = 0;  // at most this tall (0: unbounded)
 };
 
+// An image of exactly width x height of the given kind.
+constexpr ImageExpect expect_exact(uint8_t kind, int32_t width, int32_t height) {
+    return ImageExpect{kind, width, height, width, height};
+}
+
 // Loads a member by name, choosing the decoder by the upper-cased name's last
-// three characters ("JPG" or "TGA"); any other ending loads nothing.
+// three characters ("JPG" or "TGA"); any other ending loads nothing. Failures
+// set load_failed with a message naming the upper-cased member.
 void load_image(const Pack& pack, LoadStatus& status, std::string_view name, Image& out);
 // load_image, then checks kind and size; a mismatch sets load_failed with a
 // message naming the member, what was expected and what was found.
 bool load_image_expect(const Pack& pack, LoadStatus& status, std::string_view name, Image& out,
                        const ImageExpect& expect);
+
+// True when `image` has the kind and size `expect` asks for.
+bool image_matches(const Image& image, const ImageExpect& expect);
+// "expected a grey image of 320 x 10240, got colour 640 x 480"
+std::string describe_mismatch(const Image& image, const ImageExpect& expect);
+
+// Decoders over the member of `size` bytes at `offset` in the file `path`.
+// They never read past the member. On failure `error` (if given) receives the
+// reason, without the member name. decode_jpeg returns 1 on success and 0 on
+// failure; decode_tga returns 0 on success and -1 on failure.
+int decode_jpeg(const std::string& path, int32_t offset, uint32_t size, Image& out,
+                std::string* error);
+int decode_tga(const std::string& path, int32_t offset, uint32_t size, Image& out,
+               std::string* error);
 
 }  // namespace quild
