@@ -1,8 +1,66 @@
-// STUB: replaced by the frame tick.
+// The frame step: one pass per frame-timer message.
+//
+// The first frame only draws the start-up image. Later frames advance the
+// timeline clock, let queued MIDI input, variable changes and due score
+// entries act, run the mixer, test the end time and present the frame. Input
+// acts before the mixer so that it shows in the same frame; the end test runs
+// after the mix so that the last frame is still shown.
+#include "core/engine.h"
+#include "events/interpreter.h"
+#include "events/sequence.h"
+#include "events/variables.h"
+#include "mixer/mixer.h"
+#include "platform/platform.h"
+#include "resources/splash.h"
 #include "shell/shell.h"
 
 namespace quild {
-void frame_tick(Engine&, uint8_t*, int32_t) {}
-void present_frame(const uint32_t*, uint8_t*, int32_t, int32_t) {}
-void drain_midi_queue(Engine&) {}
+
+namespace {
+
+constexpr int32_t kTickMs = 20;
+
+// Show time from the millisecond clock, with 32-bit wrap-around arithmetic.
+int32_t advance_clock(ClockState& clock, uint32_t now) {
+    if (!clock.started) {
+        clock.started = true;
+        clock.clock_base = now;
+    }
+    uint32_t elapsed = now - clock.clock_base;
+    return static_cast<int32_t>(elapsed + static_cast<uint32_t>(clock.start_offset));
+}
+
+}  // namespace
+
+int32_t tick_count(int32_t last_show_time, int32_t show_time) {
+    if (last_show_time == -1) return 0;
+    return show_time / kTickMs - last_show_time / kTickMs;
+}
+
+void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
+    engine.render_target = engine.frame_buffer.data();
+    ClockState& clock = engine.clock;
+
+    if (engine.splash_pending) {
+        show_splash(engine);
+        engine.splash_pending = 0;
+    } else {
+        clock.show_time = advance_clock(clock, engine.platform->time_ms());
+        int32_t ticks = tick_count(clock.last_show_time, clock.show_time);
+        clock.last_show_time = clock.show_time;
+
+        drain_midi_queue(engine);
+        record_variables(engine);
+        dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
+        // Only the low 8 bits of the count reach the effects (the mixer's
+        // advance message carries a byte).
+        mix_frame(engine, static_cast<uint32_t>(ticks));
+    }
+
+    if (!engine.splash_pending && clock.end_time != -1 && clock.show_time >= clock.end_time) {
+        engine.quit_state = kQuitRequested;
+    }
+    present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);
+}
+
 }  // namespace quild

@@ -1,8 +1,176 @@
-// STUB: replaced by the start-up order.
+// The run of a show, in a fixed order:
+//   display set-up -> start (frames, pack directory, score, start / end times)
+//   -> splash loop (one frame: the start-up image) -> init (effects, mixer
+//   buffers, mixer state, input record, MIDI queue) -> MIDI devices and the
+//   soundtrack -> main loop (one frame per timer message) -> shutdown.
+// A load failure is reported after its phase as one "quild: ..." line with
+// exit status 1; nothing further runs.
 #include "shell/run.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "core/engine.h"
+#include "events/sequence.h"
+#include "mixer/mixer.h"
+#include "resources/pack.h"
+#include "shell/midi_queue.h"
+#include "shell/shell.h"
+
 namespace quild {
-int run_show(Engine&, platform::Platform&, const ShowOptions&) {
+
+namespace {
+
+constexpr uint32_t kMaxMidiDevices = 16;
+constexpr uint32_t kAudioFrequency = 44100;
+
+struct MidiDevices {
+    uint32_t count = 0;
+    bool opened[kMaxMidiDevices] = {};
+    bool started = false;
+};
+
+struct Loop {
+    Engine& engine;
+    platform::Platform& platform;
+    uint64_t max_frames;
+    uint64_t frames = 0;
+    bool quit_received = false;
+
+    bool fetch(platform::Message& msg) {
+        if (platform.get_message(msg)) return true;
+        quit_received = true;
+        return false;
+    }
+
+    void dispatch(const platform::Message& msg) {
+        window_proc(engine, platform, msg);
+        bool frame =
+            msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
+        if (frame && max_frames != 0 && ++frames >= max_frames) engine.quit_state = kQuitRequested;
+    }
+};
+
+int report_load_failure(const Engine& engine) {
+    const std::string& error = engine.status.first_error;
+    std::fprintf(stderr, "quild: %s\n", error.empty() ? "loading failed" : error.c_str());
+    return 1;
+}
+
+void start_show(Engine& engine) {
+    engine.pitch_pixels = engine.surface_pitch >> 2;
+    allocate_frames(engine);
+    pack_read_directory(engine.pack, engine.status);
+    load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
+
+    int32_t start = find_event_time(engine.sequence, "start");
+    engine.clock.start_offset = start == -1 ? 0 : start;
+    // Playback begins at the "start" entry: everything up to it never fires.
+    if (engine.clock.start_offset > 0) skip_until(engine.sequence, engine.clock.start_offset);
+    engine.clock.end_time = find_event_time(engine.sequence, "end");
+}
+
+void init_show(Engine& engine) {
+    load_effects(engine);
+    init_mixer_buffers(engine);
+    reset_mixer_state(engine);
+    engine.mixer.input = InputRecord{};
+    clear_midi_queue(engine.midi_queue);
+}
+
+void open_midi(Engine& engine, platform::Platform& platform, MidiDevices& midi) {
+    midi.count = platform.midi_device_count();
+    if (midi.count == 0) return;
+    // The device table holds 16; further devices stay closed.
+    uint32_t held = std::min(midi.count, kMaxMidiDevices);
+    for (uint32_t i = 0; i < held; ++i) {
+        midi.opened[i] = platform.midi_open(i, midi_input_callback, &engine.midi_queue);
+    }
+    for (uint32_t i = 0; i < held; ++i) {
+        if (midi.opened[i]) platform.midi_start(i);
+    }
+    midi.started = true;
+}
+
+void close_midi(platform::Platform& platform, MidiDevices& midi) {
+    if (!midi.started || midi.count < 1) return;
+    for (uint32_t i = 0; i < kMaxMidiDevices; ++i) {
+        if (!midi.opened[i]) continue;
+        platform.midi_stop(i);
+        platform.midi_reset(i);
+        platform.midi_close(i);
+        midi.opened[i] = false;
+    }
+    midi.started = false;
+}
+
+// Where the soundtrack starts: the "start" time in bytes of decoded audio
+// (176,400 per second), computed in single precision and truncated.
+uint32_t soundtrack_position(int32_t start_offset) {
+    float bytes = float(start_offset) * 0.001f;
+    bytes = bytes * 176400.0f;
+    if (!(bytes > 0.0f)) return 0;
+    if (bytes >= 2147483647.0f) return 2147483647u;
+    return uint32_t(int32_t(bytes));
+}
+
+bool start_soundtrack(Engine& engine, platform::Platform& platform, const ShowOptions& options) {
+    if (!platform.audio_init(kAudioFrequency)) {
+        platform.audio_free();
+        std::fprintf(stderr, "quild: cannot initialise the audio output\n");
+        return false;
+    }
+    if (!platform.audio_stream_create(options.soundtrack)) {
+        std::fprintf(stderr, "quild: warning: cannot play %s; the show runs silent\n",
+                     options.soundtrack.c_str());
+    }
+    platform.audio_start();
+    platform.audio_play();
+    platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
+    return true;
+}
+
+}  // namespace
+
+int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& options) {
+    engine.platform = &platform;
+    if (setup_display(engine, platform, options.preferred_depth) != 0) return 1;
+
+    start_show(engine);
+    if (engine.status.load_failed) return report_load_failure(engine);
+
+    Loop loop{engine, platform, options.max_frames};
+    platform::Message msg;
+    // The first timer message draws the start-up image; the message fetched
+    // after it is dropped.
+    bool more = loop.fetch(msg);
+    while (more && engine.splash_pending) {
+        loop.dispatch(msg);
+        more = loop.fetch(msg);
+    }
+
+    init_show(engine);
+    if (engine.status.load_failed) return report_load_failure(engine);
+
+    MidiDevices midi;
+    open_midi(engine, platform, midi);
+    if (!start_soundtrack(engine, platform, options)) {
+        close_midi(platform, midi);
+        return 1;
+    }
+
+    // The window is already gone when the splash loop saw the quit message.
+    if (!loop.quit_received) {
+        more = loop.fetch(msg);
+        while (more && engine.quit_state != kQuitRequested) {
+            loop.dispatch(msg);
+            more = loop.fetch(msg);
+        }
+    }
+
+    platform.audio_free();
+    close_midi(platform, midi);
     return 0;
 }
+
 }  // namespace quild

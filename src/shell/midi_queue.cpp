@@ -1,0 +1,69 @@
+#include "shell/midi_queue.h"
+
+#include <cstdio>
+
+#include "core/engine.h"
+#include "events/interpreter.h"
+#include "events/sequence.h"
+#include "shell/shell.h"
+
+namespace quild {
+
+namespace {
+
+int32_t next_slot(int32_t index) {
+    return (index + 1) % kMidiQueueSlots;
+}
+
+}  // namespace
+
+void clear_midi_queue(MidiQueue& queue) {
+    for (int32_t i = 0; i < kMidiQueueSlots; ++i) queue.controllers[i] = queue.values[i] = 0;
+    queue.read_index.store(0, std::memory_order_relaxed);
+    queue.write_index.store(0, std::memory_order_release);
+}
+
+bool midi_queue_push(MidiQueue& queue, uint8_t controller, uint8_t value) {
+    while (queue.producer_busy.test_and_set(std::memory_order_acquire)) {
+    }
+    int32_t slot = next_slot(queue.write_index.load(std::memory_order_relaxed));
+    // The slot the reader consumed last is never refilled: that is what keeps
+    // a full queue (63 events) distinct from an empty one.
+    bool room = slot != queue.read_index.load(std::memory_order_acquire);
+    if (room) {
+        queue.controllers[slot] = controller;
+        queue.values[slot] = value;
+        queue.write_index.store(slot, std::memory_order_release);
+    }
+    queue.producer_busy.clear(std::memory_order_release);
+    return room;
+}
+
+bool midi_queue_pop(MidiQueue& queue, uint8_t& controller, uint8_t& value) {
+    int32_t read = queue.read_index.load(std::memory_order_relaxed);
+    if (read == queue.write_index.load(std::memory_order_acquire)) return false;
+    int32_t slot = next_slot(read);
+    queue.read_index.store(slot, std::memory_order_release);
+    controller = queue.controllers[slot];
+    value = queue.values[slot];
+    return true;
+}
+
+void midi_input_callback(void* user, uint32_t, const uint8_t* bytes, uint32_t length) {
+    if (!user || !bytes || length != 3) return;
+    if ((bytes[0] & 0xF0) != 0xB0 || bytes[1] > 0x7F || bytes[2] > 0x7F) return;
+    midi_queue_push(*static_cast<MidiQueue*>(user), bytes[1], bytes[2]);
+}
+
+void drain_midi_queue(Engine& engine) {
+    uint8_t controller = 0;
+    uint8_t value = 0;
+    char argument[16];
+    while (midi_queue_pop(engine.midi_queue, controller, value)) {
+        std::snprintf(argument, sizeof argument, "%d,%d", controller, value);
+        record_event(engine.sequence, engine.clock.show_time, "midi", argument);
+        apply_controller(engine, controller, value);
+    }
+}
+
+}  // namespace quild
