@@ -1,0 +1,96 @@
+#include "platform/sdl/midi_inputs.h"
+
+#include <RtMidi.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace quild::platform {
+
+namespace {
+
+// Errors after construction (a port that vanished, a full queue) are reported
+// here instead of being thrown across RtMidi's thread.
+void ignore_midi_error(RtMidiError::Type, const std::string&, void*) {}
+
+std::unique_ptr<RtMidiIn> make_input() {
+    auto input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "quild");
+    input->setErrorCallback(&ignore_midi_error, nullptr);
+    return input;
+}
+
+}  // namespace
+
+void forward_midi_message(double, std::vector<unsigned char>* message, void* link_ptr) {
+    auto* link = static_cast<MidiPortLink*>(link_ptr);
+    if (link == nullptr || message == nullptr || link->callback == nullptr) return;
+    if (!link->started.load(std::memory_order_acquire)) return;
+    if (message->empty() || message->size() > 3) return;
+    link->callback(link->user, link->device, message->data(),
+                   static_cast<uint32_t>(message->size()));
+}
+
+MidiInputs::MidiInputs() = default;
+
+MidiInputs::~MidiInputs() {
+    for (uint32_t device = 0; device < kMaxMidiInputs; ++device) close(device);
+}
+
+uint32_t MidiInputs::device_count() {
+    try {
+        auto probe = make_input();
+        return std::min<uint32_t>(probe->getPortCount(), kMaxMidiInputs);
+    } catch (const std::exception&) {
+        return 0;  // no ALSA sequencer: no devices
+    }
+}
+
+bool MidiInputs::open(uint32_t device, MidiCallback callback, void* user) {
+    if (device >= kMaxMidiInputs || ports_[device]) return false;
+    try {
+        auto port = std::make_unique<Port>();
+        port->link.device = device;
+        port->link.callback = callback;
+        port->link.user = user;
+        port->input = make_input();
+        if (device >= port->input->getPortCount()) return false;
+        port->input->ignoreTypes(true, true, true);
+        port->input->setCallback(&forward_midi_message, &port->link);
+        port->input->openPort(device, "quild input");
+        if (!port->input->isPortOpen()) return false;
+        ports_[device] = std::move(port);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// RtMidi delivers as soon as a port is open; the link drops messages until
+// the port is started and after it is stopped.
+void MidiInputs::start(uint32_t device) {
+    if (device < kMaxMidiInputs && ports_[device]) {
+        ports_[device]->link.started.store(true, std::memory_order_release);
+    }
+}
+
+void MidiInputs::stop(uint32_t device) {
+    if (device < kMaxMidiInputs && ports_[device]) {
+        ports_[device]->link.started.store(false, std::memory_order_release);
+    }
+}
+
+// Nothing is buffered on our side, so a reset has nothing to flush.
+void MidiInputs::reset(uint32_t) {}
+
+void MidiInputs::close(uint32_t device) {
+    if (device >= kMaxMidiInputs || !ports_[device]) return;
+    try {
+        ports_[device]->link.started.store(false, std::memory_order_release);
+        ports_[device]->input->cancelCallback();
+        ports_[device]->input->closePort();
+    } catch (const std::exception&) {
+    }
+    ports_[device].reset();
+}
+
+}  // namespace quild::platform

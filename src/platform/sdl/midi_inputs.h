@@ -1,0 +1,58 @@
+// Live MIDI input through RtMidi (ALSA sequencer).
+//
+// Every input port up to kMaxMidiInputs can be opened; each incoming short
+// message (status byte plus at most two data bytes) of a started port is handed
+// unchanged to the platform callback, on RtMidi's thread. System exclusive,
+// clock and active-sensing messages are filtered out by RtMidi. A machine
+// without a sequencer or without ports offers zero devices; RtMidi errors are
+// caught here and never escape.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+
+class RtMidiIn;
+
+namespace quild::platform {
+
+inline constexpr uint32_t kMaxMidiInputs = 16;
+
+// What RtMidi's callback needs to reach the shell: one per open port.
+struct MidiPortLink {
+    uint32_t device = 0;
+    MidiCallback callback = nullptr;
+    void* user = nullptr;
+    std::atomic<bool> started{false};
+};
+
+// RtMidi's input callback: forwards `message` to the link's callback when the
+// port is started and the message is a short one.
+void forward_midi_message(double time_stamp, std::vector<unsigned char>* message, void* link);
+
+class MidiInputs {
+  public:
+    MidiInputs();
+    ~MidiInputs();
+    MidiInputs(const MidiInputs&) = delete;
+    MidiInputs& operator=(const MidiInputs&) = delete;
+
+    uint32_t device_count();
+    bool open(uint32_t device, MidiCallback callback, void* user);
+    void start(uint32_t device);
+    void stop(uint32_t device);
+    void reset(uint32_t device);
+    void close(uint32_t device);
+
+  private:
+    struct Port {
+        std::unique_ptr<RtMidiIn> input;
+        MidiPortLink link;
+    };
+    std::unique_ptr<Port> ports_[kMaxMidiInputs];
+};
+
+}  // namespace quild::platform
