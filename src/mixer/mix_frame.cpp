@@ -1,0 +1,52 @@
+// The per-frame mixer step: advance both decks, apply a pending fader-map
+// inversion, choose the transition (the current name, or the next ring entry
+// while the ring replays) and run it.
+#include <cstring>
+
+#include "core/engine.h"
+#include "mixer/mixer.h"
+#include "mixer/transitions.h"
+#include "resources/fader_maps.h"
+
+namespace quild {
+namespace {
+
+void invert_fader_map(Engine& engine) {
+    // The number may be anything the score set; it is only ever used as a slot
+    // after being brought into 0-19. An empty slot has nothing to invert.
+    uint8_t* map = fader_map_pixels_mut(engine.mixer, engine.mixer.fader_map_num);
+    if (map == nullptr) return;
+    for (size_t i = 0; i < kFramePixels; ++i) map[i] = uint8_t(~map[i]);
+}
+
+}  // namespace
+
+void mix_frame(Engine& engine, uint32_t ticks) {
+    MixerContext& mixer = engine.mixer;
+    // Transitions render into the deck buffers; without them (or a target)
+    // there is nothing safe to draw.
+    if (engine.render_target == nullptr) return;
+    for (const auto& buffer : mixer.deck_buffers)
+        if (buffer.size() < kSpareFramePixels) return;
+
+    advance_decks(engine, ticks);
+
+    MixerState& state = mixer.state;
+    if (state.fader_invert != 0) {
+        invert_fader_map(engine);
+        state.fader_invert = 0;
+    }
+
+    const char* name = state.transition_name;
+    size_t capacity = sizeof state.transition_name;
+    if (state.seq_play != 0) {
+        const int32_t read = ((state.ring_read % kRingSize) + kRingSize) % kRingSize;
+        name = state.ring[read];
+        capacity = kRingNameBytes;
+        state.ring_read = (read + 1) % kRingSize;
+    }
+    const TransitionRow* row = find_transition(std::string_view(name, strnlen(name, capacity)));
+    if (row != nullptr) row->run(engine);
+}
+
+}  // namespace quild

@@ -1,0 +1,59 @@
+// Loads the optional fader maps and gives the map transition safe access to them.
+#include "resources/fader_maps.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/engine.h"
+#include "core/frame.h"
+
+namespace quild {
+namespace {
+
+const uint8_t kZeroMap[kFramePixels] = {};
+
+bool map_usable(const Image& map) {
+    return map.kind == kImageGrey && map.width == kFrameWidth && map.height == kFrameHeight &&
+           map.grey.size() >= kFramePixels;
+}
+
+}  // namespace
+
+void load_fader_maps(Engine& engine) {
+    for (int32_t n = 0; n < kFaderMapCount; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "quild\\map\\%02d.jpg", int(n));
+        Image& slot = engine.mixer.fader_maps[size_t(n)];
+        slot = Image{};
+        if (pack_find(engine.pack, name) < 0) continue;
+        const ImageExpect expect{kImageGrey, kFrameWidth, kFrameHeight};
+        if (!load_image_expect(engine.pack, engine.status, name, slot, expect)) {
+            slot = Image{};
+            continue;
+        }
+        // The map is read with a stride of 640, so wider or taller images are
+        // rejected too.
+        if (!map_usable(slot)) {
+            set_load_failed(engine.status,
+                            pack_lookup_name(name) + ": expected a grey image of 640 x 480, got " +
+                                std::to_string(slot.width) + " x " + std::to_string(slot.height));
+            slot = Image{};
+        }
+    }
+}
+
+int32_t fader_map_slot(int32_t n) {
+    return ((n % kFaderMapCount) + kFaderMapCount) % kFaderMapCount;
+}
+
+const uint8_t* fader_map_pixels(const MixerContext& mixer, int32_t slot) {
+    const Image& map = mixer.fader_maps[size_t(fader_map_slot(slot))];
+    return map_usable(map) ? map.grey.data() : kZeroMap;
+}
+
+uint8_t* fader_map_pixels_mut(MixerContext& mixer, int32_t slot) {
+    Image& map = mixer.fader_maps[size_t(fader_map_slot(slot))];
+    return map_usable(map) ? map.grey.data() : nullptr;
+}
+
+}  // namespace quild

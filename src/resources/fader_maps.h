@@ -1,0 +1,27 @@
+// The fader maps: twenty grey 640 x 480 threshold images used by the map
+// transition, loaded from the optional pack members quild\map\00.jpg to 19.jpg.
+//
+// A slot whose member is absent stays empty and reads as all zeros. Slot
+// numbers from the score are brought into 0-19 by fader_map_slot before use.
+#pragma once
+
+#include <cstdint>
+
+namespace quild {
+
+struct Engine;
+struct MixerContext;
+
+// Loads every present map member; a member that is not a grey 640 x 480 image
+// is a load failure (and leaves its slot empty).
+void load_fader_maps(Engine& engine);
+
+// ((n % 20) + 20) % 20: any integer to a slot index 0-19.
+int32_t fader_map_slot(int32_t n);
+
+// The 307,200 bytes of the map in `slot` (0-19), or a shared block of zeros
+// when the slot is empty.
+const uint8_t* fader_map_pixels(const MixerContext& mixer, int32_t slot);
+uint8_t* fader_map_pixels_mut(MixerContext& mixer, int32_t slot);  // null when empty
+
+}  // namespace quild
