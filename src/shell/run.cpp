@@ -71,6 +71,8 @@ void start_show(Engine& engine) {
 }
 
 void init_show(Engine& engine) {
+    // An engine that brings no effect table of its own plays the default one.
+    if (engine.mixer.effects.empty()) engine.mixer.effects = default_effect_table();
     load_effects(engine);
     init_mixer_buffers(engine);
     reset_mixer_state(engine);

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/headless/frame_sink.h"
+#include "platform/headless/headless_platform.h"
+
+namespace quild::platform {
+namespace {
+
+// Brings the headless display up to a locked-and-flippable state.
+void bring_up(HeadlessPlatform& p, int32_t bits) {
+    ASSERT_TRUE(p.create_window());
+    ASSERT_TRUE(p.create_display());
+    ASSERT_TRUE(p.set_exclusive());
+    ASSERT_TRUE(p.set_display_mode(640, 480, bits));
+    ASSERT_TRUE(p.create_surfaces());
+    ASSERT_TRUE(p.attach_back_buffer());
+    ASSERT_TRUE(p.set_timer(kFrameTimerId, 10));
+}
+
+TEST(HeadlessClock, TimerMessagesAdvanceTheVirtualClockByTheFrameStep) {
+    struct Case {
+        int32_t fps;
+        uint32_t start;
+        std::vector<uint32_t> times;  // time_ms() after each timer message
+    };
+    const Case cases[] = {
+        {100, 0, {10, 20, 30}},
+        {30, 0, {33, 66, 100}},                    // no drift: timer n is at n * 1000 / fps
+        {100, 0xFFFFFFF0u, {0xFFFFFFFAu, 4, 14}},  // wraps at 2^32
+    };
+    for (const Case& c : cases) {
+        HeadlessOptions options;
+        options.fps = c.fps;
+        options.clock_start = c.start;
+        HeadlessPlatform p(options);
+        bring_up(p, 32);
+        EXPECT_EQ(p.time_ms(), c.start);
+        for (uint32_t expected : c.times) {
+            Message msg;
+            ASSERT_TRUE(p.get_message(msg));
+            EXPECT_EQ(msg.kind, MessageKind::Timer);
+            EXPECT_EQ(msg.param, kFrameTimerId);
+            EXPECT_EQ(p.time_ms(), expected) << "fps " << c.fps;
+        }
+    }
+}
+
+TEST(HeadlessMessages, InjectedMessagesComeBeforeTheirTimerAndQuitEndsTheLoop) {
+    HeadlessPlatform p;
+    bring_up(p, 32);
+    p.inject({MessageKind::KeyDown, kKeyEscape}, 2);
+    p.inject({MessageKind::SysCommand, kScClose});
+    std::vector<MessageKind> kinds;
+    Message msg;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(p.get_message(msg));
+        kinds.push_back(msg.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::SysCommand, MessageKind::Timer,
+                                               MessageKind::Timer, MessageKind::KeyDown}));
+    p.advance_clock(5200);
+    EXPECT_EQ(p.time_ms(), 20u + 5200u);
+
+    // Destroying the window posts Destroy; the quit message then ends the loop.
+    p.destroy_window();
+    ASSERT_TRUE(p.get_message(msg));
+    EXPECT_EQ(msg.kind, MessageKind::Destroy);
+    p.post_quit(0);
+    EXPECT_FALSE(p.get_message(msg));
+    EXPECT_FALSE(p.get_message(msg));
+}
+
+TEST(HeadlessDisplay, RefusalsLockFailuresAndLostSurfacesFollowTheHooks) {
+    HashSink sink;
+    HeadlessOptions options;
+    options.refused_depths = {32};
+    options.pitch = 2048;
+    options.failing_locks = {1};
+    options.null_locks = {2};
+    options.lost_flips = {0};
+    options.busy_flips = {1};
+    options.sink = &sink;
+    HeadlessPlatform p(options);
+    ASSERT_TRUE(p.create_window());
+    ASSERT_TRUE(p.create_display());
+    ASSERT_TRUE(p.set_exclusive());
+    EXPECT_FALSE(p.set_display_mode(640, 480, 32));
+    EXPECT_FALSE(p.set_display_mode(800, 600, 24));
+    ASSERT_TRUE(p.set_display_mode(640, 480, 24));
+    ASSERT_TRUE(p.create_surfaces());
+    int32_t pitch = 0;
+    ASSERT_TRUE(p.surface_pitch(pitch));
+    EXPECT_EQ(pitch, 2048);
+    EXPECT_EQ(p.back_buffer().size(), 2048u * 480u);
+
+    uint8_t* pixels = nullptr;
+    EXPECT_TRUE(p.lock(pixels));
+    EXPECT_EQ(pixels, p.back_buffer().data());
+    EXPECT_FALSE(p.lock(pixels));
+    EXPECT_TRUE(p.lock(pixels));
+    EXPECT_EQ(pixels, nullptr);
+
+    EXPECT_EQ(p.flip(), FlipResult::SurfaceLost);
+    EXPECT_EQ(p.flip(), FlipResult::StillDrawing);
+    EXPECT_EQ(p.flip(), FlipResult::Ok);
+    EXPECT_TRUE(p.restore());
+    EXPECT_EQ(p.frames_presented(), 1u);
+    EXPECT_EQ(sink.hashes().size(), 1u);
+}
+
+TEST(HeadlessDisplay, EachSetupStepCanBeRefused) {
+    const SetupStep steps[] = {SetupStep::CreateWindow,     SetupStep::CreateDisplay,
+                               SetupStep::SetExclusive,     SetupStep::CreateSurfaces,
+                               SetupStep::AttachBackBuffer, SetupStep::SurfaceDesc,
+                               SetupStep::SetTimer};
+    for (SetupStep step : steps) {
+        HeadlessOptions options;
+        options.failing_step = step;
+        HeadlessPlatform p(options);
+        int32_t pitch = 0;
+        bool all = p.create_window() && p.create_display() && p.set_exclusive() &&
+                   p.set_display_mode(640, 480, 16) && p.create_surfaces() &&
+                   p.attach_back_buffer() && p.surface_pitch(pitch) && p.set_timer(1, 10);
+        EXPECT_FALSE(all) << int(step);
+    }
+}
+
+// A sink that fails on its second frame.
+class FailingSink : public FrameSink {
+  public:
+    bool frame(const uint8_t*, int32_t, int32_t, uint64_t index) override { return index == 0; }
+};
+
+TEST(HeadlessDisplay, AFailingSinkEndsTheMessageLoop) {
+    FailingSink sink;
+    HeadlessOptions options;
+    options.sink = &sink;
+    HeadlessPlatform p(options);
+    bring_up(p, 32);
+    Message msg;
+    EXPECT_EQ(p.flip(), FlipResult::Ok);
+    EXPECT_TRUE(p.get_message(msg));
+    EXPECT_EQ(p.flip(), FlipResult::Ok);
+    EXPECT_TRUE(p.sink_failed());
+    EXPECT_FALSE(p.get_message(msg));
+}
+
+TEST(HeadlessMidi, MessagesReachOnlyOpenStartedDevices) {
+    struct Seen {
+        std::vector<std::vector<uint8_t>> messages;
+    } seen;
+    auto callback = [](void* user, uint32_t device, const uint8_t* bytes, uint32_t length) {
+        auto* s = static_cast<Seen*>(user);
+        std::vector<uint8_t> m(bytes, bytes + length);
+        m.insert(m.begin(), uint8_t(device));
+        s->messages.push_back(m);
+    };
+    HeadlessOptions options;
+    options.midi_devices = 2;
+    options.refused_midi = {1};
+    HeadlessPlatform p(options);
+    EXPECT_EQ(p.midi_device_count(), 2u);
+    const uint8_t cc[3] = {0xB0, 101, 64};
+    EXPECT_TRUE(p.midi_open(0, callback, &seen));
+    EXPECT_FALSE(p.midi_open(1, callback, &seen));
+    EXPECT_FALSE(p.midi_open(2, callback, &seen));
+    p.send_midi(0, cc, 3);  // open, not started
+    p.midi_start(0);
+    p.send_midi(0, cc, 3);
+    p.send_midi(1, cc, 3);
+    p.midi_stop(0);
+    p.send_midi(0, cc, 3);
+    ASSERT_EQ(seen.messages.size(), 1u);
+    EXPECT_EQ(seen.messages[0], (std::vector<uint8_t>{0, 0xB0, 101, 64}));
+}
+
+TEST(HeadlessAudio, CallsAreRecordedAndRefusalsHonoured) {
+    HeadlessOptions options;
+    options.log_calls = true;
+    options.refuse_audio_stream = true;
+    HeadlessPlatform p(options);
+    EXPECT_TRUE(p.audio_init(44100));
+    EXPECT_FALSE(p.audio_stream_create("music.mp3"));
+    p.audio_start();
+    p.audio_play();
+    p.audio_set_position(2116800);
+    EXPECT_EQ(p.audio_position(), 2116800u);
+    EXPECT_FALSE(p.audio_playing());
+    EXPECT_EQ(p.log(),
+              (std::vector<std::string>{"audio_init 44100", "audio_stream music.mp3 refused",
+                                        "audio_start", "audio_play", "audio_position 2116800"}));
+    HeadlessOptions refuse;
+    refuse.refuse_audio_init = true;
+    HeadlessPlatform q(refuse);
+    EXPECT_FALSE(q.audio_init(44100));
+}
+
+// ---------------------------------------------------------------- sinks
+
+// One surface row per depth holding red, green, blue, white, and a dark grey
+// whose 5-6-5 form must widen back (0x10 -> 0x10, 0x08 -> 0x08 in green).
+std::vector<uint8_t> test_surface(int32_t mode, int32_t pitch) {
+    std::vector<uint8_t> s(std::size_t(pitch) * 480, 0xEE);  // 0xEE marks padding
+    const uint8_t rgb[5][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {16, 8, 16}};
+    for (int32_t y = 0; y < 480; ++y) {
+        for (int32_t x = 0; x < 640; ++x) {
+            const uint8_t* c = rgb[(x + y) % 5];
+            uint8_t* p = s.data() + std::size_t(y) * pitch;
+            if (mode == 0) {
+                p += x * 4;
+                p[0] = c[2], p[1] = c[1], p[2] = c[0], p[3] = 0;
+            } else if (mode == 1) {
+                p += x * 3;
+                p[0] = c[2], p[1] = c[1], p[2] = c[0];
+            } else {
+                uint16_t v = uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3));
+                p[x * 2] = uint8_t(v), p[x * 2 + 1] = uint8_t(v >> 8);
+            }
+        }
+    }
+    return s;
+}
+
+std::vector<uint8_t> read_png_rgb(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (image.width != 640 || image.height != 480 ||
+        !png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        return {};
+    }
+    return rgb;
+}
+
+TEST(PngSink, WritesEveryKthFrameDecodedToRgbFromEachDepth) {
+    auto dir = std::filesystem::temp_directory_path() / ("quild_png_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto sink = make_png_sink(dir.string(), 2);
+    const int32_t modes[3] = {0, 1, 2};
+    const int32_t pitches[3] = {2560, 2048, 1300};
+    for (int32_t mode : modes) {
+        std::vector<uint8_t> s = test_surface(mode, pitches[mode]);
+        ASSERT_TRUE(sink->frame(s.data(), pitches[mode], mode, uint64_t(mode) * 2));
+        ASSERT_TRUE(sink->frame(s.data(), pitches[mode], mode, uint64_t(mode) * 2 + 1));
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06d.png", mode * 2);
+        std::vector<uint8_t> rgb = read_png_rgb((dir / name).string());
+        ASSERT_EQ(rgb.size(), 640u * 480u * 3u) << name;
+        const uint8_t expect[5][3] = {
+            {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {16, 8, 16}};
+        for (std::size_t i : {0u, 1u, 2u, 3u, 4u, 640u * 479u + 639u}) {
+            const uint8_t* c = expect[(i % 640 + i / 640) % 5];
+            EXPECT_EQ(rgb[i * 3], c[0]) << "mode " << mode << " pixel " << i;
+            EXPECT_EQ(rgb[i * 3 + 1], c[1]) << "mode " << mode << " pixel " << i;
+            EXPECT_EQ(rgb[i * 3 + 2], c[2]) << "mode " << mode << " pixel " << i;
+        }
+        std::snprintf(name, sizeof name, "frame_%06d.png", mode * 2 + 1);
+        EXPECT_FALSE(std::filesystem::exists(dir / name));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PngSink, AnUnwritableDirectoryFailsTheFrame) {
+    auto sink = make_png_sink("/nonexistent/quild/frames");
+    std::vector<uint8_t> s = test_surface(0, 2560);
+    EXPECT_FALSE(sink->frame(s.data(), 2560, 0, 0));
+}
+
+TEST(HashSink, HashesTheVisiblePixelsOnly) {
+    std::vector<uint8_t> a = test_surface(1, 2048);
+    std::vector<uint8_t> b = a;
+    for (int32_t y = 0; y < 480; ++y) b[std::size_t(y) * 2048 + 1920] ^= 0xFF;  // padding only
+    std::vector<uint8_t> c = a;
+    c[std::size_t(479) * 2048 + 1919] ^= 1;  // last visible byte
+    HashSink sink;
+    sink.frame(a.data(), 2048, 1, 0);
+    sink.frame(b.data(), 2048, 1, 1);
+    sink.frame(c.data(), 2048, 1, 2);
+    ASSERT_EQ(sink.hashes().size(), 3u);
+    EXPECT_EQ(sink.hashes()[0], sink.hashes()[1]);
+    EXPECT_NE(sink.hashes()[0], sink.hashes()[2]);
+    // FNV-1a 64 of nothing visible would be the offset basis; a real surface differs.
+    EXPECT_NE(sink.hashes()[0], 0xCBF29CE484222325ull);
+}
+
+}  // namespace
+}  // namespace quild::platform
