@@ -1,0 +1,35 @@
+// Far-to-near ordering of an object's faces.
+#include <algorithm>
+#include <cmath>
+
+#include "render3d/renderer.h"
+
+namespace quild {
+namespace {
+
+bool on_screen_grid(const VertexRecord& r) {
+    return r.screen_x != kNoScreen && r.screen_y != kNoScreen;
+}
+
+}  // namespace
+
+void draw_object(Renderer& renderer, Object& object) {
+    std::size_t count = 0;
+    for (Face& face : object.faces) {
+        if (!face.visible) continue;
+        // Faces the projection could not place never reach the rasteriser.
+        if (!on_screen_grid(*face.corner0) || !on_screen_grid(*face.corner1) ||
+            !on_screen_grid(*face.corner2))
+            continue;
+        face.depth = std::max({face.corner0->view_z, face.corner1->view_z, face.corner2->view_z});
+        object.draw_list[count++] = &face;
+    }
+    if (count == 0) return;
+    // Farthest first; equal depths come in no defined order.
+    std::sort(object.draw_list.begin(), object.draw_list.begin() + std::ptrdiff_t(count),
+              [](const Face* p, const Face* q) { return p->depth > q->depth; });
+    for (std::size_t i = 0; i < count; ++i)
+        if (renderer.callback) renderer.callback(renderer, *object.draw_list[i]);
+}
+
+}  // namespace quild
