@@ -1,6 +1,7 @@
 #include "platform/sdl/midi_inputs.h"
 
 #include <RtMidi.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -12,6 +13,11 @@ namespace {
 // Errors after construction (a port that vanished, a full queue) are reported
 // here instead of being thrown across RtMidi's thread.
 void ignore_midi_error(RtMidiError::Type, const std::string&, void*) {}
+
+// Without a sequencer device RtMidi and ALSA would only print errors.
+bool sequencer_present() {
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
 
 std::unique_ptr<RtMidiIn> make_input() {
     auto input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "quild");
@@ -37,6 +43,7 @@ MidiInputs::~MidiInputs() {
 }
 
 uint32_t MidiInputs::device_count() {
+    if (!sequencer_present()) return 0;
     try {
         auto probe = make_input();
         return std::min<uint32_t>(probe->getPortCount(), kMaxMidiInputs);
@@ -46,7 +53,7 @@ uint32_t MidiInputs::device_count() {
 }
 
 bool MidiInputs::open(uint32_t device, MidiCallback callback, void* user) {
-    if (device >= kMaxMidiInputs || ports_[device]) return false;
+    if (device >= kMaxMidiInputs || ports_[device] || !sequencer_present()) return false;
     try {
         auto port = std::make_unique<Port>();
         port->link.device = device;

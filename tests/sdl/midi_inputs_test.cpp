@@ -1,0 +1,64 @@
+// The RtMidi glue without hardware: what reaches the shell's callback, and a
+// machine without a sequencer.
+#include "platform/sdl/midi_inputs.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quild::platform {
+namespace {
+
+struct Received {
+    uint32_t device;
+    std::vector<uint8_t> bytes;
+};
+
+void record(void* user, uint32_t device, const uint8_t* bytes, uint32_t length) {
+    static_cast<std::vector<Received>*>(user)->push_back({device, {bytes, bytes + length}});
+}
+
+TEST(MidiGlue, ForwardsShortMessagesOfStartedPortsOnly) {
+    std::vector<Received> got;
+    MidiPortLink link;
+    link.device = 3;
+    link.callback = &record;
+    link.user = &got;
+
+    std::vector<unsigned char> control{0xB0, 101, 64};
+    forward_midi_message(0.0, &control, &link);  // not started yet: dropped
+    link.started = true;
+    forward_midi_message(0.0, &control, &link);
+    std::vector<unsigned char> note{0x90, 60};
+    forward_midi_message(0.1, &note, &link);
+    std::vector<unsigned char> empty;
+    std::vector<unsigned char> sysex{0xF0, 1, 2, 3, 0xF7};
+    forward_midi_message(0.2, &empty, &link);
+    forward_midi_message(0.2, &sysex, &link);
+    forward_midi_message(0.2, nullptr, &link);
+    link.started = false;
+    forward_midi_message(0.3, &control, &link);
+
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].device, 3u);
+    EXPECT_EQ(got[0].bytes, (std::vector<uint8_t>{0xB0, 101, 64}));
+    EXPECT_EQ(got[1].bytes, (std::vector<uint8_t>{0x90, 60}));
+}
+
+// This machine has no ALSA sequencer (or one without ports): RtMidi's errors
+// stay inside, and the shell sees no devices and failed opens.
+TEST(MidiGlue, NoPortsMeansNoDevicesAndNoThrow) {
+    MidiInputs inputs;
+    const uint32_t count = inputs.device_count();
+    EXPECT_LE(count, kMaxMidiInputs);
+    std::vector<Received> got;
+    EXPECT_FALSE(inputs.open(count, &record, &got));
+    EXPECT_FALSE(inputs.open(kMaxMidiInputs, &record, &got));
+    inputs.start(count);
+    inputs.stop(count);
+    inputs.reset(count);
+    inputs.close(count);
+}
+
+}  // namespace
+}  // namespace quild::platform

@@ -1,0 +1,151 @@
+// The soundtrack path: mpg123's exact seek, and what SDL audio really plays
+// (SDL's disk audio driver writes every output sample to a file).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/mp3_decoder.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace quild::platform {
+namespace {
+
+class Soundtrack : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new std::string(testing::TempDir() + "quild_sound_" + std::to_string(getpid()));
+        std::system(("mkdir -p '" + *dir_ + "'").c_str());
+        // Three seconds of stereo noise: every sample frame is distinct, so a
+        // misplaced position cannot match by accident.
+        const std::string command =
+            "ffmpeg -nostdin -y -loglevel error -f lavfi -i "
+            "'anoisesrc=d=3:r=44100:a=0.4:seed=7' -ac 2 -c:a libmp3lame -b:a 192k '" +
+            mp3() + "'";
+        made_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        std::system(("rm -rf '" + *dir_ + "'").c_str());
+        delete dir_;
+    }
+    void SetUp() override {
+        if (!made_) GTEST_SKIP() << "ffmpeg with libmp3lame is needed to make a test mp3";
+    }
+    static std::string mp3() { return *dir_ + "/noise.mp3"; }
+
+    static std::vector<int16_t> decode(uint64_t from_frame, size_t frames) {
+        Mp3Decoder decoder;
+        EXPECT_TRUE(decoder.open(mp3())) << decoder.error();
+        EXPECT_TRUE(decoder.seek(from_frame));
+        std::vector<int16_t> samples(frames * 2);
+        const size_t got =
+            decoder.read(reinterpret_cast<uint8_t*>(samples.data()), samples.size() * 2);
+        samples.resize(got / 2);
+        return samples;
+    }
+
+    static std::string* dir_;
+    static bool made_;
+};
+
+std::string* Soundtrack::dir_ = nullptr;
+bool Soundtrack::made_ = false;
+
+// Largest sample difference between `a` from sample `offset` and all of `b`.
+int max_difference(const std::vector<int16_t>& a, size_t offset, const std::vector<int16_t>& b) {
+    int worst = 0;
+    for (size_t i = 0; i < b.size(); ++i) {
+        worst = std::max(worst, std::abs(int(a[offset + i]) - int(b[i])));
+    }
+    return worst;
+}
+
+TEST_F(Soundtrack, SeekLandsOnTheSampleFrameOfAFullDecode) {
+    const std::vector<int16_t> whole = decode(0, 3 * 44100);
+    ASSERT_GE(whole.size(), size_t{2 * 3 * 44100 - 4000});  // gapless: ~3 s of frames
+    for (const uint64_t frame : {uint64_t{1}, uint64_t{1151}, uint64_t{44100}, uint64_t{100003}}) {
+        SCOPED_TRACE(frame);
+        const std::vector<int16_t> part = decode(frame, 4096);
+        ASSERT_EQ(part.size(), 2u * 4096);
+        // Decoding restarts a few frames early after a seek; the samples may
+        // differ in the last bits, never by a shift.
+        EXPECT_LE(max_difference(whole, frame * 2, part), 2);
+        EXPECT_GT(max_difference(whole, frame * 2 + 2, part), 1000);
+    }
+}
+
+TEST_F(Soundtrack, MissingOrBrokenFilesAreRefused) {
+    Mp3Decoder decoder;
+    EXPECT_FALSE(decoder.open(*dir_ + "/absent.mp3"));
+    const std::string junk = *dir_ + "/junk.mp3";
+    std::ofstream(junk) << std::string(5000, 'x');
+    EXPECT_FALSE(decoder.open(junk));
+    uint8_t buffer[64];
+    EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0u);
+
+    auto platform = make_sdl_platform({});
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(platform->audio_init(44100));
+    EXPECT_FALSE(platform->audio_stream_create(*dir_ + "/absent.mp3"));
+    platform->audio_start();  // silent, but harmless
+    platform->audio_play();
+    platform->audio_set_position(176400);
+    platform->audio_free();
+}
+
+TEST_F(Soundtrack, OutputStartsAtTheRequestedByteOffset) {
+    const std::string out = *dir_ + "/output.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    const uint32_t start_byte = 2 * 176400 / 5 * 2;  // 0.8 s, as the shell computes it
+    const uint64_t start_frame = start_byte / 4;
+    {
+        auto platform = make_sdl_platform({});
+        ASSERT_TRUE(platform->audio_init(44100));
+        ASSERT_TRUE(platform->audio_stream_create(mp3()));
+        platform->audio_start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // silence first
+        platform->audio_play();
+        platform->audio_set_position(start_byte);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        platform->audio_free();
+    }
+    std::ifstream file(out, std::ios::binary);
+    const std::vector<char> raw{std::istreambuf_iterator<char>(file), {}};
+    std::vector<int16_t> played(raw.size() / 2);
+    std::memcpy(played.data(), raw.data(), played.size() * 2);
+
+    const std::vector<int16_t> want = decode(start_frame, 8192);
+    ASSERT_EQ(want.size(), 2u * 8192);
+    // The first sound after the leading silence is the frame at the offset
+    // (a block from the very start may come first if the audio thread ran
+    // between play and seek).
+    size_t first = 0;
+    while (first < played.size() && played[first] == 0) ++first;
+    first -= first % 2;
+    ptrdiff_t found = -1;
+    for (size_t at = first; at + want.size() <= played.size(); at += 2) {
+        if (max_difference(played, at, want) <= 2) {
+            found = static_cast<ptrdiff_t>(at);
+            break;
+        }
+    }
+    ASSERT_GE(found, 0) << "the decoded audio at the offset was never played";
+    const ptrdiff_t late = (found - static_cast<ptrdiff_t>(first)) / 2;
+    EXPECT_LE(late, 2048) << "sample frames of other audio before the offset";
+    std::printf(
+        "soundtrack: %zu frames of silence before play, offset audio begins %td frames "
+        "after the first sound, %zu frames written\n",
+        first / 2, late, played.size() / 2);
+}
+
+}  // namespace
+}  // namespace quild::platform
