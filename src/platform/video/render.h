@@ -7,8 +7,8 @@
 namespace quild {
 
 struct RenderOptions {
-    std::string data_dir = ".";      // holds quild.dat and brimwhistle.mp3
-    std::string output;              // the .mp4 to write
+    std::string data_dir = ".";  // holds quild.dat and brimwhistle.mp3
+    std::string output;          // the .mp4 to write
     int32_t fps = 50;
 };
 
