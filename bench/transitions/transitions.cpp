@@ -1,0 +1,112 @@
+// Time per frame of each transition (mix_frame with two cheap solid-fill decks)
+// at faders 1, 128 and 254, next to a memcpy that moves as much memory.
+//
+// "As much memory" counts the bytes the frame's work reads and writes,
+// deck rendering included: a memcpy of N bytes reads N and writes N, so the
+// baseline copies (reads + writes) / 2 bytes. Counters: memcpy_us (baseline
+// per frame), ratio (transition time / baseline; the target is at most 2 for the
+// blending transitions).
+#include "mixer/transitions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "mixer/mixer.h"
+
+namespace quild {
+namespace {
+
+constexpr double kFrameBytes = double(kFramePixels) * 4;
+
+template <uint32_t Colour>
+void solid_effect(uint8_t message, CallRecord& rec) {
+    static uint32_t live = Colour;
+    if (message == kMsgRender) std::fill_n(rec.engine->render_target, kFramePixels, live);
+    rec.state = &live;
+    rec.state_size = sizeof live;
+}
+
+std::unique_ptr<Engine> bench_engine() {
+    auto engine = std::make_unique<Engine>();
+    allocate_frames(*engine);
+    engine->mixer.effects = {{solid_effect<0x204060u>, "solid_down", 1},
+                             {solid_effect<0xC0A080u>, "solid_up", 1}};
+    load_effects(*engine);  // no pack: the tables are filled below
+    init_mixer_buffers(*engine);
+    reset_mixer_state(*engine);
+    engine->mixer.colour_table.resize(128 * 256);
+    for (int k = 0; k < 128; ++k)
+        for (int v = 0; v < 256; ++v) engine->mixer.colour_table[size_t(k) * 256 + v] = v * k / 127;
+    Image& map = engine->mixer.fader_maps[0];
+    map.kind = kImageGrey;
+    map.width = kFrameWidth;
+    map.height = kFrameHeight;
+    map.grey.resize(kFramePixels);
+    for (size_t i = 0; i < kFramePixels; ++i) map.grey[i] = uint8_t((i % 640 + i / 640) & 0xFF);
+    assign_effect(*engine, "down", "solid_down");
+    assign_effect(*engine, "up", "solid_up");
+    return engine;
+}
+
+// Frames of memory read plus written by one mixed frame at fader f (1-254).
+double traffic_frames(const std::string& name, int32_t f) {
+    if (name == "strobo") return 1;  // one deck rendered
+    if (name == "cross" || name == "luma_key" || name == "shade")
+        return 2 + 3 + 1;                        // render 2, read 3, write 1
+    if (name == "map") return 2 + 0.25 + 1 + 1;  // render 2, map, up read, frame write
+    if (name == "1stripe") return 2 + 2.0 * (f * 479 / 255) / 480;
+    return 2 + 1 + 1;  // render 2, copy 1 frame
+}
+
+double memcpy_seconds(size_t bytes) {
+    static std::vector<uint8_t> from(size_t(8 * kFrameBytes), 1), to(size_t(8 * kFrameBytes));
+    double best = 1e9;
+    for (int run = 0; run < 30; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+void BM_Transition(benchmark::State& state, const char* name) {
+    auto engine = bench_engine();
+    const int32_t f = int32_t(state.range(0));
+    std::snprintf(engine->mixer.state.transition_name, sizeof engine->mixer.state.transition_name,
+                  "%s", name);
+    engine->mixer.state.cross_fade = f;
+    for (auto _ : state) {
+        mix_frame(*engine, 1);
+        benchmark::DoNotOptimize(engine->frame_buffer.data());
+        benchmark::ClobberMemory();
+    }
+    const double baseline = memcpy_seconds(size_t(traffic_frames(name, f) * kFrameBytes / 2));
+    state.counters["memcpy_us"] = baseline * 1e6;
+    state.counters["ratio"] = benchmark::Counter(
+        baseline, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void register_all() {
+    for (const TransitionRow& row : kTransitions) {
+        benchmark::RegisterBenchmark((std::string("transition/") + row.name).c_str(), BM_Transition,
+                                     row.name)
+            ->Arg(1)
+            ->Arg(128)
+            ->Arg(254)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+const int registered = (register_all(), 0);
+
+}  // namespace
+}  // namespace quild
