@@ -1,0 +1,97 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace quild::app {
+
+const char* const kUsage =
+    "usage: quild [options]\n"
+    "Plays the show in quild.dat with the soundtrack brimwhistle.mp3, full screen.\n"
+    "\n"
+    "  --window            play in a window\n"
+    "  --headless          no display or sound; virtual clock\n"
+    "  --fps N             headless timer rate (default 100) or render frame rate\n"
+    "  --frames N          stop after N frames\n"
+    "  --dump DIR          headless: write presented frames as PNG into DIR\n"
+    "  --every K           with --dump: only every K-th frame (default 1)\n"
+    "  --render FILE.mp4   render the whole show with its soundtrack to a video file\n"
+    "  --record FILE       write the score, recorded events included, when the show ends\n"
+    "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
+    "  --depth 32|24|16    ask the display for that depth first\n"
+    "  --help, --version\n";
+
+namespace {
+
+template <typename T>
+bool parse_number(std::string_view text, T& out, T min_value) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min_value) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+CliAction parse_command_line(int argc, const char* const* argv, CliOptions& options,
+                             std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") return CliAction::Help;
+        if (arg == "--version") return CliAction::Version;
+        if (arg == "--window") {
+            options.window = true;
+            continue;
+        }
+        if (arg == "--headless") {
+            options.headless = true;
+            continue;
+        }
+
+        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump", "--every",
+                                                     "--render", "--record", "--data", "--depth"};
+        bool known = false;
+        for (const char* name : kWithValue) known = known || arg == name;
+        if (!known) {
+            error = "unknown option " + std::string(arg);
+            return CliAction::Bad;
+        }
+        if (i + 1 >= argc) {
+            error = std::string(arg) + " needs a value";
+            return CliAction::Bad;
+        }
+        std::string_view value = argv[++i];
+        bool ok = true;
+        if (arg == "--fps") {
+            ok = parse_number<int32_t>(value, options.fps, 1) && options.fps <= 1000;
+        } else if (arg == "--frames") {
+            ok = parse_number<uint64_t>(value, options.frames, 1);
+        } else if (arg == "--every") {
+            ok = parse_number<uint32_t>(value, options.every, 1);
+        } else if (arg == "--depth") {
+            ok = parse_number<int32_t>(value, options.depth, 16) &&
+                 (options.depth == 32 || options.depth == 24 || options.depth == 16);
+        } else {
+            ok = !value.empty();
+            if (arg == "--dump") options.dump_dir = value;
+            if (arg == "--render") options.render_file = value;
+            if (arg == "--record") options.record_file = value;
+            if (arg == "--data") options.data_dir = value;
+        }
+        if (!ok) {
+            error = "bad value for " + std::string(arg) + ": " + std::string(value);
+            return CliAction::Bad;
+        }
+    }
+    // Dumping frames only makes sense without a real display.
+    if (!options.dump_dir.empty()) options.headless = true;
+    if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
+        error = "--render runs on its own; it takes no --headless, --dump or --record";
+        return CliAction::Bad;
+    }
+    return CliAction::Run;
+}
+
+}  // namespace quild::app
