@@ -422,16 +422,13 @@ uint32_t SdlPlatform::time_ms() {
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+// The shell prints its own line for both failures.
 bool SdlPlatform::audio_init(uint32_t frequency) {
-    if (soundtrack_.init(frequency)) return true;
-    std::fprintf(stderr, "quild: cannot open the audio output: %s\n", soundtrack_.error().c_str());
-    return false;
+    return soundtrack_.init(frequency);
 }
 
 bool SdlPlatform::audio_stream_create(const std::string& path) {
-    if (soundtrack_.create_stream(path)) return true;
-    std::fprintf(stderr, "quild: cannot play %s: %s\n", path.c_str(), soundtrack_.error().c_str());
-    return false;
+    return soundtrack_.create_stream(path);
 }
 
 bool SdlPlatform::read_presented(std::vector<uint32_t>& pixels) {
