@@ -1,6 +1,7 @@
 // The RtMidi glue without hardware: what reaches the shell's callback, and a
 // machine without a sequencer.
 #include "platform/sdl/midi_inputs.h"
+#include "shell/midi_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,29 @@ TEST(MidiGlue, ForwardsShortMessagesOfStartedPortsOnly) {
     EXPECT_EQ(got[0].device, 3u);
     EXPECT_EQ(got[0].bytes, (std::vector<uint8_t>{0xB0, 101, 64}));
     EXPECT_EQ(got[1].bytes, (std::vector<uint8_t>{0x90, 60}));
+}
+
+// RtMidi's thread -> the shell's callback -> the MIDI queue the frame drains.
+TEST(MidiGlue, ControlChangesReachTheQueue) {
+    MidiQueue queue;
+    clear_midi_queue(queue);
+    MidiPortLink link;
+    link.callback = &midi_input_callback;
+    link.user = &queue;
+    link.started = true;
+    const std::vector<std::vector<unsigned char>> messages = {
+        {0xB0, 101, 64}, {0x90, 60, 100}, {0xBF, 111, 127}, {0xB2, 7}};
+    for (auto message : messages) forward_midi_message(0.0, &message, &link);
+
+    uint8_t controller = 0;
+    uint8_t value = 0;
+    ASSERT_TRUE(midi_queue_pop(queue, controller, value));
+    EXPECT_EQ(controller, 101);
+    EXPECT_EQ(value, 64);
+    ASSERT_TRUE(midi_queue_pop(queue, controller, value));
+    EXPECT_EQ(controller, 111);
+    EXPECT_EQ(value, 127);
+    EXPECT_FALSE(midi_queue_pop(queue, controller, value));
 }
 
 // This machine has no ALSA sequencer (or one without ports): RtMidi's errors
