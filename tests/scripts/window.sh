@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The real-machine backend on an X server (Xvfb): the SDL window tests of
+# test_sdl, then `quild --window` playing the default show, photographed from
+# outside and ended with the Escape key (status 0).
+set -u
+build=$1
+work=$(mktemp -d)
+xvfb_pid=""
+quild_pid=""
+cleanup() {
+    [ -n "$quild_pid" ] && kill "$quild_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 0; }
+
+command -v Xvfb > /dev/null || skip "Xvfb is not installed"
+[ -x "$build/test_sdl" ] || skip "built without the SDL backend"
+
+# Xvfb picks a free display number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+DISPLAY=$DISPLAY "$build/test_sdl" --gtest_filter='OnX11.*' --gtest_brief=1 > "$work/gtest.log" 2>&1 ||
+    { cat "$work/gtest.log"; fail "SDL window tests"; }
+grep -q "SKIPPED" "$work/gtest.log" && fail "the window test was skipped with a display"
+
+# The whole program on the default show.
+[ -x "$build/quild" ] && [ -x "$build/showkit" ] || skip "quild or showkit not built"
+command -v xdotool > /dev/null || skip "xdotool is not installed"
+"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+
+"$build/quild" --window --data "$work/show" > "$work/quild.log" 2>&1 &
+quild_pid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --name "ORVANE QUILD" 2> /dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$quild_pid" 2> /dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/quild.log"; fail "no window titled ORVANE QUILD"; }
+sleep 2
+kill -0 "$quild_pid" 2> /dev/null || { cat "$work/quild.log"; fail "quild ended by itself"; }
+
+# A photograph of the window: 640 x 480 and not a blank screen.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x$HEIGHT"
+ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 640x480 -i "$DISPLAY+$X,$Y" \
+    -frames:v 1 "$work/shot.png" || fail "cannot photograph the window"
+colours=$(ffmpeg -nostdin -loglevel error -i "$work/shot.png" -f rawvideo -pix_fmt gray - |
+    od -An -v -tu1 | tr -s ' ' '\n' | sort -u | wc -l)
+[ "$colours" -gt 16 ] || fail "the window shows only $colours grey levels"
+[ -n "${QUILD_KEEP_SHOT:-}" ] && cp "$work/shot.png" "$QUILD_KEEP_SHOT"
+
+xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$quild_pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$quild_pid" 2> /dev/null && fail "Escape did not end the show"
+wait "$quild_pid"
+status=$?
+quild_pid=""
+[ "$status" = 0 ] || { cat "$work/quild.log"; fail "exit status $status after Escape"; }
+echo "window: ok"
