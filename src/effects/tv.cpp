@@ -1,6 +1,205 @@
-// STUB: replaced by the tv effect.
+// "quild_tv": a badly tuned television.
+//
+// A grey texture scrolls through a distortion map (the curved screen) and is
+// cut by a mask made the same way from a second map and texture. Most frames
+// are black; a clean picture gets through with a chance that grows with time,
+// and a noisy frame right after a clean one shows snow with a flashing logo.
+// Key Q makes every frame clean and sweeps a band revealing a face photograph.
+
+#include "core/engine.h"
 #include "effects/effects.h"
+#include "effects/shared_images.h"
+#include "mixer/draw.h"
 
 namespace quild {
-void effect_quild_tv(uint8_t, CallRecord&) {}
+namespace {
+
+// The live state block; each deck keeps its own copy.
+struct TvState {
+    int32_t tick_count;   // ticks since reset; the low byte scrolls both textures
+    int32_t last_clean;   // the previous frame took the clean path
+    int32_t wipe;         // face-wipe position, +10 per tick; drawn while below 320
+    float clean_chance;   // percent threshold for a clean frame, +0.016 per tick
+    int32_t logo_up;      // the last noise frame showed the plain logo
+    int32_t first_frame;  // the next render is the opening noise frame
+};
+
+constexpr TvState kAfterReset{0, 0, 512, 0.0f, 0, 1};
+TvState live = kAfterReset;
+
+constexpr uint8_t kLogoKey = 127;
+constexpr int32_t kWipeLimit = 320;
+constexpr int32_t kWipeBand = 90;
+constexpr int32_t kSnowRows = 1920;
+
+Image picture_map, mask_map, picture_texture, mask_texture, snow, logo, logo_variant, face, fade;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+// Every image the render indexes directly has an exact size; the logos are
+// only blitted (clipped), so they need at most a frame.
+const Asset kAssets[] = {
+    {"quild\\tv\\3dmap2.jpg", &picture_map, expect_exact(kImageGrey, 640, 960)},
+    {"quild\\tv\\3dmap3_.jpg", &mask_map, expect_exact(kImageGrey, 640, 960)},
+    {"quild\\tv\\3dmap_txt.jpg", &picture_texture, expect_exact(kImageGrey, 256, 256)},
+    {"quild\\tv\\3dmap_txt_.jpg", &mask_texture, expect_exact(kImageGrey, 256, 256)},
+    {"quild\\tv\\tvnoise.jpg", &snow, expect_exact(kImageGrey, 640, kSnowRows)},
+    {"quild\\tv\\quild_logo.tga", &logo, {kImageGrey, 1, 1, 640, 480}},
+    {"quild\\tv\\quild_logo_.tga", &logo_variant, {kImageGrey, 1, 1, 640, 480}},
+    {"quild\\face\\face.jpg", &face, expect_exact(kImageColour, 640, 480)},
+    {"quild\\face\\fade2.jpg", &fade, expect_exact(kImageGrey, 640, 480)},
+};
+
+bool images_ready() {
+    for (const Asset& a : kAssets)
+        if (!image_matches(*a.image, a.expect)) return false;
+    return true;
+}
+
+bool loaded = false;
+
+// target[i] = grey(texture[v][u]) with u, v the map's two planes offset by d, mod 256.
+void map_lookup(uint32_t* target, const Image& map, const Image& texture, uint8_t d) {
+    const uint8_t* u = map.grey.data();
+    const uint8_t* v = u + kFramePixels;
+    const uint8_t* tex = texture.grey.data();
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const uint8_t tu = uint8_t(u[i] + d);
+        const uint8_t tv = uint8_t(v[i] + d);
+        target[i] = grey(tex[size_t(tv) * 256 + tu]);
+    }
+}
+
+void noise_frame(Engine& engine) {
+    const int32_t row = rng_next(engine.rng) % (kSnowRows - kFrameHeight);
+    blit_grey(engine.render_target, 0, 0, kFrameWidth, kFrameHeight, snow, 0, row);
+}
+
+// Either logo goes where the plain logo would be centred.
+void centred_logo(uint32_t* target, const Image& image) {
+    const int32_t x = (kFrameWidth - logo.width) / 2;
+    const int32_t y = (kFrameHeight - logo.height) / 2;
+    blit_grey_keyed(target, x, y, -1, -1, image, 0, 0, kLogoKey);
+}
+
+void apply_mask(uint32_t* target, const uint32_t* mask) {
+    for (size_t i = 0; i < kFramePixels; ++i)
+        if (mask[i] == 0) target[i] = 0;
+}
+
+// Pixels whose wipe-order value c lies in (t - 90, t] show the face.
+void apply_wipe(uint32_t* target, int32_t t) {
+    const uint8_t* order = fade.grey.data();
+    const uint32_t* photo = face.colour.data();
+    const int32_t low = t - kWipeBand;
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int32_t c = order[i];
+        if (c > low && c <= t) target[i] = photo[i];
+    }
+}
+
+void noisy_frame(Engine& engine) {
+    if (!live.last_clean) {
+        clear_target(engine.render_target);
+        return;
+    }
+    noise_frame(engine);
+    if (live.logo_up) {
+        centred_logo(engine.render_target, logo_variant);
+        live.logo_up = 0;
+    }
+    if (rng_next(engine.rng) % 5 == 0 && !live.logo_up) {
+        centred_logo(engine.render_target, logo);
+        live.logo_up = 1;
+    }
+    live.last_clean = 0;
+}
+
+void clean_frame(Engine& engine, const uint32_t* mask) {
+    live.last_clean = 1;
+    if (live.clean_chance >= 100.0f && rng_next(engine.rng) % 16 == 0) {
+        noise_frame(engine);
+        if (rng_next(engine.rng) % 2 == 0) centred_logo(engine.render_target, logo);
+        return;
+    }
+    apply_mask(engine.render_target, mask);
+    if (live.wipe < kWipeLimit) apply_wipe(engine.render_target, live.wipe & 0xFF);
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    // Without its images (a failed load ends the show before any render) the
+    // effect draws black rather than read outside them.
+    if (!loaded || engine.scratch[0].size() < kFramePixels) {
+        clear_target(target);
+        return;
+    }
+    uint32_t* mask = engine.scratch[0].data();
+    const uint8_t d = uint8_t(live.tick_count);
+    map_lookup(target, picture_map, picture_texture, d);
+    map_lookup(mask, mask_map, mask_texture, d);
+    if (live.first_frame) {
+        noise_frame(engine);
+        live.first_frame = 0;
+        return;
+    }
+    const int32_t r = rng_next(engine.rng) % 100;
+    if (double(r) <= double(live.clean_chance))
+        clean_frame(engine, mask);
+    else
+        noisy_frame(engine);
+}
+
+void advance(uint8_t ticks) {
+    for (uint8_t n = 0; n < ticks; ++n) {
+        live.tick_count = int32_t(uint32_t(live.tick_count) + 1u);
+        live.clean_chance = float(double(live.clean_chance) + 0.016);
+        live.wipe = int32_t(uint32_t(live.wipe) + 10u);
+    }
+}
+
+}  // namespace
+
+const Image& tv_face_image() {
+    return face;
+}
+const Image& tv_snow_image() {
+    return snow;
+}
+
+void effect_quild_tv(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad: {
+            Engine& engine = *rec.engine;
+            for (const Asset& a : kAssets)
+                load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+            loaded = images_ready();
+            break;
+        }
+        case kMsgReset:
+            live = kAfterReset;
+            break;
+        case kMsgAdvance:
+            advance(rec.ticks);
+            break;
+        case kMsgInput:
+            if (rec.input && rec.input->kind == kInputKeyDown && rec.input->key == 'Q') {
+                live.clean_chance = 100.0f;
+                live.wipe = 0;
+            }
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
 }  // namespace quild

@@ -27,7 +27,7 @@ const char* kind_name(uint8_t kind) {
 
 // One dimension of an expectation: "640", "at least 256", "at most 480", "256 to 480".
 std::string bound_text(int32_t lo, int32_t hi) {
-    if (hi == 0) return lo > 0 ? "at least " + std::to_string(lo) : "any";
+    if (hi == 0) return lo > 1 ? "at least " + std::to_string(lo) : "any";
     if (lo == hi) return std::to_string(hi);
     if (lo <= 1) return "at most " + std::to_string(hi);
     return std::to_string(lo) + " to " + std::to_string(hi);

@@ -1,0 +1,92 @@
+// Generated members for the effect tests and benchmarks: every image the basic
+// and tv effects load, of the kinds and sizes they expect. Patterns are
+// constant over 8 x 8 blocks so that JPEG keeps them close; tests compare with
+// the decoded images, not with these sources.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "resources/image.h"
+#include "resources/image_encode.h"
+#include "resources/pack.h"
+
+namespace quild::test {
+
+inline Image make_grey(int32_t w, int32_t h, const std::function<uint8_t(int32_t, int32_t)>& f) {
+    Image im;
+    im.kind = kImageGrey;
+    im.width = w;
+    im.height = h;
+    im.grey.resize(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) im.grey[size_t(y) * w + x] = f(x, y);
+    return im;
+}
+
+inline Image make_colour(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& f) {
+    Image im;
+    im.kind = kImageColour;
+    im.width = w;
+    im.height = h;
+    im.colour.resize(size_t(w) * h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) im.colour[size_t(y) * w + x] = f(x, y);
+    return im;
+}
+
+inline PackMember jpeg_member(const std::string& name, const Image& im) {
+    return {name, encode_jpeg(im, 100)};
+}
+
+// Logo sizes of the generated tv pack: the variant is deliberately smaller.
+inline constexpr int32_t kLogoW = 200, kLogoH = 100, kVariantW = 100, kVariantH = 50;
+
+// The nine tv members. The picture and mask maps send each 8 x 8 block of the
+// screen to a texture block; the mask texture is 0 on a checkerboard of 32 x 32
+// squares; the snow strip changes every 8 rows; the logos are 127 (the key) on
+// their border; the face is reddish (never grey); fade2 holds every value 0-255.
+inline std::vector<PackMember> tv_members() {
+    auto map = make_grey(640, 960, [](int32_t x, int32_t y) {
+        return y < 480 ? uint8_t(x / 8 * 8) : uint8_t((y - 480) / 8 * 8 + x / 64 * 8);
+    });
+    auto texture = make_grey(256, 256, [](int32_t u, int32_t v) {
+        return uint8_t(20 + (u / 8 * 7 + v / 8 * 13) % 220);
+    });
+    auto mask_texture = make_grey(
+        256, 256, [](int32_t u, int32_t v) { return uint8_t(((u / 32 + v / 32) % 2) ? 255 : 0); });
+    auto snow = make_grey(
+        640, 1920, [](int32_t x, int32_t y) { return uint8_t((y / 8 * 29 + x / 8 * 3) % 256); });
+    auto logo_of = [](int32_t w, int32_t h, uint8_t value) {
+        return make_grey(w, h, [=](int32_t x, int32_t y) {
+            return (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) ? uint8_t(127) : value;
+        });
+    };
+    auto face = make_colour(640, 480, [](int32_t x, int32_t y) {
+        return 0x00C80000u | (uint32_t(40 + x / 16 % 60) << 8) | uint32_t(y / 16 % 200);
+    });
+    auto fade = make_grey(
+        640, 480, [](int32_t x, int32_t y) { return uint8_t((x / 16 + y / 16 * 40) % 256); });
+    return {
+        jpeg_member("QUILD\\TV\\3DMAP2.JPG", map),
+        jpeg_member("QUILD\\TV\\3DMAP3_.JPG", map),
+        jpeg_member("QUILD\\TV\\3DMAP_TXT.JPG", texture),
+        jpeg_member("QUILD\\TV\\3DMAP_TXT_.JPG", mask_texture),
+        jpeg_member("QUILD\\TV\\TVNOISE.JPG", snow),
+        {"QUILD\\TV\\QUILD_LOGO.TGA", encode_tga(logo_of(kLogoW, kLogoH, 230))},
+        {"QUILD\\TV\\QUILD_LOGO_.TGA", encode_tga(logo_of(kVariantW, kVariantH, 60))},
+        jpeg_member("QUILD\\FACE\\FACE.JPG", face),
+        jpeg_member("QUILD\\FACE\\FADE2.JPG", fade),
+    };
+}
+
+// The wave image of "quild": grey, 7490 x `rows`.
+inline PackMember wave_member(int32_t rows = 256) {
+    return jpeg_member("QUILD\\WAVE.JPG", make_grey(7490, rows, [](int32_t x, int32_t y) {
+                           return uint8_t((x / 8 + y / 8) % 256);
+                       }));
+}
+
+}  // namespace quild::test
