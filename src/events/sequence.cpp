@@ -100,9 +100,12 @@ bool parse_sequence_line(const char* line, SequenceEntry& entry) {
 bool load_sequence(Sequence& seq, const Pack& pack, LoadStatus& status, std::string_view member) {
     clear_sequence(seq);
     if (pack_find(pack, member) < 0) {
-        // Missing member: the failure is recorded and the score stays empty.
+        // Missing member: the failure is recorded and the score stays empty; the
+        // result still tells whether the pack file itself could be opened.
         set_load_failed(status, "member " + pack_lookup_name(member) + " not found");
-        return true;
+        std::FILE* f = std::fopen(pack.path.c_str(), "rb");
+        if (f) std::fclose(f);
+        return f != nullptr;
     }
     MemberFile file;
     if (!pack_open_member(pack, member, status, file)) return false;

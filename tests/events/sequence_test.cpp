@@ -166,6 +166,13 @@ TEST(Sequence, LoadsFromThePackAndStopsAtTheMemberEnd) {
     LoadStatus gone;
     EXPECT_FALSE(load_sequence(seq, pack, gone, "quild\\run.txt"));
     EXPECT_TRUE(gone.load_failed);
+
+    Pack missing;
+    missing.path = tmp.path;
+    LoadStatus never;
+    pack_read_directory(missing, never);
+    EXPECT_FALSE(load_sequence(seq, missing, never, "quild\\run.txt"));
+    EXPECT_EQ(never.first_error, "cannot open data pack " + tmp.path);
 }
 
 TEST(Sequence, WrittenScoreLoadsBackToTheSameEntries) {
