@@ -42,7 +42,9 @@ void clear_sequence(Sequence& seq);
 // Parses one score line into `entry` (time, name, argument); false for lines
 // that are skipped (empty, comments). The "EOF" line is handled by the loader.
 bool parse_sequence_line(const char* line, SequenceEntry& entry);
-// Loads the score member; false when the pack file could not be opened.
+// Loads the score member, replacing the list. Reading ends at a line "EOF" or at
+// the member's own end. False when the pack file could not be opened; a missing
+// pack or member also sets load_failed.
 bool load_sequence(Sequence& seq, const Pack& pack, LoadStatus& status, std::string_view member);
 // Loads a score from text (tests, tools); same rules as the member reader.
 void load_sequence_text(Sequence& seq, std::string_view text);
