@@ -28,6 +28,7 @@ void load_effects(Engine& engine) {
 
 void init_mixer_buffers(Engine& engine) {
     for (auto& buffer : engine.mixer.deck_buffers) buffer.assign(kSpareFramePixels, 0);
+    engine.mixer.wide_colour_table.assign(128 * 256, 0);
     build_level_table(engine.mixer.level_table);
 }
 

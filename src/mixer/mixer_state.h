@@ -42,6 +42,8 @@ struct MixerContext {
     std::array<std::vector<uint32_t>, 2> deck_buffers; // 640 x 481 each: down, up
     std::vector<uint8_t> colour_table;                 // 128 rows of 256 bytes
     std::array<int32_t, 2304> level_table{};           // colour-table row offsets
+    std::vector<uint32_t> wide_colour_table;           // 128 x 256 words: scratch of the vector blends
+    uint8_t blend_path_limit = 255;                    // highest vector path the blends may use
 };
 
 }  // namespace quild

@@ -14,6 +14,7 @@
 
 #include "core/engine.h"
 #include "core/frame.h"
+#include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "resources/fader_maps.h"
 
@@ -92,8 +93,9 @@ void stripes(Engine& engine, int32_t band_rows) {
     }
 }
 
-inline uint32_t keep_top(uint32_t frame_pixel, uint32_t b, uint32_t g, uint32_t r) {
-    return (frame_pixel & 0xFF000000u) | (b & 0xFFu) | ((g & 0xFFu) << 8) | ((r & 0xFFu) << 16);
+BlendInput blend_input(Engine& engine) {
+    return {engine.render_target, down_buffer(engine), up_buffer(engine), kFramePixels,
+            engine.mixer.blend_path_limit};
 }
 
 void cross(Engine& engine) {
@@ -101,18 +103,8 @@ void cross(Engine& engine) {
     if (render_end(engine, f)) return;
     render_both(engine);
     const int32_t k = f / 2;
-    const uint8_t* tu = colour_rows(engine) + size_t(k) * 256;
-    const uint8_t* td = colour_rows(engine) + size_t(127 - k) * 256;
-    uint32_t* frame = engine.render_target;
-    const uint32_t* down = down_buffer(engine);
-    const uint32_t* up = up_buffer(engine);
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint32_t d = down[i];
-        const uint32_t u = up[i];
-        frame[i] = keep_top(frame[i], td[d & 0xFF] + tu[u & 0xFF],
-                            td[(d >> 8) & 0xFF] + tu[(u >> 8) & 0xFF],
-                            td[(d >> 16) & 0xFF] + tu[(u >> 16) & 0xFF]);
-    }
+    blend_rows(blend_input(engine), colour_rows(engine) + size_t(127 - k) * 256,
+               colour_rows(engine) + size_t(k) * 256);
 }
 
 void strobo(Engine& engine) {
@@ -172,38 +164,21 @@ void map(Engine& engine) {
     }
 }
 
-// Shared by luma_key (with_up) and shade: the weight comes from the up pixel's
-// brightness through the level table.
-template <bool with_up>
-void level_blend(Engine& engine) {
+// luma_key (with the up picture) and shade (without): the weight comes from the
+// up pixel's brightness through the level table.
+void level_blend(Engine& engine, bool with_up) {
     const int32_t f = transition_fader(engine);
     render_both(engine);
-    const uint8_t* t = colour_rows(engine);
-    const int32_t* level = engine.mixer.level_table.data() + f * 6;
-    uint32_t* frame = engine.render_target;
-    const uint32_t* down = down_buffer(engine);
-    const uint32_t* up = up_buffer(engine);
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint32_t d = down[i];
-        const uint32_t u = up[i];
-        const uint32_t ub = u & 0xFF, ug = (u >> 8) & 0xFF, ur = (u >> 16) & 0xFF;
-        const int32_t offset = level[ub + ug + ur];  // k * 256, k in 0-127
-        const uint8_t* td = t + (127 * 256 - offset);
-        if constexpr (with_up) {
-            const uint8_t* tu = t + offset;
-            frame[i] = keep_top(frame[i], td[d & 0xFF] + tu[ub], td[(d >> 8) & 0xFF] + tu[ug],
-                                td[(d >> 16) & 0xFF] + tu[ur]);
-        } else {
-            frame[i] = keep_top(frame[i], td[d & 0xFF], td[(d >> 8) & 0xFF], td[(d >> 16) & 0xFF]);
-        }
-    }
+    auto& wide = engine.mixer.wide_colour_table;
+    blend_levels(blend_input(engine), colour_rows(engine), engine.mixer.level_table.data() + f * 6,
+                 with_up, wide.size() >= kColourTableBytes ? wide.data() : nullptr);
 }
 
 void luma_key(Engine& engine) {
-    level_blend<true>(engine);
+    level_blend(engine, true);
 }
 void shade(Engine& engine) {
-    level_blend<false>(engine);
+    level_blend(engine, false);
 }
 
 void one_stripe(Engine& engine) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
 
@@ -174,10 +175,16 @@ TEST(Transitions, EveryTransitionMatchesItsReferenceAndDrawCount) {
     auto engine = transition_engine();
     for (const Case& c : cases) {
         for (int32_t f : faders) {
-            for (bool outline : {false, true}) {
-                if (outline && std::string(c.name) != "map") continue;
-                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(f) +
-                             (outline ? " with outline" : ""));
+            // The blends run once per vector path the CPU has (and once scalar);
+            // "map" runs with and without its outline.
+            const std::string name = c.name;
+            const bool blends = name == "cross" || name == "luma_key" || name == "shade";
+            for (int variant = 0; variant <= (blends ? best_blend_path() : 1); ++variant) {
+                const bool outline = name == "map" && variant == 1;
+                if (!blends && !outline && variant == 1) continue;
+                engine->mixer.blend_path_limit = uint8_t(blends ? variant : 255);
+                SCOPED_TRACE(name + " at " + std::to_string(f) + " variant " +
+                             std::to_string(variant));
                 std::fill(engine->frame_buffer.begin(), engine->frame_buffer.end(), kStartPixel);
                 set_transition(*engine, c.name, f);
                 engine->mixer.state.fader_outline = outline ? 1 : 0;

@@ -1,0 +1,243 @@
+// Channel blends for "cross", "luma_key" and "shade".
+//
+// The scalar loops do six byte lookups per pixel. The AVX2 loops do the same
+// lookups eight pixels at a time with 32-bit gathers from the rows widened to
+// one entry per word (a gather reads four bytes, so it never reads a byte table
+// directly). The AVX-512 loops hold a 256-byte row in four registers and look up
+// all 64 bytes of 16 pixels with two byte permutes and a blend; byte adds wrap
+// modulo 256 as the blend requires. For the level blends that works for every
+// block of 16 pixels that share one weight (flat areas, and wherever the level
+// table saturates at 0 or 127); mixed blocks take the scalar loop.
+#include "mixer/blend.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace quild {
+namespace {
+
+inline uint32_t pack(uint32_t frame_pixel, uint32_t b, uint32_t g, uint32_t r) {
+    return (frame_pixel & 0xFF000000u) | (b & 0xFFu) | ((g & 0xFFu) << 8) | ((r & 0xFFu) << 16);
+}
+
+void rows_scalar(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
+    uint32_t* __restrict frame = in.frame;
+    const uint32_t* __restrict down = in.down;
+    const uint32_t* __restrict up = in.up;
+    for (size_t i = 0; i < in.pixels; ++i) {
+        const uint32_t d = down[i];
+        const uint32_t u = up[i];
+        frame[i] =
+            pack(frame[i], td[d & 0xFF] + tu[u & 0xFF], td[(d >> 8) & 0xFF] + tu[(u >> 8) & 0xFF],
+                 td[(d >> 16) & 0xFF] + tu[(u >> 16) & 0xFF]);
+    }
+}
+
+void levels_scalar(const BlendInput& in, const uint8_t* t, const int32_t* level, bool with_up) {
+    uint32_t* __restrict frame = in.frame;
+    const uint32_t* __restrict down = in.down;
+    const uint32_t* __restrict up = in.up;
+    for (size_t i = 0; i < in.pixels; ++i) {
+        const uint32_t d = down[i];
+        const uint32_t u = up[i];
+        const uint32_t ub = u & 0xFF, ug = (u >> 8) & 0xFF, ur = (u >> 16) & 0xFF;
+        const int32_t offset = level[ub + ug + ur];  // k * 256
+        const uint8_t* td = t + (127 * 256 - offset);
+        if (with_up) {
+            const uint8_t* tu = t + offset;
+            frame[i] = pack(frame[i], td[d & 0xFF] + tu[ub], td[(d >> 8) & 0xFF] + tu[ug],
+                            td[(d >> 16) & 0xFF] + tu[ur]);
+        } else {
+            frame[i] = pack(frame[i], td[d & 0xFF], td[(d >> 8) & 0xFF], td[(d >> 16) & 0xFF]);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i pack8(__m256i frame, __m256i b, __m256i g,
+                                                     __m256i r) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    __m256i out = _mm256_and_si256(frame, _mm256_set1_epi32(int(0xFF000000u)));
+    out = _mm256_or_si256(out, _mm256_and_si256(b, byte));
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(g, byte), 8));
+    return _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(r, byte), 16));
+}
+
+__attribute__((target("avx2"))) void rows_avx2(const BlendInput& in, const uint8_t* td,
+                                               const uint8_t* tu) {
+    alignas(32) int32_t wd[256], wu[256];
+    for (int v = 0; v < 256; ++v) {
+        wd[v] = td[v];
+        wu[v] = tu[v];
+    }
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    for (size_t i = 0; i < in.pixels; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.down + i));
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i));
+        __m256i* out = reinterpret_cast<__m256i*>(in.frame + i);
+        const __m256i b =
+            _mm256_add_epi32(_mm256_i32gather_epi32(wd, _mm256_and_si256(d, byte), 4),
+                             _mm256_i32gather_epi32(wu, _mm256_and_si256(u, byte), 4));
+        const __m256i g = _mm256_add_epi32(
+            _mm256_i32gather_epi32(wd, _mm256_and_si256(_mm256_srli_epi32(d, 8), byte), 4),
+            _mm256_i32gather_epi32(wu, _mm256_and_si256(_mm256_srli_epi32(u, 8), byte), 4));
+        const __m256i r = _mm256_add_epi32(
+            _mm256_i32gather_epi32(wd, _mm256_and_si256(_mm256_srli_epi32(d, 16), byte), 4),
+            _mm256_i32gather_epi32(wu, _mm256_and_si256(_mm256_srli_epi32(u, 16), byte), 4));
+        _mm256_storeu_si256(out, pack8(_mm256_loadu_si256(out), b, g, r));
+    }
+}
+
+__attribute__((target("avx2"))) void levels_avx2(const BlendInput& in, const uint8_t* t,
+                                                 const int32_t* level, bool with_up,
+                                                 uint32_t* wide) {
+    for (int i = 0; i < 128 * 256; ++i) wide[i] = t[i];
+    const int* w = reinterpret_cast<const int*>(wide);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i top_row = _mm256_set1_epi32(127 * 256);
+    for (size_t i = 0; i < in.pixels; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.down + i));
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i));
+        __m256i* out = reinterpret_cast<__m256i*>(in.frame + i);
+        const __m256i ub = _mm256_and_si256(u, byte);
+        const __m256i ug = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte);
+        const __m256i ur = _mm256_and_si256(_mm256_srli_epi32(u, 16), byte);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(ub, ug), ur);
+        const __m256i offset = _mm256_i32gather_epi32(level, sum, 4);
+        const __m256i down_row = _mm256_sub_epi32(top_row, offset);
+        __m256i b =
+            _mm256_i32gather_epi32(w, _mm256_add_epi32(down_row, _mm256_and_si256(d, byte)), 4);
+        __m256i g = _mm256_i32gather_epi32(
+            w, _mm256_add_epi32(down_row, _mm256_and_si256(_mm256_srli_epi32(d, 8), byte)), 4);
+        __m256i r = _mm256_i32gather_epi32(
+            w, _mm256_add_epi32(down_row, _mm256_and_si256(_mm256_srli_epi32(d, 16), byte)), 4);
+        if (with_up) {
+            b = _mm256_add_epi32(b, _mm256_i32gather_epi32(w, _mm256_add_epi32(offset, ub), 4));
+            g = _mm256_add_epi32(g, _mm256_i32gather_epi32(w, _mm256_add_epi32(offset, ug), 4));
+            r = _mm256_add_epi32(r, _mm256_i32gather_epi32(w, _mm256_add_epi32(offset, ur), 4));
+        }
+        _mm256_storeu_si256(out, pack8(_mm256_loadu_si256(out), b, g, r));
+    }
+}
+
+// A 256-entry byte table held in four registers.
+struct ByteRow {
+    __m512i q[4];
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline ByteRow load_row(const uint8_t* row) {
+    ByteRow r;
+    for (int i = 0; i < 4; ++i) r.q[i] = _mm512_loadu_si512(row + 64 * i);
+    return r;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookup(const ByteRow& r,
+                                                                             __m512i index) {
+    const __m512i low = _mm512_permutex2var_epi8(r.q[0], index, r.q[1]);
+    const __m512i high = _mm512_permutex2var_epi8(r.q[2], index, r.q[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// Bytes 0-2 of each pixel from `value`, byte 3 from the frame.
+constexpr uint64_t kChannelBytes = 0x7777777777777777ull;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void rows_avx512(const BlendInput& in,
+                                                                        const uint8_t* td,
+                                                                        const uint8_t* tu) {
+    const ByteRow rd = load_row(td);
+    const ByteRow ru = load_row(tu);
+    for (size_t i = 0; i < in.pixels; i += 16) {
+        const __m512i d = _mm512_loadu_si512(in.down + i);
+        const __m512i u = _mm512_loadu_si512(in.up + i);
+        const __m512i sum = _mm512_add_epi8(lookup(rd, d), lookup(ru, u));
+        const __m512i frame = _mm512_loadu_si512(in.frame + i);
+        _mm512_storeu_si512(in.frame + i, _mm512_mask_blend_epi8(kChannelBytes, frame, sum));
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(const BlendInput& in,
+                                                                          const uint8_t* t,
+                                                                          const int32_t* level,
+                                                                          bool with_up) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    int32_t row_offset = -1;  // offset of the rows held in registers
+    ByteRow rd{}, ru{};
+    for (size_t i = 0; i < in.pixels; i += 16) {
+        const __m512i u = _mm512_loadu_si512(in.up + i);
+        const __m512i sum =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_and_si512(u, byte),
+                                              _mm512_and_si512(_mm512_srli_epi32(u, 8), byte)),
+                             _mm512_and_si512(_mm512_srli_epi32(u, 16), byte));
+        const __m512i offset = _mm512_i32gather_epi32(sum, level, 4);
+        const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(offset));
+        if (_mm512_cmpneq_epi32_mask(offset, _mm512_set1_epi32(first)) != 0) {
+            const BlendInput part{in.frame + i, in.down + i, in.up + i, 16, kBlendScalar};
+            levels_scalar(part, t, level, with_up);
+            continue;
+        }
+        if (first != row_offset) {
+            row_offset = first;
+            rd = load_row(t + (127 * 256 - first));
+            if (with_up) ru = load_row(t + first);
+        }
+        const __m512i d = _mm512_loadu_si512(in.down + i);
+        __m512i value = lookup(rd, d);
+        if (with_up) value = _mm512_add_epi8(value, lookup(ru, u));
+        const __m512i frame = _mm512_loadu_si512(in.frame + i);
+        _mm512_storeu_si512(in.frame + i, _mm512_mask_blend_epi8(kChannelBytes, frame, value));
+    }
+}
+
+uint8_t detect_path() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return kBlendAvx512;
+    if (__builtin_cpu_supports("avx2")) return kBlendAvx2;
+    return kBlendScalar;
+}
+
+uint8_t path_for(const BlendInput& in) {
+    if (in.pixels % 16 != 0) return kBlendScalar;
+    return std::min(in.max_path, best_blend_path());
+}
+
+}  // namespace
+
+uint8_t best_blend_path() {
+    static const uint8_t path = detect_path();
+    return path;
+}
+
+void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
+    switch (path_for(in)) {
+        case kBlendAvx512:
+            rows_avx512(in, td, tu);
+            break;
+        case kBlendAvx2:
+            rows_avx2(in, td, tu);
+            break;
+        default:
+            rows_scalar(in, td, tu);
+            break;
+    }
+}
+
+void blend_levels(const BlendInput& in, const uint8_t* table, const int32_t* level, bool with_up,
+                  uint32_t* wide) {
+    uint8_t path = path_for(in);
+    if (path == kBlendAvx2 && wide == nullptr) path = kBlendScalar;
+    switch (path) {
+        case kBlendAvx512:
+            levels_avx512(in, table, level, with_up);
+            break;
+        case kBlendAvx2:
+            levels_avx2(in, table, level, with_up, wide);
+            break;
+        default:
+            levels_scalar(in, table, level, with_up);
+            break;
+    }
+}
+
+}  // namespace quild
