@@ -1,5 +1,10 @@
-// Time per frame of each transition (mix_frame with two cheap solid-fill decks)
-// at faders 1, 128 and 254, next to a memcpy that moves as much memory.
+// Time per frame of each transition (mix_frame with two cheap decks) at faders
+// 1, 128 and 254, next to a memcpy that moves as much memory.
+//
+// Decks: "solid" fills one colour per deck; "noise" copies a fixed noise
+// picture per deck (the worst case for the level blends, whose fast path needs
+// 16 neighbouring pixels of equal weight). The blends also run once per vector
+// path ("/path:0" scalar, 1 AVX2 gathers, 2 AVX-512 byte permutes).
 //
 // "As much memory" counts the bytes the frame's work reads and writes,
 // deck rendering included: a memcpy of N bytes reads N and writes N, so the
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "mixer/blend.h"
 #include "mixer/mixer.h"
 
 namespace quild {
@@ -33,11 +39,33 @@ void solid_effect(uint8_t message, CallRecord& rec) {
     rec.state_size = sizeof live;
 }
 
-std::unique_ptr<Engine> bench_engine() {
+template <uint32_t Seed>
+void noise_effect(uint8_t message, CallRecord& rec) {
+    static uint32_t live = Seed;
+    static std::vector<uint32_t> picture;
+    if (message == kMsgLoad) {
+        picture.resize(kFramePixels);
+        uint32_t x = Seed;
+        for (uint32_t& p : picture) {
+            x = x * 1664525u + 1013904223u;
+            p = x >> 8;
+        }
+    }
+    if (message == kMsgRender) std::copy(picture.begin(), picture.end(), rec.engine->render_target);
+    rec.state = &live;
+    rec.state_size = sizeof live;
+}
+
+std::unique_ptr<Engine> bench_engine(bool noise) {
     auto engine = std::make_unique<Engine>();
     allocate_frames(*engine);
-    engine->mixer.effects = {{solid_effect<0x204060u>, "solid_down", 1},
-                             {solid_effect<0xC0A080u>, "solid_up", 1}};
+    if (noise) {
+        engine->mixer.effects = {{noise_effect<1u>, "solid_down", 1},
+                                 {noise_effect<2u>, "solid_up", 1}};
+    } else {
+        engine->mixer.effects = {{solid_effect<0x204060u>, "solid_down", 1},
+                                 {solid_effect<0xC0A080u>, "solid_up", 1}};
+    }
     load_effects(*engine);  // no pack: the tables are filled below
     init_mixer_buffers(*engine);
     reset_mixer_state(*engine);
@@ -55,14 +83,17 @@ std::unique_ptr<Engine> bench_engine() {
     return engine;
 }
 
-// Frames of memory read plus written by one mixed frame at fader f (1-254).
-double traffic_frames(const std::string& name, int32_t f) {
-    if (name == "strobo") return 1;  // one deck rendered
-    if (name == "cross" || name == "luma_key" || name == "shade")
-        return 2 + 3 + 1;                        // render 2, read 3, write 1
-    if (name == "map") return 2 + 0.25 + 1 + 1;  // render 2, map, up read, frame write
-    if (name == "1stripe") return 2 + 2.0 * (f * 479 / 255) / 480;
-    return 2 + 1 + 1;  // render 2, copy 1 frame
+// Frames of memory read plus written by one mixed frame at fader f (1-254):
+// the deck renders (a solid deck writes a frame, a noise deck also reads one)
+// and the transition's own reads and writes.
+double traffic_frames(const std::string& name, int32_t f, bool noise) {
+    const double per_deck = noise ? 2 : 1;
+    if (name == "strobo") return per_deck;
+    double own = 2;  // a frame copied from the deck buffers
+    if (name == "cross" || name == "luma_key" || name == "shade") own = 4;  // read 3, write 1
+    if (name == "map") own = 0.25 + 1 + 1;                                  // map, up buffer, frame
+    if (name == "1stripe") own = 2.0 * (f * 479 / 255) / 480;
+    return 2 * per_deck + own;
 }
 
 double memcpy_seconds(size_t bytes) {
@@ -78,9 +109,10 @@ double memcpy_seconds(size_t bytes) {
     return best;
 }
 
-void BM_Transition(benchmark::State& state, const char* name) {
-    auto engine = bench_engine();
+void BM_Transition(benchmark::State& state, const char* name, bool noise) {
+    auto engine = bench_engine(noise);
     const int32_t f = int32_t(state.range(0));
+    engine->mixer.blend_path_limit = uint8_t(state.range(1));
     std::snprintf(engine->mixer.state.transition_name, sizeof engine->mixer.state.transition_name,
                   "%s", name);
     engine->mixer.state.cross_fade = f;
@@ -89,20 +121,33 @@ void BM_Transition(benchmark::State& state, const char* name) {
         benchmark::DoNotOptimize(engine->frame_buffer.data());
         benchmark::ClobberMemory();
     }
-    const double baseline = memcpy_seconds(size_t(traffic_frames(name, f) * kFrameBytes / 2));
+    const double baseline =
+        memcpy_seconds(size_t(traffic_frames(name, f, noise) * kFrameBytes / 2));
     state.counters["memcpy_us"] = baseline * 1e6;
     state.counters["ratio"] = benchmark::Counter(
         baseline, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void register_all() {
-    for (const TransitionRow& row : kTransitions) {
-        benchmark::RegisterBenchmark((std::string("transition/") + row.name).c_str(), BM_Transition,
-                                     row.name)
-            ->Arg(1)
-            ->Arg(128)
-            ->Arg(254)
-            ->Unit(benchmark::kMicrosecond);
+    for (bool noise : {false, true}) {
+        for (const TransitionRow& row : kTransitions) {
+            const std::string name = row.name;
+            const bool blends = name == "cross" || name == "luma_key" || name == "shade";
+            const std::string label = std::string(noise ? "noise/" : "solid/") + name;
+            const char* transition = row.name;
+            auto* b = benchmark::RegisterBenchmark(label.c_str(),
+                                                   [transition, noise](benchmark::State& st) {
+                                                       BM_Transition(st, transition, noise);
+                                                   });
+            b->ArgNames({"fader", "path"})->Unit(benchmark::kMicrosecond);
+            for (int64_t f : {1, 128, 254}) {
+                if (!blends) {
+                    b->Args({f, best_blend_path()});
+                    continue;
+                }
+                for (int64_t path = 0; path <= best_blend_path(); ++path) b->Args({f, path});
+            }
+        }
     }
 }
 
