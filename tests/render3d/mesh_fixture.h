@@ -68,9 +68,9 @@ struct TempMember {
     MemberFile member;
     explicit TempMember(const std::vector<uint8_t>& bytes, std::size_t trailing = 0) {
         member.file = std::tmpfile();
-        std::fwrite(bytes.data(), 1, bytes.size(), member.file);
-        std::vector<uint8_t> junk(trailing, 0x7F);
-        std::fwrite(junk.data(), 1, junk.size(), member.file);
+        std::vector<uint8_t> contents = bytes;
+        contents.insert(contents.end(), trailing, 0x7F);
+        if (!contents.empty()) std::fwrite(contents.data(), 1, contents.size(), member.file);
         std::rewind(member.file);
         member.remaining = uint32_t(bytes.size());
     }
