@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The quild command line: help and version, usage errors (status 2), a missing
+# pack (status 1 with one "quild:" line), no display without --headless, and a
+# headless run of the default show that dumps every other frame as PNG, records
+# the score and renders the same pictures on a second run.
+set -u
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 0; }
+
+quild=$build/quild
+[ -x "$quild" ] || skip "quild not built"
+
+"$quild" --help | grep -q '^usage: quild' || fail "--help prints no usage"
+[ "$("$quild" --version)" = "quild 0.1.0" ] || fail "--version"
+
+for args in "--bogus" "--fps" "--fps 0" "--depth 8" "--frames x" "--every -1" \
+            "--render a.mp4 --record b.txt" "--render a.mp4 --headless"; do
+    # shellcheck disable=SC2086
+    "$quild" $args > "$work/out" 2> "$work/err"
+    status=$?
+    [ $status = 2 ] || fail "'$args' gave status $status, want 2"
+    grep -q '^usage: quild' "$work/err" || fail "'$args' printed no usage on stderr"
+    [ -s "$work/out" ] && fail "'$args' wrote to stdout"
+done
+
+"$quild" --headless --data "$work/none" 2> "$work/err"
+[ $? = 1 ] || fail "a missing pack does not give status 1"
+[ "$(cat "$work/err")" = "quild: cannot open data pack $work/none/quild.dat" ] ||
+    fail "missing pack message: $(cat "$work/err")"
+
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$quild" --data "$work/none" 2> "$work/err"
+[ $? = 1 ] || fail "no display does not give status 1"
+grep -q -- '--headless' "$work/err" || fail "no hint at --headless: $(cat "$work/err")"
+
+[ -x "$build/showkit" ] || skip "showkit not built"
+"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+
+run_dump() {  # DIR DEPTH
+    "$quild" --headless --frames 5 --dump "$1" --every 2 --depth "$2" --data "$work/show" \
+        --record "$1.txt" 2> "$work/err" || { cat "$work/err"; fail "headless run in $1"; }
+}
+run_dump "$work/a" 24
+for n in 0 2 4; do
+    f=$(printf '%s/a/frame_%06d.png' "$work" $n)
+    [ -f "$f" ] || fail "frame $n not dumped"
+    # PNG signature, then IHDR: width 640, height 480.
+    [ "$(od -An -tx1 -j16 -N8 "$f" | tr -d ' \n')" = "00000280000001e0" ] ||
+        fail "frame $n is not 640 x 480"
+done
+[ -e "$work/a/frame_000001.png" ] && fail "--every 2 dumped frame 1"
+[ -e "$work/a/frame_000005.png" ] && fail "--frames 5 ran a sixth frame"
+tail -n 1 "$work/a.txt" | grep -qx 'EOF' || fail "recorded score does not end in EOF"
+grep -q ',value,cross_fade,0$' "$work/a.txt" || fail "recorded score lacks the variable record"
+
+run_dump "$work/b" 24
+(cd "$work/a" && md5sum frame_*.png) > "$work/a.sums"
+(cd "$work/b" && md5sum -c --quiet "$work/a.sums") || fail "two headless runs differ"
+echo "ok"
