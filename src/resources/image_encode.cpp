@@ -54,31 +54,12 @@ std::vector<uint8_t> tga_header(int type, int32_t width, int32_t height, int dep
     return header;
 }
 
-}  // namespace
-
-std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
-    if (!image_ok(image)) return {};
-    if (quality < 1) quality = 1;
-    if (quality > 100) quality = 100;
-
+// Everything between creating the compressor and finishing it; any libjpeg
+// error jumps out of here back into encode_jpeg.
+void compress_rows(jpeg_compress_struct& cinfo, const Image& image, int quality) {
     const bool grey = image.kind == kImageGrey;
     const int components = grey ? 1 : 3;
-    std::vector<uint8_t> row(std::size_t(image.width) * components);
-    std::vector<uint8_t> result;
-
-    jpeg_compress_struct cinfo{};
-    JpegError error{};
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    cinfo.err = jpeg_std_error(&error.mgr);
-    error.mgr.error_exit = jpeg_error_jump;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-        return {};
-    }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    std::vector<uint8_t> row(std::size_t(image.width) * std::size_t(components));
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
     cinfo.input_components = components;
@@ -87,25 +68,50 @@ std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        const std::size_t y = cinfo.next_scanline;
-        const std::size_t base = y * std::size_t(image.width);
+        const std::size_t base = std::size_t(cinfo.next_scanline) * std::size_t(image.width);
         if (grey) {
-            for (int32_t x = 0; x < image.width; ++x) row[x] = image.grey[base + x];
+            for (int32_t x = 0; x < image.width; ++x)
+                row[std::size_t(x)] = image.grey[base + std::size_t(x)];
         } else {
             for (int32_t x = 0; x < image.width; ++x) {
-                const uint32_t p = image.colour[base + x];
-                row[3 * x] = uint8_t(p >> 16);
-                row[3 * x + 1] = uint8_t(p >> 8);
-                row[3 * x + 2] = uint8_t(p);
+                const uint32_t p = image.colour[base + std::size_t(x)];
+                row[3 * std::size_t(x)] = uint8_t(p >> 16);
+                row[3 * std::size_t(x) + 1] = uint8_t(p >> 8);
+                row[3 * std::size_t(x) + 2] = uint8_t(p);
             }
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
-    result.assign(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_jpeg(const Image& image, int quality) {
+    if (!image_ok(image)) return {};
+    // The compressor state and its output live in memory whose address is
+    // taken, so nothing the error jump needs is held in a clobbered register.
+    struct State {
+        jpeg_compress_struct cinfo;
+        JpegError error;
+        unsigned char* buffer;
+        unsigned long size;
+    };
+    State st{};
+    st.cinfo.err = jpeg_std_error(&st.error.mgr);
+    st.error.mgr.error_exit = jpeg_error_jump;
+    if (setjmp(st.error.jump)) {
+        jpeg_destroy_compress(&st.cinfo);
+        std::free(st.buffer);
+        return {};
+    }
+    jpeg_create_compress(&st.cinfo);
+    jpeg_mem_dest(&st.cinfo, &st.buffer, &st.size);
+    compress_rows(st.cinfo, image, quality < 1 ? 1 : quality > 100 ? 100 : quality);
+    std::vector<uint8_t> result(st.buffer, st.buffer + st.size);
+    jpeg_destroy_compress(&st.cinfo);
+    std::free(st.buffer);
     return result;
 }
 
