@@ -86,19 +86,30 @@ void centred_logo(uint32_t* target, const Image& image) {
     blit_grey_keyed(target, x, y, -1, -1, image, 0, 0, kLogoKey);
 }
 
-void apply_mask(uint32_t* target, const uint32_t* mask) {
-    for (size_t i = 0; i < kFramePixels; ++i)
-        if (mask[i] == 0) target[i] = 0;
-}
-
-// Pixels whose wipe-order value c lies in (t - 90, t] show the face.
-void apply_wipe(uint32_t* target, int32_t t) {
+// The clean picture in one pass: the mask lookup goes to the scratch frame as
+// always, the picture lookup to the target, black where the mask is 0, and
+// (with kWipe) the face where the wipe-order value c lies in (t - 90, t].
+template <bool kWipe>
+void clean_picture(uint32_t* target, uint32_t* mask, uint8_t d, int32_t t) {
+    const uint8_t* pu = picture_map.grey.data();
+    const uint8_t* pv = pu + kFramePixels;
+    const uint8_t* mu = mask_map.grey.data();
+    const uint8_t* mv = mu + kFramePixels;
+    const uint8_t* ptex = picture_texture.grey.data();
+    const uint8_t* mtex = mask_texture.grey.data();
     const uint8_t* order = fade.grey.data();
     const uint32_t* photo = face.colour.data();
     const int32_t low = t - kWipeBand;
     for (size_t i = 0; i < kFramePixels; ++i) {
-        const int32_t c = order[i];
-        if (c > low && c <= t) target[i] = photo[i];
+        const uint8_t m = mtex[size_t(uint8_t(mv[i] + d)) * 256 + uint8_t(mu[i] + d)];
+        const uint8_t p = ptex[size_t(uint8_t(pv[i] + d)) * 256 + uint8_t(pu[i] + d)];
+        mask[i] = grey(m);
+        uint32_t out = m == 0 ? 0u : grey(p);
+        if constexpr (kWipe) {
+            const int32_t c = order[i];
+            if (c > low && c <= t) out = photo[i];
+        }
+        target[i] = out;
     }
 }
 
@@ -119,17 +130,10 @@ void noisy_frame(Engine& engine) {
     live.last_clean = 0;
 }
 
-void clean_frame(Engine& engine, const uint32_t* mask) {
-    live.last_clean = 1;
-    if (live.clean_chance >= 100.0f && rng_next(engine.rng) % 16 == 0) {
-        noise_frame(engine);
-        if (rng_next(engine.rng) % 2 == 0) centred_logo(engine.render_target, logo);
-        return;
-    }
-    apply_mask(engine.render_target, mask);
-    if (live.wipe < kWipeLimit) apply_wipe(engine.render_target, live.wipe & 0xFF);
-}
-
+// Draws one frame. The picture lookup is only visible on a clean frame that
+// does not flash noise (noise and black cover the whole target), so it is done
+// there, fused with the mask and the wipe; the mask lookup always fills the
+// scratch frame. No pass draws from the generator, so the draws keep their order.
 void render(Engine& engine) {
     uint32_t* target = engine.render_target;
     // Without its images (a failed load ends the show before any render) the
@@ -140,18 +144,29 @@ void render(Engine& engine) {
     }
     uint32_t* mask = engine.scratch[0].data();
     const uint8_t d = uint8_t(live.tick_count);
-    map_lookup(target, picture_map, picture_texture, d);
-    map_lookup(mask, mask_map, mask_texture, d);
     if (live.first_frame) {
+        map_lookup(mask, mask_map, mask_texture, d);
         noise_frame(engine);
         live.first_frame = 0;
         return;
     }
     const int32_t r = rng_next(engine.rng) % 100;
-    if (double(r) <= double(live.clean_chance))
-        clean_frame(engine, mask);
-    else
+    if (double(r) > double(live.clean_chance)) {
+        map_lookup(mask, mask_map, mask_texture, d);
         noisy_frame(engine);
+        return;
+    }
+    live.last_clean = 1;
+    if (live.clean_chance >= 100.0f && rng_next(engine.rng) % 16 == 0) {
+        map_lookup(mask, mask_map, mask_texture, d);
+        noise_frame(engine);
+        if (rng_next(engine.rng) % 2 == 0) centred_logo(target, logo);
+        return;
+    }
+    if (live.wipe < kWipeLimit)
+        clean_picture<true>(target, mask, d, live.wipe & 0xFF);
+    else
+        clean_picture<false>(target, mask, d, 0);
 }
 
 void advance(uint8_t ticks) {
