@@ -26,6 +26,11 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(cat "$work/display")"
 export SDL_AUDIODRIVER=dummy
+# Under AddressSanitizer: the X, GL and D-Bus libraries SDL loads keep
+# allocations past exit (some in libraries already unloaded, so they cannot be
+# suppressed by name); the leak check of our own code runs in test_sdl's other
+# tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 DISPLAY=$DISPLAY "$build/test_sdl" --gtest_filter='OnX11.*' --gtest_brief=1 > "$work/gtest.log" 2>&1 ||
     { cat "$work/gtest.log"; fail "SDL window tests"; }

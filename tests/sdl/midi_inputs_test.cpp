@@ -1,11 +1,12 @@
 // The RtMidi glue without hardware: what reaches the shell's callback, and a
 // machine without a sequencer.
 #include "platform/sdl/midi_inputs.h"
-#include "shell/midi_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "shell/midi_queue.h"
 
 namespace quild::platform {
 namespace {

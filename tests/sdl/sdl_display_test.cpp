@@ -1,4 +1,4 @@
-// The SDL display, message loop and timer on SDL's off-screen video driver
+// The SDL display, message loop and timer on SDL's dummy video driver
 // (no X server needed); tests/scripts/window.sh covers a real X display.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 class SdlDisplay : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
     }
 

@@ -432,38 +432,21 @@ bool SdlPlatform::audio_stream_create(const std::string& path) {
 }
 
 bool SdlPlatform::read_presented(std::vector<uint32_t>& pixels) {
-    if (renderer_ == nullptr || texture_ == nullptr) return false;
-    // Draw the back buffer again and read it before presenting: after a
-    // present the renderer's buffer is undefined.
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) return false;
-    SDL_Rect view{};
-    SDL_RenderGetViewport(renderer_, &view);
-    float scale_x = 1.0f;
-    float scale_y = 1.0f;
-    SDL_RenderGetScale(renderer_, &scale_x, &scale_y);
-    const int out_w = static_cast<int>(view.w * scale_x);
-    const int out_h = static_cast<int>(view.h * scale_y);
-    if (out_w <= 0 || out_h <= 0) return false;
-    std::vector<uint32_t> output(static_cast<size_t>(out_w) * out_h);
-    const SDL_Rect area{static_cast<int>(view.x * scale_x), static_cast<int>(view.y * scale_y),
-                        out_w, out_h};
-    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_ARGB8888, output.data(),
-                             out_w * 4) != 0) {
-        return false;
-    }
-    SDL_RenderPresent(renderer_);
+    if (renderer_ == nullptr || texture_ == nullptr || locked_) return false;
+    // Copy the back buffer into a 640 x 480 render target and read that: the
+    // same conversion the window gets, without the window's scaling.
+    SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+    if (target == nullptr) return false;
     pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
-    for (int y = 0; y < kHeight; ++y) {
-        const int sy = y * out_h / kHeight;
-        for (int x = 0; x < kWidth; ++x) {
-            const int sx = x * out_w / kWidth;
-            pixels[static_cast<size_t>(y) * kWidth + x] =
-                output[static_cast<size_t>(sy) * out_w + sx] & 0x00FFFFFFu;
-        }
-    }
-    return true;
+    bool ok = SDL_SetRenderTarget(renderer_, target) == 0 &&
+              SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0 &&
+              SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                   kWidth * 4) == 0;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_DestroyTexture(target);
+    for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
+    return ok;
 }
 
 }  // namespace

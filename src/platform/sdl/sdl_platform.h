@@ -17,9 +17,10 @@ struct SdlOptions {
 
 std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options);
 
-// Reads back what the last flip put on screen, as 640 x 480 pixels 0x00RRGGBB
-// (the renderer's output scaled back to the logical size). False when
-// `platform` is not the SDL backend or has no display.
+// Reads back the picture that flipping shows, as 640 x 480 pixels 0x00RRGGBB
+// (the back buffer converted by the renderer, before any scaling to the
+// window). False when `platform` is not the SDL backend, has no display or the
+// renderer cannot draw into textures.
 bool read_presented_frame(Platform& platform, std::vector<uint32_t>& pixels);
 
 }  // namespace quild::platform
