@@ -1,0 +1,175 @@
+// "quild_rot": a 40-frame grey animation rolling like a television that has
+// lost its vertical hold.
+//
+// A 320 x 240 window slides down a strip of frames at a speed that swings with
+// a sine, is stretched to the whole frame through a precomputed index map, and
+// is overlaid with randomly inverted vertical bands and thin keyed strips of a
+// noise texture whose amount follows the same sine. The costly work is done at
+// load: the strip is packed so that a window is one contiguous copy, and the
+// two distortion maps are folded into one table of window offsets.
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+// The live state block; each deck keeps its own copy.
+struct RotState {
+    int32_t scroll_row;  // first strip row of the visible window, 0-9639
+    float phase;         // sine phase, +0.01 per tick
+};
+
+constexpr RotState kAfterReset{160, 0.0f};
+RotState live = kAfterReset;
+
+constexpr int32_t kWindowW = 320;
+constexpr int32_t kWindowH = 240;
+constexpr size_t kWindowBytes = size_t(kWindowW) * kWindowH;  // 76,800
+constexpr int32_t kFrames = 40;
+constexpr int32_t kBlockRows = 256;                   // rows per frame in the loaded image
+constexpr int32_t kFrameRows = 241;                   // rows of each frame that are used
+constexpr int32_t kStripRows = kFrames * kFrameRows;  // 9,640: where the window wraps
+constexpr int32_t kNoiseSlot = 8;
+constexpr int32_t kNoiseSlots = kFrameWidth / kNoiseSlot;
+
+// strip: the animation, rearranged in place after loading (see build_strip).
+Image strip, map_x, map_y, noise;
+std::vector<int32_t> index_map;  // per frame pixel: offset into the 320 x 240 window
+bool loaded = false;
+
+const ImageExpect kStripExpect = expect_exact(kImageGrey, kWindowW, kFrames* kBlockRows);
+const ImageExpect kMapExpect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
+const ImageExpect kNoiseExpect{kImageGrey, kFrameWidth, kFrameHeight, 0, 0};
+
+// Packs the first 241 rows of each 256-row block back to back, repeats rows
+// 0-239 after the last frame so that any window starting above row 9640 reads
+// without wrapping, and blackens row 0 of each frame and the first repeated row.
+void build_strip(std::vector<uint8_t>& px) {
+    const size_t block = size_t(kBlockRows) * kWindowW;
+    const size_t frame = size_t(kFrameRows) * kWindowW;
+    for (size_t k = 0; k < size_t(kFrames); ++k)
+        std::memmove(px.data() + k * frame, px.data() + k * block, frame);
+    std::memmove(px.data() + size_t(kStripRows) * kWindowW, px.data(), kWindowBytes);
+    for (size_t k = 0; k <= size_t(kFrames); ++k) std::memset(px.data() + k * frame, 0, kWindowW);
+}
+
+// Entry i: the window pixel that frame pixel i shows, rows and columns scaled
+// from the maps' 0-255 down to 0-239 and 0-319.
+void build_index_map() {
+    const uint8_t* mx = map_x.grey.data();
+    const uint8_t* my = map_y.grey.data();
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int32_t row = my[i] * (kWindowH - 1) / 255;
+        const int32_t column = mx[i] * (kWindowW - 1) / 255;
+        index_map[i] = row * kWindowW + column;
+    }
+}
+
+void release_pixels(Image& image) {
+    std::vector<uint8_t>().swap(image.grey);
+}
+
+void load(Engine& engine) {
+    loaded = false;
+    const bool strip_ok =
+        load_image_expect(engine.pack, engine.status, "quild\\rot\\rot_.jpg", strip, kStripExpect);
+    if (strip_ok) build_strip(strip.grey);
+    const bool x_ok =
+        load_image_expect(engine.pack, engine.status, "quild\\rot\\map_x__.jpg", map_x, kMapExpect);
+    const bool y_ok =
+        load_image_expect(engine.pack, engine.status, "quild\\rot\\map_y_.jpg", map_y, kMapExpect);
+    const bool maps_ok = x_ok && y_ok;
+    bool index_ok = false;
+    try {
+        index_map.assign(kFramePixels, 0);
+        index_ok = true;
+    } catch (const std::bad_alloc&) {
+        set_load_failed(engine.status, "cannot allocate the rot index map");
+    }
+    if (index_ok && maps_ok) build_index_map();
+    release_pixels(map_x);
+    release_pixels(map_y);
+    const bool noise_ok = load_image_expect(engine.pack, engine.status, "quild\\rot\\rotnoise.tga",
+                                            noise, kNoiseExpect);
+    loaded = strip_ok && maps_ok && index_ok && noise_ok;
+}
+
+void advance(uint8_t ticks) {
+    for (uint8_t n = 0; n < ticks; ++n) live.phase += 0.01f;
+    const double moved = (std::sin(double(live.phase)) + 3.0) * 120.0 + live.scroll_row;
+    live.scroll_row = int32_t(moved) % kStripRows;
+}
+
+void invert_bands(Engine& engine, double level) {
+    uint32_t* target = engine.render_target;
+    int32_t n = int32_t(level);
+    while (n > 1) {
+        const int32_t w = rng_next(engine.rng) % n;
+        n -= w;
+        const int32_t x = rng_next(engine.rng) % (kFrameWidth - w);
+        for (int32_t y = 0; y < kFrameHeight; ++y) {
+            uint32_t* row = target + size_t(y) * kFrameWidth + x;
+            for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
+        }
+    }
+}
+
+void noise_strips(Engine& engine, double level) {
+    for (int32_t slot = 0; slot < kNoiseSlots; ++slot) {
+        const int32_t r = rng_next(engine.rng) % kFrameHeight;
+        if (!(level > r)) continue;
+        const int32_t sx = rng_next(engine.rng) % (kFrameWidth - kNoiseSlot);
+        const int32_t w = rng_next(engine.rng) % kNoiseSlot + 1;
+        blit_grey_keyed(engine.render_target, slot * kNoiseSlot, 0, w, kFrameHeight, noise, sx, 0,
+                        0);
+    }
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    // Without its images or the shared grey scratch (a failed load ends the
+    // show before any render) the effect draws black rather than read outside.
+    if (!loaded || engine.grey_scratch.size() < kWindowBytes) {
+        clear_target(target);
+        return;
+    }
+    uint8_t* window = engine.grey_scratch.data();
+    std::memcpy(window, strip.grey.data() + size_t(live.scroll_row) * kWindowW, kWindowBytes);
+    const int32_t* index = index_map.data();
+    for (size_t i = 0; i < kFramePixels; ++i) target[i] = grey(window[index[i]]);
+
+    const double level = (std::sin(double(live.phase)) + 2.0) * 120.0;
+    invert_bands(engine, level);
+    noise_strips(engine, level);
+}
+
+}  // namespace
+
+void effect_quild_rot(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad:
+            load(*rec.engine);
+            break;
+        case kMsgReset:
+            live = kAfterReset;
+            break;
+        case kMsgAdvance:
+            advance(rec.ticks);
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild

@@ -1,0 +1,180 @@
+// Generated members for the rot, tower, headrot and fface effects (tests and
+// benchmarks), of the kinds and sizes each expects, and a helper that loads a
+// list of effects from a pack into an engine.
+//
+// JPEG patterns are constant over 8 x 8 blocks so that they survive encoding
+// nearly unchanged; tests compare with the decoded images, never with these
+// sources. Masks whose exact zeros matter are TGA members (lossless).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "effects/effect_pack.h"
+#include "effects/effects.h"
+
+namespace quild::test {
+
+inline PackMember tga_member(const std::string& name, const Image& im) {
+    return {name, encode_tga(im)};
+}
+
+// A grey pattern that changes every 8 x 8 block: (bx * kx + by * ky + c) mod 256.
+inline Image blocks(int32_t w, int32_t h, int32_t kx, int32_t ky, int32_t c = 0) {
+    return make_grey(w, h,
+                     [=](int32_t x, int32_t y) { return uint8_t(x / 8 * kx + y / 8 * ky + c); });
+}
+
+// Every value 0-255 over the frame: one value per 8 x 8 block, 80 blocks a row.
+inline Image every_level() {
+    return blocks(640, 480, 1, 80);
+}
+
+inline Image reddish_photo(uint32_t base) {
+    return make_colour(640, 480, [=](int32_t x, int32_t y) {
+        return base | (uint32_t(x / 16 % 64) << 8) | uint32_t(y / 16 * 5 % 256);
+    });
+}
+
+// Rot: the strip never holds 0, so the black frame rows stand out; the maps
+// spread the 0-255 range over the frame; the noise texture is 0 (transparent)
+// in two of every three columns.
+inline std::vector<PackMember> rot_members() {
+    return {
+        jpeg_member("QUILD\\ROT\\ROT_.JPG", make_grey(320, 10240,
+                                                      [](int32_t x, int32_t y) {
+                                                          return uint8_t(
+                                                              16 + (x / 8 * 11 + y / 8 * 37) % 224);
+                                                      })),
+        jpeg_member(
+            "QUILD\\ROT\\MAP_X__.JPG",
+            make_grey(640, 480, [](int32_t x, int32_t) { return uint8_t(x / 8 * 255 / 79); })),
+        jpeg_member(
+            "QUILD\\ROT\\MAP_Y_.JPG",
+            make_grey(640, 480, [](int32_t, int32_t y) { return uint8_t(y / 8 * 255 / 59); })),
+        tga_member("QUILD\\ROT\\ROTNOISE.TGA",
+                   make_grey(640, 480,
+                             [](int32_t x, int32_t y) {
+                                 return x % 3 ? uint8_t(0) : uint8_t(40 + (x + y) % 200);
+                             })),
+    };
+}
+
+inline constexpr int32_t kTowerRows = 1600;
+
+// Tower: the tower holds transparent 255, snow markers 1 and 2 and plain grey
+// in 16 x 16 squares; the signal map grows with the distance from its bottom
+// centre; rellg holds every level; the photograph is the doc effect's member.
+inline std::vector<PackMember> tower_members() {
+    auto tower = make_grey(640, kTowerRows, [](int32_t x, int32_t y) {
+        static const uint8_t kinds[4] = {255, 1, 2, 90};
+        return kinds[(x / 16 + y / 16 * 3) % 4];
+    });
+    auto signal = make_grey(400, 400, [](int32_t x, int32_t y) {
+        const int32_t dx = x / 8 * 8 - 200, dy = 400 - y / 8 * 8;
+        const int32_t d = (std::abs(dx) + std::abs(dy)) / 2;
+        return uint8_t(d > 255 ? 255 : d);
+    });
+    return {
+        jpeg_member("QUILD\\TOWER\\MASK_.JPG", blocks(640, 480, 3, 7)),
+        jpeg_member("QUILD\\TOWER\\MASK_!.JPG", blocks(640, 480, 5, 3, 100)),
+        tga_member("QUILD\\TOWER\\TOWER.TGA", tower),
+        jpeg_member("QUILD\\TOWER\\OFF_X_.JPG", blocks(640, 480, 3, 0)),
+        jpeg_member("QUILD\\TOWER\\OFF_Y_.JPG", blocks(640, 480, 0, 5)),
+        jpeg_member("QUILD\\TOWER\\SIGNAL_.JPG", signal),
+        jpeg_member("QUILD\\TOWER\\RELLG.JPG", every_level()),
+        jpeg_member("QUILD\\DOC\\RELL.JPG", reddish_photo(0x00B00000u)),
+    };
+}
+
+// Headrot: head frames and maps of varied blocks covering every key range.
+inline std::vector<PackMember> headrot_members() {
+    return {
+        jpeg_member("QUILD\\HEADROT\\HEADROT.JPG",
+                    make_grey(640, 29 * 496,
+                              [](int32_t x, int32_t y) {
+                                  return uint8_t(y / 496 * 9 + x / 8 * 5 + y % 496 / 8 * 3);
+                              })),
+        jpeg_member("QUILD\\HEADROT\\SHIFTS.JPG", blocks(480, 480, 13, 7)),
+        jpeg_member("QUILD\\HEADROT\\BACK.JPG", blocks(640, 1152, 3, 7, 30)),
+        jpeg_member("QUILD\\HEADROT\\COVER.JPG", blocks(640, 543, 1, 11)),
+        jpeg_member("QUILD\\HEADROT\\FADE.JPG", every_level()),
+    };
+}
+
+// Fface: two strips, head masks whose lit squares move with the mask index
+// (down: masks 0-15; downb1, downb2 distinct), a blast map of every level and
+// clouds whose two masks are complementary checkerboards.
+inline std::vector<PackMember> fface_members() {
+    auto mask_of = [](int32_t phase) {
+        return [=](int32_t x, int32_t y) {
+            return uint8_t((x / 20 + y % 496 / 20 + phase + y / 496) % 3 == 0 ? 200 : 0);
+        };
+    };
+    return {
+        jpeg_member("QUILD\\FFACE\\FFACE1_.JPG", blocks(640, 1752, 3, 5)),
+        jpeg_member("QUILD\\FFACE\\FFACE2_.JPG", blocks(640, 1752, 7, 3, 50)),
+        tga_member("QUILD\\FFACE\\DOWN.TGA", make_grey(380, 16 * 496, mask_of(0))),
+        tga_member("QUILD\\FFACE\\DOWNB1.TGA", make_grey(380, 480, mask_of(1))),
+        tga_member("QUILD\\FFACE\\DOWNB2.TGA", make_grey(380, 480, mask_of(2))),
+        jpeg_member("QUILD\\FFACE\\BRAIN.JPG", reddish_photo(0x00400000u)),
+        tga_member("QUILD\\FFACE\\BLAST.TGA", every_level()),
+        tga_member("QUILD\\FFACE\\CLOUDS.TGA",
+                   make_grey(176, 114,
+                             [](int32_t x, int32_t y) {
+                                 const bool lit = (x / 8 + y % 57 / 8) % 2;
+                                 return uint8_t(lit == (y < 57) ? 7 : 0);
+                             })),
+        jpeg_member("QUILD\\FFACE\\FADE.JPG", every_level()),
+    };
+}
+
+// Every member of the four effects plus what they read of "quild" and "quild_tv".
+inline std::vector<PackMember> scene_members() {
+    std::vector<PackMember> all = tv_members();
+    all.push_back(wave_member());
+    for (auto list : {rot_members(), tower_members(), headrot_members(), fface_members()})
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+// Loads `entries` in order from the pack at `path` into `engine` (which keeps
+// the grey scratch that "quild" makes); returns the first load failure or "".
+inline std::string load_effects_from(Engine& engine, const std::string& path,
+                                     std::initializer_list<EffectEntry> entries) {
+    engine.pack = Pack{};
+    engine.pack.path = path;
+    engine.status = {};
+    pack_read_directory(engine.pack, engine.status);
+    CallRecord rec;
+    rec.engine = &engine;
+    for (EffectEntry entry : entries) entry(kMsgLoad, rec);
+    return engine.status.first_error;
+}
+
+// Decodes one member of the pack at `path` for comparison.
+inline Image decoded(const std::string& path, const std::string& member) {
+    Engine e;
+    e.pack.path = path;
+    pack_read_directory(e.pack, e.status);
+    Image im;
+    load_image(e.pack, e.status, member, im);
+    return im;
+}
+
+// FNV-1a over a frame's pixels (as little-endian bytes).
+inline uint64_t frame_hash(const uint32_t* px, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (px[i] >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+}  // namespace quild::test
