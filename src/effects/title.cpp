@@ -1,0 +1,94 @@
+// "quild_title": flips through ten colour frames under a centred logo.
+//
+// A 20-step cycle advanced once per render (not per tick): the odd steps show
+// frame step / 2 with inverted colours, the even steps show it plain, so the
+// renders after a reset go frame 0 inverted, frame 1 plain, frame 1 inverted,
+// frame 2 plain, ... The logo is drawn over every frame with byte 127 clear.
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+// The live state block; each deck keeps its own copy.
+struct TitleState {
+    int32_t title_step;  // position in the 20-step cycle, 0-19
+};
+
+constexpr TitleState kAfterReset{0};
+TitleState live = kAfterReset;
+
+constexpr int32_t kSteps = 20;
+constexpr int32_t kFrames = 10;
+constexpr uint8_t kLogoKey = 127;
+constexpr uint32_t kInvert = 0xFFFFFFu;
+
+Image frames, logo;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+// The inverted frames are read without bounds checks, so all ten frames must
+// be there; the logo is only blitted (clipped) and needs at most a frame.
+const Asset kAssets[] = {
+    {"quild\\title\\sebe.jpg", &frames,
+     expect_exact(kImageColour, kFrameWidth, kFrameHeight* kFrames)},
+    {"quild\\title\\logo.tga", &logo, {kImageGrey, 1, 1, kFrameWidth, kFrameHeight}},
+};
+
+bool loaded = false;
+
+void inverted_frame(uint32_t* target, int32_t f) {
+    const uint32_t* source = frames.colour.data() + size_t(f) * kFramePixels;
+    for (size_t i = 0; i < kFramePixels; ++i) target[i] = source[i] ^ kInvert;
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    live.title_step = (live.title_step + 1) % kSteps;
+    if (!loaded) {
+        clear_target(target);
+        return;
+    }
+    const int32_t s = live.title_step;
+    const int32_t f = s / 2;
+    if (s % 2 == 1)
+        inverted_frame(target, f);
+    else
+        blit_colour(target, 0, 0, kFrameWidth, kFrameHeight, frames, 0, f * kFrameHeight);
+    const int32_t x = (kFrameWidth - logo.width) / 2;
+    const int32_t y = (kFrameHeight - logo.height) / 2;
+    blit_grey_keyed(target, x, y, -1, -1, logo, 0, 0, kLogoKey);
+}
+
+}  // namespace
+
+void effect_quild_title(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad: {
+            Engine& engine = *rec.engine;
+            loaded = true;
+            for (const Asset& a : kAssets)
+                loaded &=
+                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+            break;
+        }
+        case kMsgReset:
+            live = kAfterReset;
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild
