@@ -268,3 +268,38 @@ TEST(RunShow, AStalledClockReachesTheEffectsAsTheLowByteOfTheTickCount) {
 
 }  // namespace
 }  // namespace quild
+
+namespace quild {
+namespace {
+
+TEST(RunShow, LiveControllerEventsAreRecordedAndAppliedBeforeTheVariableRecorder) {
+    HeadlessOptions headless;
+    headless.midi_devices = 1;
+    ShowRun show("00:00:00.000,effect,down,probe\n00:00:00.050,end\nEOF\n", headless);
+    auto* platform = &show.platform;
+    probe_record().on_advance = [platform](Engine& engine) {
+        const uint8_t cc[3] = {0xB2, 101, 64};
+        const uint8_t note[3] = {0x92, 60, 100};
+        if (engine.clock.show_time == 10) {
+            platform->send_midi(0, note, 3);
+            platform->send_midi(0, cc, 3);
+        }
+    };
+    EXPECT_EQ(show.run(), 0);
+    std::vector<std::string> late;  // entries after the first frame; the note is ignored
+    for (const SequenceEntry* e = &show.engine->sequence.first; e != show.engine->sequence.end;
+         e = e->next) {
+        if (e->time > 0) {
+            late.push_back(std::to_string(e->time) + "," + e->name + "," + e->argument);
+        }
+    }
+    // Drained on the next frame (20): recorded as "midi", applied, and the fader
+    // change recorded by the variable recorder in that same frame. A recorded
+    // entry goes before entries of the same time, so the later record comes first.
+    EXPECT_EQ(late,
+              (std::vector<std::string>{"20,value,cross_fade,128", "20,midi,101,64", "50,end,"}));
+    EXPECT_EQ(show.engine->mixer.state.cross_fade, 128);
+}
+
+}  // namespace
+}  // namespace quild
