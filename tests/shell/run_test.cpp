@@ -266,12 +266,6 @@ TEST(RunShow, AStalledClockReachesTheEffectsAsTheLowByteOfTheTickCount) {
     EXPECT_EQ(probe_record().advance_ticks, (std::vector<int32_t>{0, 0, 1, 260 % 256}));
 }
 
-}  // namespace
-}  // namespace quild
-
-namespace quild {
-namespace {
-
 TEST(RunShow, LiveControllerEventsAreRecordedAndAppliedBeforeTheVariableRecorder) {
     HeadlessOptions headless;
     headless.midi_devices = 1;
