@@ -1,0 +1,181 @@
+// "quild_headrot": a turning head as a slit-scan, used as a brightness key.
+//
+// Every screen row is copied from a different frame of a 29-frame grey head
+// animation, the frame chosen per row by a shift map whose column scrolls with
+// each frame, so the head twists and smears. That picture (built in the grey
+// scratch) keys eight independently scrolling background columns: bright parts
+// turn white, mid-bright parts show a texture, dark parts darken the columns.
+// Two bands of posterised head cross it at random heights, and key Q fades the
+// picture to black along a grey map.
+
+#include <cstring>
+#include <limits>
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+constexpr int32_t kColumns = 8;
+
+// The live state block; each deck keeps its own copy.
+struct HeadrotState {
+    int32_t shift_phase;              // column of the shift map in use, 0-479
+    int32_t step_count;               // advance messages since reset; the low byte is used
+    int32_t column_offset[kColumns];  // vertical scroll of each background column, 0-671
+    int32_t fade_level;               // 0: no fade; key Q sets 1, then +16 per advance
+};
+
+HeadrotState live{};
+
+constexpr int32_t kHeadFrames = 29;
+constexpr int32_t kHeadFrameRows = 496;
+constexpr int32_t kShiftSize = 480;
+constexpr int32_t kColumnWidth = 80;
+constexpr int32_t kColumnWrap = 672;
+constexpr int32_t kCoverRows = 543;
+constexpr uint32_t kWhite = 0xFFFFFFu;
+
+Image head, shifts, back, cover, fade;
+bool loaded = false;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+// Every image but the background is indexed per pixel and needs its size; the
+// background is only blitted, but its height is what the column scroll wraps at.
+const Asset kAssets[] = {
+    {"quild\\headrot\\headrot.jpg", &head,
+     expect_exact(kImageGrey, kFrameWidth, kHeadFrames* kHeadFrameRows)},
+    {"quild\\headrot\\shifts.jpg", &shifts, expect_exact(kImageGrey, kShiftSize, kShiftSize)},
+    {"quild\\headrot\\back.jpg", &back, expect_exact(kImageGrey, kFrameWidth, 1152)},
+    {"quild\\headrot\\cover.jpg", &cover, {kImageGrey, kFrameWidth, kCoverRows, kFrameWidth, 0}},
+    {"quild\\headrot\\fade.jpg", &fade, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+};
+
+void load(Engine& engine) {
+    loaded = true;
+    for (const Asset& a : kAssets) {
+        if (!load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect)) {
+            loaded = false;
+            continue;
+        }
+        // Shift entries are used as 0-63.
+        if (a.image == &shifts)
+            for (uint8_t& s : shifts.grey) s = uint8_t(s >> 2);
+    }
+}
+
+void reset(Rng& rng) {
+    live.shift_phase = 0;
+    live.step_count = 0;
+    for (int32_t& offset : live.column_offset) offset = rng_next(rng) % kColumnWrap;
+    live.fade_level = 0;
+}
+
+// One step per message, whatever the tick count.
+void advance(Rng& rng) {
+    live.shift_phase = (live.shift_phase + 1) % kShiftSize;
+    live.step_count = int32_t(uint32_t(live.step_count) + 1u);
+    for (int32_t i = 0; i < kColumns; ++i) {
+        const int32_t step = rng_next(rng) % 8 + 16 * (i % 3 + 1);
+        live.column_offset[i] = (live.column_offset[i] + step) % kColumnWrap;
+    }
+    // The level stops at the top of its range instead of overflowing.
+    if (live.fade_level != 0 && live.fade_level <= std::numeric_limits<int32_t>::max() - 16)
+        live.fade_level += 16;
+}
+
+// Row a of the scratch comes from row a of the frame that the shift map picks.
+void slit_scan(uint8_t* scratch) {
+    const uint8_t* shift = shifts.grey.data();
+    for (int32_t a = 0; a < kFrameHeight; ++a) {
+        const uint8_t s = shift[size_t(a) * kShiftSize + size_t(live.shift_phase)];
+        const int32_t f = uint8_t(s + live.step_count) % kHeadFrames;
+        const size_t source = (size_t(f) * kHeadFrameRows + size_t(a)) * kFrameWidth;
+        std::memcpy(scratch + size_t(a) * kFrameWidth, head.grey.data() + source, kFrameWidth);
+    }
+}
+
+void key_pass(uint32_t* target, const uint8_t* scratch, int32_t thr, int32_t r) {
+    const uint8_t* tex = cover.grey.data() + size_t(r + 32) * kFrameWidth;
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        uint32_t* row = target + size_t(y) * kFrameWidth;
+        const uint8_t* keys = scratch + size_t(y) * kFrameWidth;
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const int32_t h = keys[x];
+            if (h > thr)
+                row[x] = kWhite;
+            else if (h < 64)
+                row[x] &= 0x1F1F1Fu;
+            else if (h > 120)
+                row[x] = grey(tex[size_t(kFrameWidth - 1 - x) * 32]);
+        }
+    }
+}
+
+// `rows` rows from row y show the scratch with only the bits of `keep`.
+void band(uint32_t* target, const uint8_t* scratch, int32_t y, int32_t rows, uint8_t keep) {
+    const size_t start = size_t(y) * kFrameWidth;
+    const size_t end = start + size_t(rows) * kFrameWidth;
+    for (size_t i = start; i < end; ++i) target[i] = grey(scratch[i] & keep);
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    // Without its images or the shared grey scratch (a failed load ends the
+    // show before any render) the effect draws black rather than read outside.
+    if (!loaded || engine.grey_scratch.size() < kFramePixels) {
+        clear_target(target);
+        return;
+    }
+    uint8_t* scratch = engine.grey_scratch.data();
+    slit_scan(scratch);
+    for (int32_t i = 0; i < kColumns; ++i)
+        blit_grey(target, kColumnWidth * i, 0, kColumnWidth, kFrameHeight, back, kColumnWidth * i,
+                  live.column_offset[i]);
+    const int32_t thr = rng_next(engine.rng) % 50 + 100;
+    const int32_t r = rng_next(engine.rng) % 448;
+    key_pass(target, scratch, thr, r);
+    band(target, scratch, rng_next(engine.rng) % 150 + 64, 64, 0xC0);
+    band(target, scratch, rng_next(engine.rng) % 150 + 64, 32, 0xE0);
+    if (live.fade_level != 0) {
+        const uint8_t* order = fade.grey.data();
+        for (size_t i = 0; i < kFramePixels; ++i)
+            if (order[i] < live.fade_level) target[i] = 0;
+    }
+}
+
+}  // namespace
+
+void effect_quild_headrot(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad:
+            load(*rec.engine);
+            break;
+        case kMsgReset:
+            reset(rec.engine->rng);
+            break;
+        case kMsgAdvance:
+            advance(rec.engine->rng);
+            break;
+        case kMsgInput:
+            if (rec.input && rec.input->kind == kInputKeyDown && rec.input->key == 'Q')
+                live.fade_level = 1;
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild

@@ -1,0 +1,229 @@
+// "quild_tower": a broadcasting tower sliding into the picture.
+//
+// The tower is drawn as sixteen overlapping 80-pixel slices, each sliding down
+// at its own speed; a radio signal pulses out of it as a band moving through a
+// distance map; a colour photograph shows through a flickering band of a mask.
+// Tower and signal pixels of grey 1 and 2 are filled with snow from the tv
+// effect's strip through a pair of offset maps. Key Q drops every slice into
+// place and switches to the second mask and the lower half of the snow; key W
+// burns the picture away along a grey map with a red and white edge.
+
+#include <cstring>
+#include <limits>
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "effects/shared_images.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+constexpr int32_t kSlices = 16;
+
+// The live state block; each deck keeps its own copy.
+struct TowerState {
+    uint8_t tick_byte;           // +1 per tick, wrapping; not read when drawing
+    float slice_y[kSlices];      // slice i is drawn at row trunc(slice_y[i]) - 1500
+    float slice_speed[kSlices];  // rows per tick: 2.0 (rare) or 1.0
+    uint8_t alt_mask;            // mask 1 and the lower snow half (key Q)
+    uint8_t signal_level;        // upper bound of the signal band, 8-254 in steps of 2
+    uint8_t burn;                // burning (key W)
+    int32_t burn_level;          // burn threshold, +8 per advance message while burning
+};
+
+TowerState live{};
+
+constexpr float kSliceLimit = 14999.0f;
+constexpr float kSliceDropped = 1000.0f;
+constexpr int32_t kSliceOffset = 1500;
+constexpr int32_t kSliceStep = 40;
+constexpr int32_t kSliceWidth = 80;
+constexpr int32_t kSignalSize = 400;
+constexpr int32_t kSignalX = -42;
+constexpr int32_t kSignalOffset = 1702;  // the signal's top lies 202 rows above slice 3's
+constexpr int32_t kSignalSlice = 3;
+constexpr uint8_t kSignalFirst = 8;
+constexpr uint8_t kTowerKey = 255;
+constexpr uint32_t kSnowPixel = 0x010101u;
+constexpr uint32_t kBrightSnowPixel = 0x020202u;
+constexpr int32_t kSnowHalf = 500;
+// Rows of the tv snow strip this effect reads: a window starting below row 1000
+// indexed by offsets up to 255 x 640 + 255.
+constexpr int32_t kSnowRowsNeeded = 2 * kSnowHalf - 1 + 256;
+
+Image masks[2], tower, off_x, off_y, signal_levels, signal_layer, burn_order, photo;
+bool loaded = false;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+const ImageExpect kFull = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
+const ImageExpect kSignal = expect_exact(kImageGrey, kSignalSize, kSignalSize);
+
+// The tower is only blitted (clipped), so any height serves; everything else
+// is indexed per pixel and needs its exact size. The photograph is the doc
+// effect's; this effect loads its own copy of the member.
+const Asset kAssets[] = {
+    {"quild\\tower\\mask_.jpg", &masks[0], kFull},
+    {"quild\\tower\\mask_!.jpg", &masks[1], kFull},
+    {"quild\\tower\\tower.tga", &tower, {kImageGrey, kFrameWidth, 1, kFrameWidth, 0}},
+    {"quild\\tower\\off_x_.jpg", &off_x, kFull},
+    {"quild\\tower\\off_y_.jpg", &off_y, kFull},
+    {"quild\\tower\\signal_.jpg", &signal_levels, kSignal},
+    {"quild\\tower\\signal_.jpg", &signal_layer, kSignal},
+    {"quild\\tower\\rellg.jpg", &burn_order, kFull},
+    {"quild\\doc\\rell.jpg", &photo, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+};
+
+const ImageExpect kSnowExpect{kImageGrey, kFrameWidth, kSnowRowsNeeded, kFrameWidth, 0};
+
+void reset(Rng& rng) {
+    live = TowerState{};
+    for (int32_t i = 0; i < kSlices; ++i) {
+        live.slice_y[i] = float(rng_next(rng) % 64 + 32);
+        live.slice_speed[i] = float(512 / (rng_next(rng) % 256 + 256));
+    }
+    live.signal_level = kSignalFirst;
+}
+
+void advance(uint8_t ticks) {
+    for (uint8_t n = 0; n < ticks; ++n) {
+        for (int32_t i = 0; i < kSlices; ++i) {
+            live.slice_y[i] += live.slice_speed[i];
+            if (live.slice_y[i] > kSliceLimit) live.slice_y[i] = kSliceLimit;
+        }
+        ++live.tick_byte;
+        live.signal_level = uint8_t(live.signal_level + 2);
+        if (live.signal_level == 0) live.signal_level = kSignalFirst;
+    }
+    // The threshold stops at the top of its range instead of overflowing.
+    if (live.burn && live.burn_level <= std::numeric_limits<int32_t>::max() - 8)
+        live.burn_level += 8;
+}
+
+void input(const InputRecord& in) {
+    if (in.kind != kInputKeyDown) return;
+    if (in.key == 'Q') {
+        for (float& y : live.slice_y) y = kSliceDropped;
+        live.alt_mask = 1;
+    } else if (in.key == 'W') {
+        live.burn = 1;
+    }
+}
+
+// Clears the target and lets the photograph through where b < mask < b + e.
+void photograph_band(uint32_t* target, int32_t b) {
+    const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
+    const uint8_t* mask = masks[live.alt_mask ? 1 : 0].grey.data();
+    const uint32_t* src = photo.colour.data();
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int32_t m = mask[i];
+        target[i] = (b < m && m < b + e) ? src[i] : 0u;
+    }
+}
+
+// The band [level - 8, level) of the distance map, drawn as grey 2 over the tower site.
+void signal(uint32_t* target) {
+    const int32_t top = live.signal_level;
+    const uint8_t* levels = signal_levels.grey.data();
+    uint8_t* layer = signal_layer.grey.data();
+    for (size_t i = 0; i < size_t(kSignalSize) * kSignalSize; ++i) {
+        const int32_t c = levels[i];
+        layer[i] = (top - 8 <= c && c < top) ? 2 : 0;
+    }
+    blit_grey_keyed(target, kSignalX, int32_t(live.slice_y[kSignalSlice]) - kSignalOffset,
+                    kSignalSize, kSignalSize, signal_layer, 0, 0, 0);
+}
+
+void tower_slices(uint32_t* target) {
+    for (int32_t i = 0; i < kSlices; ++i) {
+        const int32_t x = -kSliceStep / 2 + kSliceStep * i;
+        blit_grey_keyed(target, x, int32_t(live.slice_y[i]) - kSliceOffset, kSliceWidth, -1, tower,
+                        x, 0, kTowerKey);
+    }
+}
+
+// Grey 1 takes snow, grey 2 bright snow (128-252 in steps of 4); a grey 1 that
+// becomes grey 2 is brightened in the same pass.
+void snow_fill(uint32_t* target, const uint8_t* snow) {
+    const uint8_t* ox = off_x.grey.data();
+    const uint8_t* oy = off_y.grey.data();
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        uint32_t p = target[i];
+        if (p != kSnowPixel && p != kBrightSnowPixel) continue;
+        const uint8_t v = snow[size_t(oy[i]) * kFrameWidth + ox[i]];
+        if (p == kSnowPixel) p = grey(v);
+        if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
+        target[i] = p;
+    }
+}
+
+void burn(uint32_t* target) {
+    const int64_t t = live.burn_level;
+    const uint8_t* order = burn_order.grey.data();
+    const uint8_t* red = masks[0].grey.data();
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int64_t g = order[i];
+        if (t < g && g < t + 8)
+            target[i] = uint32_t(red[i] | 0x80) << 16;
+        else if (t + 8 < g && g < t + 16)
+            target[i] = 0xFFFFFFu;
+        else if (g <= t)
+            target[i] = 0;
+    }
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    const Image& snow_strip = tv_snow_image();
+    // Without its images or the tv snow (a failed load ends the show before
+    // any render) the effect draws black rather than read outside them.
+    if (!loaded || !image_matches(snow_strip, kSnowExpect)) {
+        clear_target(target);
+        return;
+    }
+    const int32_t snow_row = rng_next(engine.rng) % kSnowHalf + (live.alt_mask ? kSnowHalf : 0);
+    const int32_t b = rng_next(engine.rng) % 256;
+    photograph_band(target, b);
+    signal(target);
+    tower_slices(target);
+    snow_fill(target, snow_strip.grey.data() + size_t(snow_row) * kFrameWidth);
+    if (live.burn) burn(target);
+}
+
+}  // namespace
+
+void effect_quild_tower(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad: {
+            Engine& engine = *rec.engine;
+            loaded = true;
+            for (const Asset& a : kAssets)
+                if (!load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect))
+                    loaded = false;
+            break;
+        }
+        case kMsgReset:
+            reset(rec.engine->rng);
+            break;
+        case kMsgAdvance:
+            advance(rec.ticks);
+            break;
+        case kMsgInput:
+            if (rec.input) input(*rec.input);
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild
