@@ -40,7 +40,9 @@ void blend(Canvas& c, int x, int y, const Rgb& value, float a) {
 
 void fill_ellipse(Canvas& c, float cx, float cy, float rx, float ry, const Rgb& v, float soft,
                   float angle) {
-    const float reach = std::max(rx, ry) + soft + 1.0f;
+    // the edge measure below is scaled by the short radius, so the soft edge
+    // reaches further along the long one
+    const float reach = std::max(rx, ry) * (1.0f + 2.0f * soft / std::min(rx, ry)) + 2.0f;
     const int x0 = std::max(0, int(std::floor(cx - reach)));
     const int x1 = std::min(c.width - 1, int(std::ceil(cx + reach)));
     const int y0 = std::max(0, int(std::floor(cy - reach)));

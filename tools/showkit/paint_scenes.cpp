@@ -26,7 +26,8 @@ void ridge(Canvas& c, float base, float amplitude, float scale, uint32_t seed, c
     for (int x = 0; x < c.width; ++x) {
         const float top = base - amplitude * fbm(float(x) / scale, 0.5f, seed, 5);
         for (int y = std::max(0, int(top)); y < c.height; ++y) {
-            const float shade = 1.0f - 0.3f * float(y - top) / float(c.height);
+            const float rock = 0.85f + 0.3f * fbm(float(x) / 25.0f, float(y) / 25.0f, seed + 7, 3);
+            const float shade = (1.0f - 0.3f * float(y - top) / float(c.height)) * rock;
             const float edge = std::clamp(float(y) + 1.0f - top, 0.0f, 1.0f);
             blend(c, x, y, {colour[0] * shade, colour[1] * shade, colour[2] * shade}, edge);
         }
@@ -161,10 +162,11 @@ quild::Image paint_wild2(const PaintInput&) {
         fill_ellipse(c, 100.0f + 150.0f * float(k), 70.0f + 25.0f * float(k % 2), 70, 22,
                      {245, 245, 250}, 12.0f);
     ridge(c, 320, 230, 150, 231, {110, 110, 130});
-    for (int x = 0; x < 640; ++x) {  // snow caps above a line
+    for (int x = 0; x < 640; ++x) {  // snow on the peaks: deeper the higher the peak
         const float top = 320 - 230 * fbm(float(x) / 150.0f, 0.5f, 231, 5);
-        for (int y = int(top); y < std::min(479, int(top) + 30) && y < 170; ++y)
-            if (y >= 0) blend(c, x, y, {240, 240, 250}, 0.9f);
+        const float depth = std::max(0.0f, 230.0f - top) * 0.6f;
+        for (int y = std::max(0, int(top)); y < int(top + depth); ++y)
+            blend(c, x, y, {240, 240, 250}, 0.9f);
     }
     ridge(c, 400, 60, 90, 232, {50, 90, 50});
     return to_colour(c);

@@ -47,10 +47,10 @@ quild::Image paint_tv_texture(const PaintInput&) {
 }
 
 quild::Image paint_tv_mask_texture(const PaintInput&) {
-    // 0 marks black: a broad bar and a thin one that roll through the picture
+    // 0 marks black: a bar and a thin line that roll through the picture
     Canvas c = make_canvas(256, 256, 1, 255.0f);
-    fill_rect(c, 0, 96, 255, 135, grey_rgb(0));
-    fill_rect(c, 0, 200, 255, 207, grey_rgb(0));
+    fill_rect(c, 0, 112, 255, 127, grey_rgb(0));
+    fill_rect(c, 0, 200, 255, 202, grey_rgb(0));
     return to_grey(c);
 }
 
