@@ -1,0 +1,246 @@
+// "quild_fface": two rippling face strips with a brain showing through.
+//
+// Two tall grey face strips scroll at different speeds and are blended half
+// and half; every screen row pushes the strips further on by a wave picture
+// read at the current timeline time, so the faces ripple with the show. A
+// 36-tick cycle flashes a black-out through a blast map, a brain photograph
+// shows through a four-step trail of animated head masks and through a small
+// cloud window, and key Q sweeps the tv effect's face photograph in along a
+// fade map. Keys W and E restart the flash cycle, key R makes the clouds flicker.
+
+#include <limits>
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "effects/shared_images.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+// The live state block; each deck keeps its own copy.
+struct FfaceState {
+    int32_t row_a;       // top row of the first strip, +16 per tick
+    int32_t row_b;       // top row of the second strip, +36 per tick
+    int32_t cycle;       // flash cycle 0-35, +1 per tick
+    int32_t wipe;        // face sweep position, +10 per tick; drawn while 1-319
+    int32_t cloud_flip;  // clouds alternate their two masks (key R)
+};
+
+constexpr FfaceState kAfterReset{0, 0, 0, 512, 0};
+FfaceState live = kAfterReset;
+
+constexpr int32_t kStripRows = 1752;
+constexpr int32_t kHalfRows = kFrameHeight / 2;
+constexpr int32_t kCycle = 36;
+constexpr int32_t kWipeLimit = 320;
+constexpr int32_t kWipeBand = 90;
+constexpr int32_t kMaskW = 380;
+constexpr int32_t kMaskFrameRows = 496;
+constexpr int32_t kMasks = 16;
+constexpr int32_t kCloudW = 176;
+constexpr int32_t kCloudH = 57;
+constexpr int32_t kCloudTop = 16;
+constexpr int32_t kWaveRowsNeeded = kHalfRows + 1;
+
+Image strip1, strip2, heads, head_b1, head_b2, brain, blast, clouds, fade;
+bool loaded = false;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+const ImageExpect kFullGrey = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
+
+// Every image is indexed per pixel, so each needs its exact size.
+const Asset kAssets[] = {
+    {"quild\\fface\\fface1_.jpg", &strip1, expect_exact(kImageGrey, kFrameWidth, kStripRows)},
+    {"quild\\fface\\fface2_.jpg", &strip2, expect_exact(kImageGrey, kFrameWidth, kStripRows)},
+    {"quild\\fface\\down.tga", &heads, expect_exact(kImageGrey, kMaskW, kMasks* kMaskFrameRows)},
+    {"quild\\fface\\downb1.tga", &head_b1, expect_exact(kImageGrey, kMaskW, kFrameHeight)},
+    {"quild\\fface\\downb2.tga", &head_b2, expect_exact(kImageGrey, kMaskW, kFrameHeight)},
+    {"quild\\fface\\brain.jpg", &brain, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+    {"quild\\fface\\blast.tga", &blast, kFullGrey},
+    {"quild\\fface\\clouds.tga", &clouds, expect_exact(kImageGrey, kCloudW, 2 * kCloudH)},
+    {"quild\\fface\\fade.jpg", &fade, kFullGrey},
+};
+
+const ImageExpect kWaveExpect{kImageGrey, 1, kWaveRowsNeeded, 0, 0};
+const ImageExpect kFaceExpect = expect_exact(kImageColour, kFrameWidth, kFrameHeight);
+
+// Adds without running past the top of the range.
+int32_t add_capped(int32_t value, int32_t step) {
+    return value <= std::numeric_limits<int32_t>::max() - step ? value + step : value;
+}
+
+void advance(uint8_t ticks) {
+    for (uint8_t n = 0; n < ticks; ++n) {
+        live.row_a = (live.row_a + 16) % kStripRows;
+        live.row_b = (live.row_b + 36) % kStripRows;
+        live.cycle = (live.cycle + 1) % kCycle;
+        live.wipe = add_capped(live.wipe, 10);
+    }
+}
+
+void input(const InputRecord& in) {
+    if (in.kind != kInputKeyDown) return;
+    switch (in.key) {
+        case 'Q':
+            live.wipe = 0;
+            break;
+        case 'W':
+            live.cycle = 0;
+            break;
+        case 'E':
+            live.cycle = 30;
+            break;
+        case 'R':
+            live.cloud_flip = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void blend_row(uint32_t* row, int32_t a, int32_t b) {
+    const uint8_t* s1 = strip1.grey.data() + size_t(a) * kFrameWidth;
+    const uint8_t* s2 = strip2.grey.data() + size_t(b) * kFrameWidth;
+    for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = grey(uint8_t(s1[x] / 2 + s2[x] / 2));
+}
+
+// Both halves blend the strips row by row; the wave column pushes them on, the
+// bottom half reading the wave back upwards and moving the first strip one row
+// less per screen row.
+void strips(Engine& engine, uint32_t* target, const Image& wave, int32_t column) {
+    int32_t a = live.row_a;
+    int32_t b = live.row_b;
+    if (live.cycle / 2 >= 16) {
+        a += rng_next(engine.rng) % 500;
+        b += rng_next(engine.rng) % 500;
+    }
+    a %= kStripRows;
+    b %= kStripRows;
+    auto wave_at = [&](int32_t r) {
+        return int32_t(wave.grey[size_t(r) * size_t(wave.width) + size_t(column)] / 64);
+    };
+    for (int32_t y = 0; y < kHalfRows; ++y) {
+        blend_row(target + size_t(y) * kFrameWidth, a, b);
+        const int32_t s = wave_at(y);
+        a = (a + s + 1) % kStripRows;
+        b = (b + s + 1) % kStripRows;
+    }
+    for (int32_t j = 0; j < kHalfRows; ++j) {
+        blend_row(target + size_t(kHalfRows + j) * kFrameWidth, a, b);
+        const int32_t s = wave_at(kHalfRows - j);
+        a = (a + s) % kStripRows;
+        b = (b + s + 1) % kStripRows;
+    }
+}
+
+void flash(uint32_t* target, int32_t h) {
+    static constexpr int32_t kReach[4] = {0, 82, 141, 255};  // h = 14..17
+    const int32_t k = kReach[h - 14];
+    const uint8_t* map = blast.grey.data();
+    for (size_t i = 0; i < kFramePixels; ++i)
+        if (map[i] <= k) target[i] = 0;
+}
+
+void sweep(uint32_t* target, const Image& face) {
+    const uint8_t* order = fade.grey.data();
+    const uint32_t* photo = face.colour.data();
+    const int32_t low = live.wipe - kWipeBand;
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int32_t g = order[i];
+        if (g > low && g <= live.wipe) target[i] = photo[i];
+    }
+}
+
+// Copies brain pixels where the mask (w bytes per row) is non-zero: mask row y
+// goes to target row y + dy, read from brain row y, columns from x0.
+void brain_through(uint32_t* target, const uint8_t* mask, int32_t w, int32_t rows, int32_t x0,
+                   int32_t dy) {
+    const uint32_t* photo = brain.colour.data();
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* m = mask + size_t(y) * size_t(w);
+        const uint32_t* src = photo + size_t(y) * kFrameWidth + size_t(x0);
+        uint32_t* dst = target + size_t(y + dy) * kFrameWidth + size_t(x0);
+        for (int32_t c = 0; c < w; ++c)
+            if (m[c] != 0) dst[c] = src[c];
+    }
+}
+
+// The current head mask and three older ones; a step below 0 wraps to 240 and
+// above, which is past the animation and shows its last mask.
+void head_trail(Engine& engine, uint32_t* target, int32_t h) {
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint8_t v = uint8_t(h - k);
+        const uint8_t* mask = v < kMasks ? heads.grey.data() + size_t(v) * kMaskFrameRows * kMaskW
+                              : v == kMasks ? head_b1.grey.data()
+                                            : head_b2.grey.data();
+        const int32_t x0 = 230 - rng_next(engine.rng) % 60;
+        brain_through(target, mask, kMaskW, kFrameHeight, x0, 0);
+    }
+}
+
+void cloud_window(Engine& engine, uint32_t* target, int32_t time) {
+    const int32_t x0 = rng_next(engine.rng) % 16 + 150;
+    const bool second = live.cloud_flip && (time / 500) % 2 == 1;
+    const uint8_t* mask = clouds.grey.data() + (second ? size_t(kCloudH) * kCloudW : 0);
+    brain_through(target, mask, kCloudW, kCloudH, x0, kCloudTop);
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    const Image& wave = wave_image();
+    const Image& face = tv_face_image();
+    // Without its images and the shared wave and face (a failed load ends the
+    // show before any render) the effect draws black rather than read outside.
+    if (!loaded || !image_matches(wave, kWaveExpect) || !image_matches(face, kFaceExpect)) {
+        clear_target(target);
+        return;
+    }
+    const int32_t time = engine.clock.show_time < 0 ? 0 : engine.clock.show_time;
+    // Past the wave's last column the ripple starts again from its first.
+    const int32_t column = (time / 50) % wave.width;
+    const int32_t h = live.cycle / 2;
+    strips(engine, target, wave, column);
+    if (h >= 14 && h <= 17) flash(target, h);
+    if (live.wipe > 0 && live.wipe < kWipeLimit) sweep(target, face);
+    head_trail(engine, target, h);
+    cloud_window(engine, target, time);
+}
+
+}  // namespace
+
+void effect_quild_fface(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad: {
+            Engine& engine = *rec.engine;
+            loaded = true;
+            for (const Asset& a : kAssets)
+                if (!load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect))
+                    loaded = false;
+            break;
+        }
+        case kMsgReset:
+            live = kAfterReset;
+            break;
+        case kMsgAdvance:
+            advance(rec.ticks);
+            break;
+        case kMsgInput:
+            if (rec.input) input(*rec.input);
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild
