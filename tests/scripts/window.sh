@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The real-machine backend on an X server (Xvfb): the SDL window tests of
-# test_sdl, then `quild --window` playing the default show, photographed from
-# outside and ended with the Escape key (status 0).
+# test_sdl, then `quild --window` playing the default show, filmed from
+# outside (the start-up image must appear) and ended by Escape (status 0).
 set -u
 build=$1
 work=$(mktemp -d)
 xvfb_pid=""
+film_pid=""
 quild_pid=""
 cleanup() {
     [ -n "$quild_pid" ] && kill "$quild_pid" 2>/dev/null
+    [ -n "$film_pid" ] && kill "$film_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -41,6 +43,16 @@ grep -q "SKIPPED" "$work/gtest.log" && fail "the window test was skipped with a 
 command -v xdotool > /dev/null || skip "xdotool is not installed"
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 
+# The start-up image as the headless display presents it.
+"$build/quild" --headless --frames 1 --dump "$work/ref" --data "$work/show" > /dev/null 2>&1 ||
+    fail "headless start-up frame"
+ffmpeg -nostdin -v error -i "$work/ref/frame_000000.png" -pix_fmt gray -f rawvideo "$work/ref.raw"
+
+# Film the middle of the screen, where the window opens, while quild starts.
+ffmpeg -nostdin -v error -y -f x11grab -framerate 25 -video_size 640x480 -i "$DISPLAY+192,144" \
+    -t 8 -pix_fmt gray -f rawvideo "$work/film.raw" &
+film_pid=$!
+sleep 1
 "$build/quild" --window --data "$work/show" > "$work/quild.log" 2>&1 &
 quild_pid=$!
 window=""
@@ -51,18 +63,24 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$window" ] || { cat "$work/quild.log"; fail "no window titled ORVANE QUILD"; }
-sleep 2
-kill -0 "$quild_pid" 2> /dev/null || { cat "$work/quild.log"; fail "quild ended by itself"; }
-
-# A photograph of the window: 640 x 480 and not a blank screen.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x$HEIGHT"
-ffmpeg -nostdin -loglevel error -y -f x11grab -video_size 640x480 -i "$DISPLAY+$X,$Y" \
-    -frames:v 1 "$work/shot.png" || fail "cannot photograph the window"
-colours=$(ffmpeg -nostdin -loglevel error -i "$work/shot.png" -f rawvideo -pix_fmt gray - |
-    od -An -v -tu1 | tr -s ' ' '\n' | sort -u | wc -l)
-[ "$colours" -gt 16 ] || fail "the window shows only $colours grey levels"
-[ -n "${QUILD_KEEP_SHOT:-}" ] && cp "$work/shot.png" "$QUILD_KEEP_SHOT"
+[ "$X" = 192 ] && [ "$Y" = 144 ] || fail "window at $X,$Y, not centred"
+wait "$film_pid" || fail "cannot film the screen"
+film_pid=""
+kill -0 "$quild_pid" 2> /dev/null || { cat "$work/quild.log"; fail "quild ended by itself"; }
+
+# Some filmed frame is the start-up image, pixel for pixel.
+python3 - "$work/ref.raw" "$work/film.raw" << 'PY' || fail "the start-up image never appeared"
+import sys
+ref = open(sys.argv[1], "rb").read()
+film = open(sys.argv[2], "rb").read()
+size = len(ref)
+frames = [film[i:i + size] for i in range(0, len(film) - size + 1, size)]
+best = min(sum(a != b for a, b in zip(ref, f)) for f in frames) if frames else size
+print("window: %d frames filmed; closest to the start-up image differs in %d pixels" % (len(frames), best))
+sys.exit(0 if best <= size // 1000 else 1)
+PY
 
 xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
 xdotool key Escape
