@@ -1,0 +1,138 @@
+// "quild_credits": a credits picture with a failing horizontal hold.
+//
+// The grey picture is read as one long line of bytes from a random start,
+// slightly stretched or squeezed and wrapped at its end, now and then inverted
+// or swapped for a second picture; every fourth render it holds still. Over it
+// two name pictures roll upwards, each drawn twice so that it wraps from the top
+// edge to the bottom, and on about half the frames jump to a random height.
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "effects/shared_images.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+// The live state block; each deck keeps its own copy.
+struct CreditsState {
+    int32_t roll_a;  // rows the first name has rolled up, +1 per tick
+    int32_t roll_b;  // rows the second name has rolled up, +2 per tick
+};
+
+constexpr CreditsState kAfterReset{0, 0};
+CreditsState live = kAfterReset;
+
+// Renders so far, shared by both decks and never reset: every fourth render
+// holds the picture still.
+uint8_t hold_count = 0;
+
+constexpr uint8_t kNameAKey = 255;
+constexpr uint8_t kNameBKey = 0;
+constexpr double kSweepLength = double(kFramePixels);
+
+Image main_picture, name_a, name_b, alt_picture;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+// The hold sweep reads 307,200 bytes of either main picture; the names are
+// only blitted (clipped) and need at most a frame's width.
+const Asset kAssets[] = {
+    {"quild\\credits\\orvane.tga", &main_picture,
+     expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+    {"quild\\credits\\pelto.tga", &name_a, {kImageGrey, 1, 1, kFrameWidth, 0}},
+    {"quild\\credits\\tandrel.tga", &name_b, {kImageGrey, 1, 1, kFrameWidth, 0}},
+    {"quild\\credits\\brimwhistle.tga", &alt_picture,
+     expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+};
+
+bool loaded = false;
+
+// Every target pixel in order takes the byte at trunc(pos), pos moving by
+// `step` and wrapping at the picture's end (exactly 307,200 reads byte 0).
+void hold_sweep(uint32_t* target, const uint8_t* source, double pos, float step, uint8_t flip) {
+    const double advance = double(step);
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        target[i] = grey(uint8_t(source[size_t(pos)] ^ flip));
+        pos += advance;
+        if (pos >= kSweepLength) pos -= kSweepLength;
+    }
+}
+
+// Draws `name` at rows -y and 480 - y. Rolls grow without bound, so positions
+// are placed in 64 bits and copies wholly outside the frame are skipped.
+void rolled_name(uint32_t* target, const Image& name, int32_t roll, uint8_t key) {
+    for (const int64_t top : {-int64_t(roll), int64_t(kFrameHeight) - roll}) {
+        if (top >= kFrameHeight || top + name.height <= 0) continue;
+        blit_grey_keyed(target, 0, int32_t(top), -1, -1, name, 0, 0, key);
+    }
+}
+
+int32_t name_roll(Rng& rng, int32_t roll) {
+    if (rng_next(rng) % 4 > 1) return rng_next(rng) % kFrameHeight;
+    return roll;
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    Rng& rng = engine.rng;
+    if (!loaded) {
+        clear_target(target);
+        return;
+    }
+    const double start = double((rng_next(rng) % kFrameWidth) * kFrameHeight);
+    const int32_t q = rng_next(rng) % 12 + 250;
+    float step = 256.0f / float(q);
+    if (hold_count % 4 == 3) step = 1.0f;
+    ++hold_count;
+    const Image& source = rng_next(rng) % 4 == 3 ? alt_picture : main_picture;
+    const uint8_t flip = rng_next(rng) % 4 == 3 ? 0xFF : 0x00;
+    hold_sweep(target, source.grey.data(), start, step, flip);
+    rolled_name(target, name_a, name_roll(rng, live.roll_a), kNameAKey);
+    rolled_name(target, name_b, name_roll(rng, live.roll_b), kNameBKey);
+}
+
+void advance(uint8_t ticks) {
+    for (uint8_t n = 0; n < ticks; ++n) {
+        live.roll_a = int32_t(uint32_t(live.roll_a) + 1u);
+        live.roll_b = int32_t(uint32_t(live.roll_b) + 2u);
+    }
+}
+
+}  // namespace
+
+const Image& credits_alt_image() {
+    return alt_picture;
+}
+
+void effect_quild_credits(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad: {
+            Engine& engine = *rec.engine;
+            loaded = true;
+            for (const Asset& a : kAssets)
+                loaded &=
+                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+            break;
+        }
+        case kMsgReset:
+            live = kAfterReset;
+            break;
+        case kMsgAdvance:
+            advance(rec.ticks);
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild

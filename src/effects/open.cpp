@@ -1,0 +1,137 @@
+// "quild_open": opens up a face over a grey background.
+//
+// A band of one fade map sweeps the first face photograph in; a second fade
+// map uncovers an interlaced mix of two faces, chosen pixel by pixel by bit
+// 0x40 of a rolling scan pattern. Every other render both mix sources are the
+// first face, so the mix flickers. The pattern rolls 32 rows and the uncover
+// threshold rises by 16 with every advance message, whatever its tick count.
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "mixer/draw.h"
+
+namespace quild {
+namespace {
+
+// The live state block; each deck keeps its own copy.
+struct OpenState {
+    int32_t scan_row;   // row of the scan pattern in use: 0, 32, ..., 448
+    uint8_t face_flip;  // toggled by every render; when set both mix sources are the first face
+    int32_t reveal;     // uncover threshold, +16 per advance message
+};
+
+constexpr OpenState kAfterReset{0, 0, 0};
+OpenState live = kAfterReset;
+
+constexpr int32_t kScanStep = 32;
+constexpr int32_t kScanRows = 1152;
+constexpr int32_t kMirrorRow = 672;  // the occasional alternative row is 672 - scan_row
+constexpr int32_t kRevealStep = 16;
+constexpr int32_t kBandWidth = 96;
+constexpr uint8_t kScanBit = 0x40;
+
+Image face, face2, uncover_map, sweep_map, scan_pattern, shift, background;
+
+struct Asset {
+    const char* member;
+    Image* image;
+    ImageExpect expect;
+};
+
+// Every image the render reads is indexed per pixel without bounds checks, so
+// each has its exact size; the shift picture is loaded but never drawn.
+const Asset kAssets[] = {
+    {"quild\\face\\face.jpg", &face, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+    {"quild\\face\\face2.jpg", &face2, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+    {"quild\\face\\fade.jpg", &uncover_map, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+    {"quild\\face\\fade2.jpg", &sweep_map, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+    {"quild\\open\\t.jpg", &scan_pattern, expect_exact(kImageGrey, kFrameWidth, kScanRows)},
+    {"quild\\open\\shift.jpg", &shift, ImageExpect{kImageGrey, 0, 0, 0, 0}},
+    {"quild\\open\\cross.tga", &background, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+};
+
+bool loaded = false;
+
+// Pixels whose sweep value g lies strictly between t - 96 and t show the face.
+void face_band(uint32_t* target, int64_t t) {
+    const uint8_t* order = sweep_map.grey.data();
+    const uint32_t* photo = face.colour.data();
+    const int64_t low = t - kBandWidth;
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int64_t g = order[i];
+        if (g > low && g < t) target[i] = photo[i];
+    }
+}
+
+// Pixels whose uncover value is at most t take the set or the clear source
+// as the scan pattern's bit says.
+void interlaced_uncover(uint32_t* target, int64_t t, const uint8_t* pattern,
+                        const uint32_t* set_source, const uint32_t* clear_source) {
+    const uint8_t* order = uncover_map.grey.data();
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        if (order[i] > t) continue;
+        target[i] = (pattern[i] & kScanBit) ? set_source[i] : clear_source[i];
+    }
+}
+
+// The first pattern row of this render; the pattern holds 480 rows from it.
+int32_t scan_start(Rng& rng) {
+    // scan_row stays within 0-479 (reset and advance keep it there); reducing
+    // it again keeps a stray value from reading past the pattern.
+    const int32_t row = ((live.scan_row % kFrameHeight) + kFrameHeight) % kFrameHeight;
+    if (rng_next(rng) % 3 == 2) return kMirrorRow - row;
+    return row;
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    if (!loaded) {
+        clear_target(target);
+        live.face_flip ^= 1;
+        return;
+    }
+    const int64_t t = live.reveal;
+    blit_grey(target, 0, 0, kFrameWidth, kFrameHeight, background, 0, 0);
+    face_band(target, t);
+    const int32_t row = scan_start(engine.rng);
+    const uint8_t* pattern = scan_pattern.grey.data() + size_t(row) * kFrameWidth;
+    const uint32_t* set_source = face.colour.data();
+    const uint32_t* clear_source = live.face_flip ? face.colour.data() : face2.colour.data();
+    interlaced_uncover(target, t, pattern, set_source, clear_source);
+    live.face_flip ^= 1;
+}
+
+void advance() {
+    live.scan_row = (live.scan_row + kScanStep) % kFrameHeight;
+    live.reveal = int32_t(uint32_t(live.reveal) + uint32_t(kRevealStep));
+}
+
+}  // namespace
+
+void effect_quild_open(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad: {
+            Engine& engine = *rec.engine;
+            loaded = true;
+            for (const Asset& a : kAssets)
+                loaded &=
+                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+            break;
+        }
+        case kMsgReset:
+            live = kAfterReset;
+            break;
+        case kMsgAdvance:
+            advance();
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild
