@@ -10,6 +10,10 @@
 // table saturates at 0 or 127); mixed blocks take the scalar loop.
 #include "mixer/blend.h"
 
+// GCC's AVX-512 intrinsics start some results from a deliberately undefined
+// register, which it then reports as maybe uninitialised when inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
 #include <algorithm>
@@ -241,3 +245,5 @@ void blend_levels(const BlendInput& in, const uint8_t* table, const int32_t* lev
 }
 
 }  // namespace quild
+
+#pragma GCC diagnostic pop
