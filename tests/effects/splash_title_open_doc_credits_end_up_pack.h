@@ -87,24 +87,28 @@ inline std::vector<PackMember> doc_members() {
     return {jpeg_member("QUILD\\DOC\\DOC.JPG", film), jpeg_member("QUILD\\DOC\\RELL.JPG", photo)};
 }
 
-// Name markers: the first name is transparent (255) but for an 8 x 8 block of
-// 100 at its top left, the second (key 0) but for a block of 200 at columns 8-15.
+// Main pictures hold 10-59 and 60-95 (inverted 196-245 and 160-195), so the
+// name markers stand out: the first name is transparent (255) but for an 8 x 8
+// block of 100 at its top left, the second (key 0) but for a block of 120 at
+// columns 8-15.
 inline constexpr int32_t kNameBHeight = 60;
+inline constexpr uint8_t kMarkerA = 100, kMarkerB = 120;
 
 inline std::vector<PackMember> credits_members() {
+    auto main_picture =
+        make_grey(640, 480, [](int32_t x, int32_t y) { return uint8_t(10 + (x + y * 3) % 50); });
+    auto alt_picture =
+        make_grey(640, 480, [](int32_t x, int32_t y) { return uint8_t(60 + (x * 3 + y) % 36); });
+    auto name_a = make_grey(
+        640, 480, [](int32_t x, int32_t y) { return x < 8 && y < 8 ? kMarkerA : uint8_t(255); });
+    auto name_b = make_grey(640, kNameBHeight, [](int32_t x, int32_t y) {
+        return x >= 8 && x < 16 && y < 8 ? kMarkerB : uint8_t(0);
+    });
     return {
-        tga_picture("QUILD\\CREDITS\\ORVANE.TGA",
-                    make_grey(640, 480, [](int32_t x, int32_t y) { return uint8_t(x + y * 3); })),
-        tga_picture(
-            "QUILD\\CREDITS\\PELTO.TGA",
-            make_grey(640, 480, [](int32_t x, int32_t y) { return x < 8 && y < 8 ? 100 : 255; })),
-        tga_picture(
-            "QUILD\\CREDITS\\TANDREL.TGA",
-            make_grey(640, kNameBHeight,
-                      [](int32_t x, int32_t y) { return x >= 8 && x < 16 && y < 8 ? 200 : 0; })),
-        tga_picture(
-            "QUILD\\CREDITS\\BRIMWHISTLE.TGA",
-            make_grey(640, 480, [](int32_t x, int32_t y) { return uint8_t(x * 3 + y + 1); })),
+        tga_picture("QUILD\\CREDITS\\ORVANE.TGA", main_picture),
+        tga_picture("QUILD\\CREDITS\\PELTO.TGA", name_a),
+        tga_picture("QUILD\\CREDITS\\TANDREL.TGA", name_b),
+        tga_picture("QUILD\\CREDITS\\BRIMWHISTLE.TGA", alt_picture),
     };
 }
 
