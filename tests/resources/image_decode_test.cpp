@@ -1,6 +1,7 @@
 // The JPEG and TGA decoders on generated members placed inside padding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "resources/image.h"
@@ -50,14 +51,26 @@ TEST(DecodeJpeg, TruncatedOrForeignMemberFailsWithMessage) {
     // past its member would find a complete picture there.
     const std::vector<uint8_t> head(whole.begin(), whole.begin() + long(half));
     const std::vector<uint8_t> rest(whole.begin() + long(half), whole.end());
+    std::vector<uint8_t> huge = whole;  // frame header claims 65000 x 65000
+    for (size_t i = 0; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            for (size_t k : {i + 5, i + 7}) {
+                huge[k] = 0xFD;
+                huge[k + 1] = 0xE8;
+            }
+            break;
+        }
     struct Case {
         const char* name;
         std::vector<uint8_t> member, trail;
+        const char* says;
     } cases[] = {
-        {"truncated", head, rest},
-        {"header only", std::vector<uint8_t>(whole.begin(), whole.begin() + 20), rest},
-        {"not a jpeg", std::vector<uint8_t>(300, 0x41), {}},
-        {"empty", {}, whole},
+        {"claims 65000 x 65000", huge, {}, "too large"},
+        {"truncated", head, rest, "Premature end"},
+        {"header only", std::vector<uint8_t>(whole.begin(), whole.begin() + 20), rest,
+         "Premature end"},
+        {"not a jpeg", std::vector<uint8_t>(300, 0x41), {}, "Not a JPEG"},
+        {"empty", {}, whole, "Premature end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,7 +79,7 @@ TEST(DecodeJpeg, TruncatedOrForeignMemberFailsWithMessage) {
         std::string error;
         EXPECT_EQ(decode_jpeg(f.path, f.offset, f.size, out, &error), 0);
         EXPECT_EQ(error.rfind("cannot decode JPEG (", 0), 0u) << error;
-        EXPECT_GT(error.size(), 21u) << "libjpeg's reason is kept";
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(out.kind, 0);
         EXPECT_TRUE(out.grey.empty() && out.colour.empty());
     }
