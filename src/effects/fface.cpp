@@ -8,6 +8,7 @@
 // cloud window, and key Q sweeps the tv effect's face photograph in along a
 // fade map. Keys W and E restart the flash cycle, key R makes the clouds flicker.
 
+#include <cstring>
 #include <limits>
 
 #include "core/engine.h"
@@ -143,44 +144,63 @@ void flash(uint32_t* target, int32_t h) {
     static constexpr int32_t kReach[4] = {0, 82, 141, 255};  // h = 14..17
     const int32_t k = kReach[h - 14];
     const uint8_t* map = blast.grey.data();
-    for (size_t i = 0; i < kFramePixels; ++i)
-        if (map[i] <= k) target[i] = 0;
+    for (size_t i = 0; i < kFramePixels; ++i) target[i] &= map[i] <= k ? 0u : ~0u;
 }
 
 void sweep(uint32_t* target, const Image& face) {
     const uint8_t* order = fade.grey.data();
     const uint32_t* photo = face.colour.data();
     const int32_t low = live.wipe - kWipeBand;
+    const int32_t high = live.wipe;
     for (size_t i = 0; i < kFramePixels; ++i) {
         const int32_t g = order[i];
-        if (g > low && g <= live.wipe) target[i] = photo[i];
+        const uint32_t take = g > low && g <= high ? ~0u : 0u;
+        target[i] = (target[i] & ~take) | (photo[i] & take);
     }
 }
 
-// Copies brain pixels where the mask (w bytes per row) is non-zero: mask row y
-// goes to target row y + dy, read from brain row y, columns from x0.
+// Copies photo pixels where the mask (w bytes per row) is non-zero: mask row y
+// goes to target row y + dy, read from photo row y, columns from x0.
 void brain_through(uint32_t* target, const uint8_t* mask, int32_t w, int32_t rows, int32_t x0,
-                   int32_t dy) {
-    const uint32_t* photo = brain.colour.data();
+                   int32_t dy, const uint32_t* photo) {
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* m = mask + size_t(y) * size_t(w);
         const uint32_t* src = photo + size_t(y) * kFrameWidth + size_t(x0);
         uint32_t* dst = target + size_t(y + dy) * kFrameWidth + size_t(x0);
-        for (int32_t c = 0; c < w; ++c)
-            if (m[c] != 0) dst[c] = src[c];
+        // A select rather than a branch, so that the loop vectorises.
+        for (int32_t c = 0; c < w; ++c) {
+            const uint32_t keep = m[c] != 0 ? 0u : ~0u;
+            dst[c] = (dst[c] & keep) | (src[c] & ~keep);
+        }
     }
 }
 
 // The current head mask and three older ones; a step below 0 wraps to 240 and
-// above, which is past the animation and shows its last mask.
+// above, which is past the animation and shows its last mask. Every mask copies
+// the brain pixel at the same place, so the order of the four does not matter:
+// each row ORs the four masks at their offsets and copies once.
 void head_trail(Engine& engine, uint32_t* target, int32_t h) {
+    constexpr int32_t kLeftmost = 230 - 59;
+    constexpr int32_t kSpan = 59 + kMaskW;
+    const uint8_t* mask[4];
+    int32_t shift[4];
     for (int32_t k = 0; k < 4; ++k) {
         const uint8_t v = uint8_t(h - k);
-        const uint8_t* mask = v < kMasks ? heads.grey.data() + size_t(v) * kMaskFrameRows * kMaskW
-                              : v == kMasks ? head_b1.grey.data()
-                                            : head_b2.grey.data();
-        const int32_t x0 = 230 - rng_next(engine.rng) % 60;
-        brain_through(target, mask, kMaskW, kFrameHeight, x0, 0);
+        mask[k] = v < kMasks    ? heads.grey.data() + size_t(v) * kMaskFrameRows * kMaskW
+                  : v == kMasks ? head_b1.grey.data()
+                                : head_b2.grey.data();
+        shift[k] = 230 - rng_next(engine.rng) % 60 - kLeftmost;
+    }
+    uint8_t any[kSpan];
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        std::memset(any, 0, sizeof any);
+        for (int32_t k = 0; k < 4; ++k) {
+            const uint8_t* m = mask[k] + size_t(y) * kMaskW;
+            uint8_t* out = any + shift[k];
+            for (int32_t c = 0; c < kMaskW; ++c) out[c] |= m[c];
+        }
+        brain_through(target + size_t(y) * kFrameWidth, any, kSpan, 1, kLeftmost, 0,
+                      brain.colour.data() + size_t(y) * kFrameWidth);
     }
 }
 
@@ -188,7 +208,7 @@ void cloud_window(Engine& engine, uint32_t* target, int32_t time) {
     const int32_t x0 = rng_next(engine.rng) % 16 + 150;
     const bool second = live.cloud_flip && (time / 500) % 2 == 1;
     const uint8_t* mask = clouds.grey.data() + (second ? size_t(kCloudH) * kCloudW : 0);
-    brain_through(target, mask, kCloudW, kCloudH, x0, kCloudTop);
+    brain_through(target, mask, kCloudW, kCloudH, x0, kCloudTop, brain.colour.data());
 }
 
 void render(Engine& engine) {

@@ -8,7 +8,6 @@
 // place and switches to the second mask and the lower half of the snow; key W
 // burns the picture away along a grey map with a red and white edge.
 
-#include <cstring>
 #include <limits>
 
 #include "core/engine.h"
@@ -115,14 +114,20 @@ void input(const InputRecord& in) {
     }
 }
 
-// Clears the target and lets the photograph through where b < mask < b + e.
+// Clears the target and lets the photograph through where b < mask < b + e,
+// that is where mask - (b + 1) lies in [0, e - 1) (empty when e <= 1).
 void photograph_band(uint32_t* target, int32_t b) {
     const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
+    if (e <= 1) {
+        clear_target(target);
+        return;
+    }
     const uint8_t* mask = masks[live.alt_mask ? 1 : 0].grey.data();
     const uint32_t* src = photo.colour.data();
+    const uint32_t low = uint32_t(b + 1), span = uint32_t(e - 1);
     for (size_t i = 0; i < kFramePixels; ++i) {
-        const int32_t m = mask[i];
-        target[i] = (b < m && m < b + e) ? src[i] : 0u;
+        const uint32_t take = uint32_t(mask[i]) - low < span ? ~0u : 0u;
+        target[i] = src[i] & take;
     }
 }
 
@@ -139,11 +144,26 @@ void signal(uint32_t* target) {
                     kSignalSize, kSignalSize, signal_layer, 0, 0, 0);
 }
 
+// Slice i covers target columns x to x + 79 (cut to the frame) from the same
+// columns of the tower, all its rows from row trunc(slice_y) - 1500 down, with
+// 255 transparent: the block that a keyed blit of (x, top, 80, all rows) from
+// source (x, 0) draws. Written as a select so that the copy vectorises.
 void tower_slices(uint32_t* target) {
+    const int32_t rows = tower.height;
     for (int32_t i = 0; i < kSlices; ++i) {
         const int32_t x = -kSliceStep / 2 + kSliceStep * i;
-        blit_grey_keyed(target, x, int32_t(live.slice_y[i]) - kSliceOffset, kSliceWidth, -1, tower,
-                        x, 0, kTowerKey);
+        const int32_t left = x < 0 ? 0 : x;
+        const int32_t right = x + kSliceWidth > kFrameWidth ? kFrameWidth : x + kSliceWidth;
+        const int32_t top = int32_t(live.slice_y[i]) - kSliceOffset;
+        const int32_t first = top < 0 ? 0 : top;
+        const int64_t end = int64_t(top) + rows;
+        const int32_t last = end > kFrameHeight ? kFrameHeight : int32_t(end);
+        for (int32_t y = first; y < last; ++y) {
+            const uint8_t* src = tower.grey.data() + size_t(y - top) * kFrameWidth;
+            uint32_t* dst = target + size_t(y) * kFrameWidth;
+            for (int32_t c = left; c < right; ++c)
+                dst[c] = src[c] != kTowerKey ? grey(src[c]) : dst[c];
+        }
     }
 }
 
@@ -152,28 +172,41 @@ void tower_slices(uint32_t* target) {
 void snow_fill(uint32_t* target, const uint8_t* snow) {
     const uint8_t* ox = off_x.grey.data();
     const uint8_t* oy = off_y.grey.data();
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        uint32_t p = target[i];
-        if (p != kSnowPixel && p != kBrightSnowPixel) continue;
-        const uint8_t v = snow[size_t(oy[i]) * kFrameWidth + ox[i]];
-        if (p == kSnowPixel) p = grey(v);
-        if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
-        target[i] = p;
+    constexpr size_t kRun = 16;  // runs without a marked pixel are skipped in one test
+    static_assert(kFramePixels % kRun == 0);
+    for (size_t start = 0; start < kFramePixels; start += kRun) {
+        bool marked = false;
+        for (size_t i = start; i < start + kRun; ++i)
+            marked |= (target[i] == kSnowPixel) | (target[i] == kBrightSnowPixel);
+        if (!marked) continue;
+        for (size_t i = start; i < start + kRun; ++i) {
+            uint32_t p = target[i];
+            if (p != kSnowPixel && p != kBrightSnowPixel) continue;
+            const uint8_t v = snow[size_t(oy[i]) * kFrameWidth + ox[i]];
+            if (p == kSnowPixel) p = grey(v);
+            if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
+            target[i] = p;
+        }
     }
 }
 
+// Burnt (g <= t) goes black, then a red edge (t, t + 8) and a white one
+// (t + 8, t + 16); g = t + 8 and everything above t + 16 keep their pixel.
 void burn(uint32_t* target) {
-    const int64_t t = live.burn_level;
+    if (live.burn_level >= 255) {
+        clear_target(target);
+        return;
+    }
+    const int32_t t = live.burn_level;
     const uint8_t* order = burn_order.grey.data();
     const uint8_t* red = masks[0].grey.data();
     for (size_t i = 0; i < kFramePixels; ++i) {
-        const int64_t g = order[i];
-        if (t < g && g < t + 8)
-            target[i] = uint32_t(red[i] | 0x80) << 16;
-        else if (t + 8 < g && g < t + 16)
-            target[i] = 0xFFFFFFu;
-        else if (g <= t)
-            target[i] = 0;
+        const int32_t g = order[i];
+        uint32_t p = target[i];
+        p = t + 8 < g && g < t + 16 ? 0xFFFFFFu : p;
+        p = t < g && g < t + 8 ? uint32_t(red[i] | 0x80) << 16 : p;
+        p = g <= t ? 0u : p;
+        target[i] = p;
     }
 }
 

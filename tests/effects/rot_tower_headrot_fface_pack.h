@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
+#include "support/pack_fixture.h"
 
 namespace quild::test {
 
@@ -166,15 +168,21 @@ inline Image decoded(const std::string& path, const std::string& member) {
     return im;
 }
 
-// FNV-1a over a frame's pixels (as little-endian bytes).
-inline uint64_t frame_hash(const uint32_t* px, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i)
-        for (int b = 0; b < 4; ++b) {
-            h ^= (px[i] >> (8 * b)) & 0xFF;
-            h *= 1099511628211ull;
+// An engine with `entries` loaded from a temporary pack of `members`, its
+// frames allocated and a call record pointing at it; aborts on a load failure.
+struct EffectRig {
+    Engine engine;
+    CallRecord rec;
+    EffectRig(const std::vector<PackMember>& members, std::initializer_list<EffectEntry> entries) {
+        TempPack pack(members);
+        const std::string error = load_effects_from(engine, pack.path, entries);
+        if (!error.empty()) {
+            std::fprintf(stderr, "cannot load the effects: %s\n", error.c_str());
+            std::abort();
         }
-    return h;
-}
+        allocate_frames(engine);
+        rec.engine = &engine;
+    }
+};
 
 }  // namespace quild::test
