@@ -71,9 +71,6 @@ void fader_events(std::vector<Event>& out, const Section& s, int start) {
             case FaderMove::kRampUp:
                 level = t;
                 break;
-            case FaderMove::kRampDown:
-                level = 1.0f - t;
-                break;
             case FaderMove::kRiseFall:
                 level = 1.0f - std::fabs(2.0f * t - 1.0f);
                 break;
@@ -111,8 +108,9 @@ std::string make_score() {
     comment(text, "ORVANE QUILD: the default show, written by showkit.");
     comment(text,
             "The soundtrack runs at " + std::to_string(kBeatsPerMinute) +
-                " beats per minute: a beat is 500 ms, a bar 2 s. Every event sits on the beat "
-                "grid. Controller 101 is the fader (0..127, doubled onto 0..255).");
+                " beats per minute: a beat is 500 ms, a bar 2 s. Every event sits on a beat or "
+                "a quarter of one. Controller 101 is the fader (0..127, doubled onto 0..255); "
+                "every key press is released half a beat later.");
     text += clock_text(0) + ",start\n";
     const auto& sections = show_sections();
     for (std::size_t i = 0; i < sections.size(); ++i) {

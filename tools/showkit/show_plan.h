@@ -17,7 +17,6 @@ inline constexpr int kBarMs = kBeatMs * kBeatsPerBar;  // 2 s
 enum class FaderMove {
     kNone,      // no controller events
     kRampUp,    // 0 to 127 over the section
-    kRampDown,  // 127 to 0 over the section
     kRiseFall,  // 0 up to 127 by the middle, back to 0 at the end
     kPulse,     // a jump to `high` on every beat, falling off during the beat
     kSway,      // a sine between low and high, one period every two bars
