@@ -7,7 +7,7 @@
 // all 64 bytes of 16 pixels with two byte permutes and a blend; byte adds wrap
 // modulo 256 as the blend requires. For the level blends that works for every
 // block of 16 pixels that share one weight (flat areas, and wherever the level
-// table saturates at 0 or 127); mixed blocks take the scalar loop.
+// table saturates at 0 or 127); mixed blocks use 16-lane gathers.
 #include "mixer/blend.h"
 
 // GCC's AVX-512 intrinsics start some results from a deliberately undefined
@@ -159,13 +159,34 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void rows_avx512(const Bl
     }
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(const BlendInput& in,
-                                                                          const uint8_t* t,
-                                                                          const int32_t* level,
-                                                                          bool with_up) {
+// Sixteen pixels whose weights differ: one 32-bit gather per channel and
+// side from the widened table.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i gather_levels(
+    const int* wide, __m512i offset, __m512i d, __m512i u, bool with_up, __m512i frame) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i down_row = _mm512_sub_epi32(_mm512_set1_epi32(127 * 256), offset);
+    __m512i c[3];
+    for (int ch = 0; ch < 3; ++ch) {
+        const __m512i dv = _mm512_and_si512(_mm512_srli_epi32(d, unsigned(8 * ch)), byte);
+        c[ch] = _mm512_i32gather_epi32(_mm512_add_epi32(down_row, dv), wide, 4);
+        if (with_up) {
+            const __m512i uv = _mm512_and_si512(_mm512_srli_epi32(u, unsigned(8 * ch)), byte);
+            c[ch] = _mm512_add_epi32(c[ch],
+                                     _mm512_i32gather_epi32(_mm512_add_epi32(offset, uv), wide, 4));
+        }
+    }
+    __m512i out = _mm512_and_si512(frame, _mm512_set1_epi32(int(0xFF000000u)));
+    out = _mm512_or_si512(out, _mm512_and_si512(c[0], byte));
+    out = _mm512_or_si512(out, _mm512_slli_epi32(_mm512_and_si512(c[1], byte), 8));
+    return _mm512_or_si512(out, _mm512_slli_epi32(_mm512_and_si512(c[2], byte), 16));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(
+    const BlendInput& in, const uint8_t* t, const int32_t* level, bool with_up, uint32_t* wide) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
     int32_t row_offset = -1;  // offset of the rows held in registers
     ByteRow rd{}, ru{};
+    bool widened = false;
     for (size_t i = 0; i < in.pixels; i += 16) {
         const __m512i u = _mm512_loadu_si512(in.up + i);
         const __m512i sum =
@@ -175,8 +196,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(const 
         const __m512i offset = _mm512_i32gather_epi32(sum, level, 4);
         const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(offset));
         if (_mm512_cmpneq_epi32_mask(offset, _mm512_set1_epi32(first)) != 0) {
-            const BlendInput part{in.frame + i, in.down + i, in.up + i, 16, kBlendScalar};
-            levels_scalar(part, t, level, with_up);
+            if (wide == nullptr) {
+                const BlendInput part{in.frame + i, in.down + i, in.up + i, 16, kBlendScalar};
+                levels_scalar(part, t, level, with_up);
+                continue;
+            }
+            if (!widened) {
+                for (int k = 0; k < 128 * 256; ++k) wide[k] = t[k];
+                widened = true;
+            }
+            const __m512i d = _mm512_loadu_si512(in.down + i);
+            const __m512i frame = _mm512_loadu_si512(in.frame + i);
+            _mm512_storeu_si512(in.frame + i, gather_levels(reinterpret_cast<const int*>(wide),
+                                                            offset, d, u, with_up, frame));
             continue;
         }
         if (first != row_offset) {
@@ -233,7 +265,7 @@ void blend_levels(const BlendInput& in, const uint8_t* table, const int32_t* lev
     if (path == kBlendAvx2 && wide == nullptr) path = kBlendScalar;
     switch (path) {
         case kBlendAvx512:
-            levels_avx512(in, table, level, with_up);
+            levels_avx512(in, table, level, with_up, wide);
             break;
         case kBlendAvx2:
             levels_avx2(in, table, level, with_up, wide);
