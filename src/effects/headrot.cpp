@@ -102,19 +102,25 @@ void slit_scan(uint8_t* scratch) {
     }
 }
 
+// Above thr: white; below 64: the background darkened to its low 5 bits per
+// channel; 121 to thr: the cover texture; 64 to 120: the background as it is.
+// The cover pixel depends only on the column, so one row of it is made first
+// and the pass is a chain of selects that vectorises.
 void key_pass(uint32_t* target, const uint8_t* scratch, int32_t thr, int32_t r) {
     const uint8_t* tex = cover.grey.data() + size_t(r + 32) * kFrameWidth;
+    uint32_t cover_row[kFrameWidth];
+    for (int32_t x = 0; x < kFrameWidth; ++x)
+        cover_row[x] = grey(tex[size_t(kFrameWidth - 1 - x) * 32]);
     for (int32_t y = 0; y < kFrameHeight; ++y) {
         uint32_t* row = target + size_t(y) * kFrameWidth;
         const uint8_t* keys = scratch + size_t(y) * kFrameWidth;
         for (int32_t x = 0; x < kFrameWidth; ++x) {
             const int32_t h = keys[x];
-            if (h > thr)
-                row[x] = kWhite;
-            else if (h < 64)
-                row[x] &= 0x1F1F1Fu;
-            else if (h > 120)
-                row[x] = grey(tex[size_t(kFrameWidth - 1 - x) * 32]);
+            uint32_t p = row[x];
+            p = h < 64 ? p & 0x1F1F1Fu : p;
+            p = h > 120 && h <= thr ? cover_row[x] : p;
+            p = h > thr ? kWhite : p;
+            row[x] = p;
         }
     }
 }
@@ -146,8 +152,8 @@ void render(Engine& engine) {
     band(target, scratch, rng_next(engine.rng) % 150 + 64, 32, 0xE0);
     if (live.fade_level != 0) {
         const uint8_t* order = fade.grey.data();
-        for (size_t i = 0; i < kFramePixels; ++i)
-            if (order[i] < live.fade_level) target[i] = 0;
+        const int32_t level = live.fade_level;
+        for (size_t i = 0; i < kFramePixels; ++i) target[i] &= order[i] < level ? 0u : ~0u;
     }
 }
 
