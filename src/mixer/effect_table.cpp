@@ -1,6 +1,6 @@
 // The effect table of the default show: fifteen rows whose index numbers the
-// score relies on. Effects not yet part of the engine keep their row, disabled,
-// with a stand-in that has no state and draws black.
+// score relies on. An effect not yet part of the engine keeps its row,
+// disabled, with a stand-in that has no state and draws black.
 #include "core/engine.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
@@ -9,7 +9,7 @@
 namespace quild {
 namespace {
 
-void effect_not_built(uint8_t message, CallRecord& rec) {
+[[maybe_unused]] void effect_not_built(uint8_t message, CallRecord& rec) {
     rec.state_size = 0;
     rec.state = nullptr;
     if (message == kMsgRender && rec.engine != nullptr && rec.engine->render_target != nullptr)
@@ -20,13 +20,20 @@ void effect_not_built(uint8_t message, CallRecord& rec) {
 
 std::vector<EffectRow> default_effect_table() {
     return {
-        {effect_quild, "quild", 1},           {effect_not_built, "quild_splash", 0},
-        {effect_quild_tv, "quild_tv", 1},     {effect_not_built, "quild_open", 0},
-        {effect_not_built, "quild_title", 0}, {effect_not_built, "quild_headrot", 0},
-        {effect_not_built, "quild_rot", 0},   {effect_not_built, "quild_fface", 0},
-        {effect_not_built, "quild_up", 0},    {effect_not_built, "quild_doc", 0},
-        {effect_not_built, "quild_tower", 0}, {effect_not_built, "quild_credits", 0},
-        {effect_quild_wild, "quild_wild", 1}, {effect_not_built, "quild_end", 0},
+        {effect_quild, "quild", 1},
+        {effect_quild_splash, "quild_splash", 1},
+        {effect_quild_tv, "quild_tv", 1},
+        {effect_quild_open, "quild_open", 1},
+        {effect_quild_title, "quild_title", 1},
+        {effect_quild_headrot, "quild_headrot", 1},
+        {effect_quild_rot, "quild_rot", 1},
+        {effect_quild_fface, "quild_fface", 1},
+        {effect_not_built, "quild_up", 0},
+        {effect_quild_doc, "quild_doc", 1},
+        {effect_quild_tower, "quild_tower", 1},
+        {effect_quild_credits, "quild_credits", 1},
+        {effect_quild_wild, "quild_wild", 1},
+        {effect_not_built, "quild_end", 0},
         {effect_black, "black", 1},
     };
 }

@@ -190,16 +190,19 @@ TEST(Decks, DefaultTableKeepsFifteenRowsInOrder) {
         EXPECT_STREQ(table[i].name, names[i]);
         EXPECT_NE(table[i].entry, nullptr);
     }
-    // A stand-in row reports no state and draws black.
-    Engine engine;
-    allocate_frames(engine);
-    std::fill(engine.frame_buffer.begin(), engine.frame_buffer.end(), 7u);
-    CallRecord rec;
-    rec.engine = &engine;
-    table[1].entry(kMsgRender, rec);
-    EXPECT_EQ(rec.state_size, 0);
-    EXPECT_EQ(engine.frame_buffer[12345], 0u);
-    EXPECT_EQ(table[1].enabled, 0);
+    // A disabled stand-in row (an effect not yet built) reports no state and
+    // draws black.
+    for (const EffectRow& row : table) {
+        if (row.enabled) continue;
+        Engine engine;
+        allocate_frames(engine);
+        std::fill(engine.frame_buffer.begin(), engine.frame_buffer.end(), 7u);
+        CallRecord rec;
+        rec.engine = &engine;
+        row.entry(kMsgRender, rec);
+        EXPECT_EQ(rec.state_size, 0) << row.name;
+        EXPECT_EQ(engine.frame_buffer[12345], 0u) << row.name;
+    }
 }
 
 }  // namespace
