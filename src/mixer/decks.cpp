@@ -6,6 +6,7 @@
 // block is copied back, so one effect can run on both decks with independent
 // state. Saved blocks are only (re)allocated on assignment, reset and copy,
 // never per frame.
+#include <algorithm>
 #include <cstring>
 
 #include "core/engine.h"
