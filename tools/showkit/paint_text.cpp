@@ -48,7 +48,7 @@ quild::Image paint_tv_logo_variant(const PaintInput&) {
 quild::Image paint_title_logo(const PaintInput&) {
     Canvas c = make_canvas(600, 160, 1, 127.0f);
     draw_text_outlined(c, kTitle, 300, 22, 7, grey_rgb(255), grey_rgb(0), 4);
-    draw_text_outlined(c, "A SHOW IN FOURTEEN SCENES", 300, 110, 3, grey_rgb(225), grey_rgb(0), 2);
+    draw_text_outlined(c, "A LIVE AUDIOVISUAL SHOW", 300, 110, 3, grey_rgb(225), grey_rgb(0), 2);
     return to_grey(c);
 }
 
