@@ -1,7 +1,7 @@
 // Generated members for the effect tests and benchmarks: every image the basic
-// and tv effects load, of the kinds and sizes they expect. Patterns are
-// constant over 8 x 8 blocks so that JPEG keeps them close; tests compare with
-// the decoded images, not with these sources.
+// and tv effects load, of the kinds and sizes they expect. Most patterns are
+// constant over 8 x 8 blocks; tests compare with the decoded images, not with
+// these sources.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,7 @@ inline constexpr int32_t kLogoW = 200, kLogoH = 100, kVariantW = 100, kVariantH 
 
 // The nine tv members. The picture and mask maps send each 8 x 8 block of the
 // screen to a texture block; the mask texture is 0 on a checkerboard of 32 x 32
-// squares; the snow strip changes every 8 rows; the logos are 127 (the key) on
+// squares; the snow strip is per-pixel noise; the logos are 127 (the key) on
 // their border; the face is reddish (never grey); fade2 holds every value 0-255.
 inline std::vector<PackMember> tv_members() {
     auto map = make_grey(640, 960, [](int32_t x, int32_t y) {
@@ -57,8 +57,11 @@ inline std::vector<PackMember> tv_members() {
     });
     auto mask_texture = make_grey(
         256, 256, [](int32_t u, int32_t v) { return uint8_t(((u / 32 + v / 32) % 2) ? 255 : 0); });
-    auto snow = make_grey(
-        640, 1920, [](int32_t x, int32_t y) { return uint8_t((y / 8 * 29 + x / 8 * 3) % 256); });
+    auto snow = make_grey(640, 1920, [](int32_t x, int32_t y) {
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return uint8_t(h >> 24);
+    });
     auto logo_of = [](int32_t w, int32_t h, uint8_t value) {
         return make_grey(w, h, [=](int32_t x, int32_t y) {
             return (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) ? uint8_t(127) : value;
