@@ -322,6 +322,16 @@ TEST_F(DefaultShow, MeshFillsTheViewWithoutLeavingIt) {
     }
 }
 
+TEST_F(DefaultShow, SameBytesEveryRun) {
+    const std::string again = make_temp_dir();
+    ASSERT_EQ(run_showkit("--no-audio " + again), 0);
+    const std::vector<uint8_t> second = read_file(again + "/quild.dat");
+    std::system(("rm -rf " + again).c_str());
+    const std::vector<uint8_t> first = read_file(pack_->path);
+    ASSERT_GT(first.size(), 1000000u);
+    EXPECT_TRUE(first == second);
+}
+
 TEST(Soundtrack, ShortEncodeIsStereoMp3At44100) {
     const std::string dir = make_temp_dir();
     ASSERT_EQ(run_showkit("--no-pack --audio-seconds 1 " + dir), 0);
