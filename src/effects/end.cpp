@@ -1,0 +1,238 @@
+// "quild_end": a thresholded wave band over dark maps, with four key events.
+//
+// The effect loads nothing: it draws a band of the wave image thresholded to
+// white and mirrored top to bottom, then blacks out (or, during a red flash,
+// tints red) the parts that a randomly chosen picture of other effects marks
+// as dark. Key Q fires a red flash, W a burst of black frames, E white
+// sparkles and R red sparkles; each decays tick by tick to 0.
+//
+// The images belong to "quild", "quild_wild", "quild_tower" and "quild_fface",
+// which load before this effect. Loading checks that those present have the
+// shape read here; a render skips any part whose image is missing or too small.
+
+#include <string>
+
+#include "core/engine.h"
+#include "effects/effects.h"
+#include "effects/shared_images.h"
+#include "mixer/draw.h"
+#include "render3d/wild.h"
+
+namespace quild {
+namespace {
+
+// The live state block; each deck keeps its own copy. Reset leaves it alone,
+// so a deck that takes up the effect keeps the levels it last had.
+struct EndState {
+    int32_t red_level;        // red flash strength: Q sets 128, -8 per tick
+    int32_t blank_level;      // black-frame burst: W sets 128, -1 per tick
+    int32_t white_level;      // white sparkles: E sets 128, -16 per tick
+    int32_t red_spark_level;  // red sparkles: R sets 128, -16 per tick
+};
+
+EndState live{0, 0, 0, 0};
+
+// Renders during red flashes, shared by both decks and never reset: every
+// other flash frame is dim.
+int32_t flash_count = 0;
+
+constexpr int32_t kKeyLevel = 128;
+constexpr int32_t kWaveRowOffset = 16;
+constexpr int32_t kBandRows = 240;
+constexpr int32_t kWaveColumns = 6500;
+constexpr int32_t kStripStarts = 1272;
+constexpr int32_t kStripRows = kStripStarts + kFrameHeight - 1;  // rows a sparkle pass reaches
+constexpr uint32_t kWhite = 0xFFFFFFu;
+constexpr uint32_t kRed = 0xFF0000u;
+constexpr uint8_t kDimTint = 64;
+
+// What each borrowed image must hold; wider images are read with their own stride.
+constexpr ImageExpect kWaveNeed{kImageGrey, kWaveColumns - 1 + kFrameWidth,
+                                kWaveRowOffset + kBandRows, 0, 0};
+constexpr ImageExpect kWildMapNeed{kImageColour, kFrameWidth, kFrameHeight, 0, 0};
+constexpr ImageExpect kRellgNeed{kImageGrey, kFrameWidth, kFrameHeight, 0, 0};
+constexpr ImageExpect kStripNeed{kImageGrey, kFrameWidth, kStripRows, 0, 0};
+
+struct Borrowed {
+    const char* member;
+    const Image& image;
+    const ImageExpect& need;
+};
+
+const Image& darkening_map(int32_t d) {
+    return d < 5 ? wild_assets().images[size_t(d)] : tower_rellg_image();
+}
+
+// Reports each borrowed image that is loaded but smaller than this effect
+// reads; an image its owner did not load is only skipped when rendering.
+void check_borrowed(LoadStatus& status) {
+    const Borrowed borrowed[] = {
+        {"QUILD\\WAVE.JPG", wave_image(), kWaveNeed},
+        {"QUILD\\WILD\\1.JPG", darkening_map(0), kWildMapNeed},
+        {"QUILD\\WILD\\2.JPG", darkening_map(1), kWildMapNeed},
+        {"QUILD\\WILD\\3.JPG", darkening_map(2), kWildMapNeed},
+        {"QUILD\\WILD\\4.JPG", darkening_map(3), kWildMapNeed},
+        {"QUILD\\WILD\\5.JPG", darkening_map(4), kWildMapNeed},
+        {"QUILD\\TOWER\\RELLG.JPG", darkening_map(5), kRellgNeed},
+        {"QUILD\\FFACE\\FFACE1_.JPG", fface_strip_image(0), kStripNeed},
+        {"QUILD\\FFACE\\FFACE2_.JPG", fface_strip_image(1), kStripNeed},
+    };
+    for (const Borrowed& b : borrowed) {
+        if (b.image.kind == 0 || image_matches(b.image, b.need)) continue;
+        set_load_failed(status, std::string("quild_end reads ") + b.member + ": " +
+                                    describe_mismatch(b.image, b.need));
+    }
+}
+
+// Wave rows 16-255, columns r to r + 639: grey below t, else white, written
+// to target row j and mirrored to row 479 - j.
+void wave_band(uint32_t* target, const Image& wave, int32_t r, int32_t t) {
+    for (int32_t j = 0; j < kBandRows; ++j) {
+        const uint8_t* in = wave.grey.data() + size_t(kWaveRowOffset + j) * wave.width + r;
+        uint32_t* upper = target + size_t(j) * kFrameWidth;
+        uint32_t* lower = target + size_t(kFrameHeight - 1 - j) * kFrameWidth;
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const uint32_t pixel = in[x] < t ? grey(in[x]) : kWhite;
+            upper[x] = pixel;
+            lower[x] = pixel;
+        }
+    }
+}
+
+// ANDs the tint mask into every pixel whose map value is below t2. Wild's
+// pictures give their green channel, the tower's map its grey byte.
+void darken(uint32_t* target, const Image& map, int32_t t2, uint32_t mask) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        uint32_t* row = target + size_t(y) * kFrameWidth;
+        const size_t base = size_t(y) * map.width;
+        if (map.kind == kImageColour) {
+            const uint32_t* in = map.colour.data() + base;
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+                if (int32_t((in[x] >> 8) & 0xFF) < t2) row[x] &= mask;
+        } else {
+            const uint8_t* in = map.grey.data() + base;
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+                if (in[x] < t2) row[x] &= mask;
+        }
+    }
+}
+
+// Row y's threshold: (rand() mod level) x 2, an even number 0-254.
+int32_t spark_threshold(Rng& rng, int32_t level) {
+    return ((rng_next(rng) % level) * 2) % 256;
+}
+
+// White sparkles on every second column: strip 1 on the even columns or
+// strip 2 on the odd ones, sampled at the strip's even columns.
+void white_sparkles(uint32_t* target, Rng& rng, int32_t level) {
+    const bool first = rng_next(rng) % 2 == 1;
+    const Image& strip = fface_strip_image(first ? 0 : 1);
+    const int32_t column = first ? 0 : 1;
+    const int32_t start = rng_next(rng) % kStripStarts;
+    const bool ready = image_matches(strip, kStripNeed);
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        const int32_t v = spark_threshold(rng, level);
+        if (!ready) continue;
+        const uint8_t* in = strip.grey.data() + size_t(start + y) * strip.width;
+        uint32_t* row = target + size_t(y) * kFrameWidth + column;
+        for (int32_t k = 0; k < kFrameWidth / 2; ++k)
+            if (in[2 * k] > v) row[2 * k] = kWhite;
+    }
+}
+
+void red_sparkles(uint32_t* target, Rng& rng, int32_t level) {
+    const Image& strip = fface_strip_image(rng_next(rng) % 2 == 1 ? 0 : 1);
+    const int32_t start = rng_next(rng) % kStripStarts;
+    const bool ready = image_matches(strip, kStripNeed);
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        const int32_t v = spark_threshold(rng, level);
+        if (!ready) continue;
+        const uint8_t* in = strip.grey.data() + size_t(start + y) * strip.width;
+        uint32_t* row = target + size_t(y) * kFrameWidth;
+        for (int32_t x = 0; x < kFrameWidth; ++x)
+            if (in[x] > v) row[x] = kRed;
+    }
+}
+
+// The red flash's tint byte: a strong random red, every other flash frame dim.
+uint8_t tint_byte(Rng& rng) {
+    if (live.red_level == 0) return 0;
+    uint8_t c = uint8_t((rng_next(rng) % live.red_level + 128) % 256);
+    if (flash_count % 2 != 0) c = kDimTint;
+    ++flash_count;
+    return c;
+}
+
+void render(Engine& engine) {
+    uint32_t* target = engine.render_target;
+    Rng& rng = engine.rng;
+    const Image& wave = wave_image();
+    if (!image_matches(wave, kWaveNeed)) {
+        clear_target(target);
+        return;
+    }
+    const int32_t r = rng_next(rng) % kWaveColumns;
+    if (live.blank_level != 0) {
+        const int32_t b = rng_next(rng) % 240;
+        if (b > live.blank_level) {
+            clear_target(target);
+            return;
+        }
+    }
+    wave_band(target, wave, r, rng_next(rng) % 220);
+    const uint32_t mask = uint32_t(tint_byte(rng)) << 16;
+    const int32_t t2 = rng_next(rng) % 220 + 16;
+    const int32_t d = rng_next(rng) % 6;
+    const Image& map = darkening_map(d);
+    if (image_matches(map, d < 5 ? kWildMapNeed : kRellgNeed)) darken(target, map, t2, mask);
+    if (live.white_level != 0) white_sparkles(target, rng, live.white_level);
+    if (live.red_spark_level != 0) red_sparkles(target, rng, live.red_spark_level);
+}
+
+int32_t decayed(int32_t level, int32_t step) {
+    if (level == 0) return 0;
+    return level > step ? level - step : 0;
+}
+
+void advance(uint8_t ticks) {
+    for (uint8_t n = 0; n < ticks; ++n) {
+        live.red_level = decayed(live.red_level, 8);
+        live.blank_level = decayed(live.blank_level, 1);
+        live.white_level = decayed(live.white_level, 16);
+        live.red_spark_level = decayed(live.red_spark_level, 16);
+    }
+}
+
+void input(const InputRecord* in) {
+    if (!in || in->kind != kInputKeyDown) return;
+    if (in->key == 'Q') live.red_level = kKeyLevel;
+    if (in->key == 'W') live.blank_level = kKeyLevel;
+    if (in->key == 'E') live.white_level = kKeyLevel;
+    if (in->key == 'R') live.red_spark_level = kKeyLevel;
+}
+
+}  // namespace
+
+void effect_quild_end(uint8_t message, CallRecord& rec) {
+    switch (message) {
+        case kMsgLoad:
+            live = EndState{0, 0, 0, 0};
+            check_borrowed(rec.engine->status);
+            break;
+        case kMsgAdvance:
+            advance(rec.ticks);
+            break;
+        case kMsgInput:
+            input(rec.input);
+            break;
+        case kMsgRender:
+            render(*rec.engine);
+            break;
+        default:
+            break;
+    }
+    rec.state = &live;
+    rec.state_size = int32_t(sizeof live);
+}
+
+}  // namespace quild
