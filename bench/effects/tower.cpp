@@ -14,7 +14,7 @@ test::EffectRig& rig() {
             for (PackMember& t : test::tower_members()) m.push_back(t);
             return m;
         }(),
-        {effect_quild_tv, effect_quild_tower});
+        {effect_quild_tv, effect_quild_doc, effect_quild_tower});
     return r;
 }
 

@@ -234,6 +234,10 @@ void render(Engine& engine) {
 
 }  // namespace
 
+const Image& fface_strip_image(int index) {
+    return index == 0 ? strip1 : strip2;
+}
+
 void effect_quild_fface(uint8_t message, CallRecord& rec) {
     switch (message) {
         case kMsgLoad: {

@@ -13,6 +13,7 @@
 
 #include "core/engine.h"
 #include "effects/effects.h"
+#include "effects/shared_images.h"
 #include "mixer/draw.h"
 
 namespace quild {
@@ -158,6 +159,10 @@ void render(Engine& engine) {
 }
 
 }  // namespace
+
+const Image& headrot_cover_image() {
+    return cover;
+}
 
 void effect_quild_headrot(uint8_t message, CallRecord& rec) {
     switch (message) {

@@ -51,7 +51,7 @@ constexpr int32_t kSnowHalf = 500;
 // indexed by offsets up to 255 x 640 + 255.
 constexpr int32_t kSnowRowsNeeded = 2 * kSnowHalf - 1 + 256;
 
-Image masks[2], tower, off_x, off_y, signal_levels, signal_layer, burn_order, photo;
+Image masks[2], tower, off_x, off_y, signal_levels, signal_layer, burn_order;
 bool loaded = false;
 
 struct Asset {
@@ -64,8 +64,7 @@ const ImageExpect kFull = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
 const ImageExpect kSignal = expect_exact(kImageGrey, kSignalSize, kSignalSize);
 
 // The tower is only blitted (clipped), so any height serves; everything else
-// is indexed per pixel and needs its exact size. The photograph is the doc
-// effect's; this effect loads its own copy of the member.
+// is indexed per pixel and needs its exact size.
 const Asset kAssets[] = {
     {"quild\\tower\\mask_.jpg", &masks[0], kFull},
     {"quild\\tower\\mask_!.jpg", &masks[1], kFull},
@@ -75,10 +74,10 @@ const Asset kAssets[] = {
     {"quild\\tower\\signal_.jpg", &signal_levels, kSignal},
     {"quild\\tower\\signal_.jpg", &signal_layer, kSignal},
     {"quild\\tower\\rellg.jpg", &burn_order, kFull},
-    {"quild\\doc\\rell.jpg", &photo, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
 };
 
 const ImageExpect kSnowExpect{kImageGrey, kFrameWidth, kSnowRowsNeeded, kFrameWidth, 0};
+const ImageExpect kPhotoExpect = expect_exact(kImageColour, kFrameWidth, kFrameHeight);
 
 void reset(Rng& rng) {
     live = TowerState{};
@@ -116,7 +115,7 @@ void input(const InputRecord& in) {
 
 // Clears the target and lets the photograph through where b < mask < b + e,
 // that is where mask - (b + 1) lies in [0, e - 1) (empty when e <= 1).
-void photograph_band(uint32_t* target, int32_t b) {
+void photograph_band(uint32_t* target, const Image& photo, int32_t b) {
     const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
     if (e <= 1) {
         clear_target(target);
@@ -213,15 +212,17 @@ void burn(uint32_t* target) {
 void render(Engine& engine) {
     uint32_t* target = engine.render_target;
     const Image& snow_strip = tv_snow_image();
-    // Without its images or the tv snow (a failed load ends the show before
-    // any render) the effect draws black rather than read outside them.
-    if (!loaded || !image_matches(snow_strip, kSnowExpect)) {
+    const Image& photo = doc_photo_image();
+    // Without its images, the tv snow or the doc photograph (a failed load
+    // ends the show before any render) the effect draws black rather than
+    // read outside them.
+    if (!loaded || !image_matches(snow_strip, kSnowExpect) || !image_matches(photo, kPhotoExpect)) {
         clear_target(target);
         return;
     }
     const int32_t snow_row = rng_next(engine.rng) % kSnowHalf + (live.alt_mask ? kSnowHalf : 0);
     const int32_t b = rng_next(engine.rng) % 256;
-    photograph_band(target, b);
+    photograph_band(target, photo, b);
     signal(target);
     tower_slices(target);
     snow_fill(target, snow_strip.grey.data() + size_t(snow_row) * kFrameWidth);
@@ -229,6 +230,10 @@ void render(Engine& engine) {
 }
 
 }  // namespace
+
+const Image& tower_rellg_image() {
+    return burn_order;
+}
 
 void effect_quild_tower(uint8_t message, CallRecord& rec) {
     switch (message) {

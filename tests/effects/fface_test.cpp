@@ -209,6 +209,8 @@ TEST_F(FfaceEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
     }
     Engine e;
     EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_fface}), "");
+    EXPECT_EQ(fface_strip_image(0).grey, images_[0].grey) << "shared with other effects";
+    EXPECT_EQ(fface_strip_image(1).grey, images_[1].grey);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "effects/rot_tower_headrot_fface_pack.h"
+#include "effects/shared_images.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -183,6 +184,7 @@ TEST_F(HeadrotEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
     }
     Engine e;
     EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_headrot}), "");
+    EXPECT_EQ(headrot_cover_image().grey, cover_.grey) << "shared with other effects";
 }
 
 }  // namespace

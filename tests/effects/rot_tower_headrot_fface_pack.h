@@ -70,7 +70,8 @@ inline constexpr int32_t kTowerRows = 1600;
 
 // Tower: the tower holds transparent 255, snow markers 1 and 2 and plain grey
 // in 16 x 16 squares; the signal map grows with the distance from its bottom
-// centre; rellg holds every level; the photograph is the doc effect's member.
+// centre; rellg holds every level. The photograph is the doc effect's, so the
+// doc members are here too (the doc film as plain blocks).
 inline std::vector<PackMember> tower_members() {
     auto tower = make_grey(640, kTowerRows, [](int32_t x, int32_t y) {
         static const uint8_t kinds[4] = {255, 1, 2, 90};
@@ -89,6 +90,7 @@ inline std::vector<PackMember> tower_members() {
         jpeg_member("QUILD\\TOWER\\OFF_Y_.JPG", blocks(640, 480, 0, 5)),
         jpeg_member("QUILD\\TOWER\\SIGNAL_.JPG", signal),
         jpeg_member("QUILD\\TOWER\\RELLG.JPG", every_level()),
+        jpeg_member("QUILD\\DOC\\DOC.JPG", blocks(320, 2160, 3, 5)),
         jpeg_member("QUILD\\DOC\\RELL.JPG", reddish_photo(0x00B00000u)),
     };
 }

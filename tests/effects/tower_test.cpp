@@ -29,8 +29,8 @@ class TowerEffect : public ::testing::Test {
         for (PackMember& m : test::tower_members()) members.push_back(m);
         pack_ = new TempPack(members);
         Engine loader;
-        load_error_ =
-            test::load_effects_from(loader, pack_->path, {effect_quild_tv, effect_quild_tower});
+        load_error_ = test::load_effects_from(
+            loader, pack_->path, {effect_quild_tv, effect_quild_doc, effect_quild_tower});
         for (int i = 0; i < 2; ++i)
             masks_[i] = test::decoded(pack_->path,
                                       i ? "quild\\tower\\mask_!.jpg" : "quild\\tower\\mask_.jpg");
@@ -264,8 +264,8 @@ TEST_F(TowerEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
          "QUILD\\TOWER\\TOWER.TGA: expected a grey image of 640 x any, got grey 600 x 100"},
         {test::jpeg_member("QUILD\\TOWER\\SIGNAL_.JPG", test::blocks(400, 399, 1, 1)),
          "QUILD\\TOWER\\SIGNAL_.JPG: expected a grey image of 400 x 400, got grey 400 x 399"},
-        {test::jpeg_member("QUILD\\DOC\\RELL.JPG", test::every_level()),
-         "QUILD\\DOC\\RELL.JPG: expected a colour image of 640 x 480, got grey 640 x 480"},
+        {test::jpeg_member("QUILD\\TOWER\\MASK_!.JPG", test::reddish_photo(0x00800000u)),
+         "QUILD\\TOWER\\MASK_!.JPG: expected a grey image of 640 x 480, got colour 640 x 480"},
     };
     for (const Case& c : cases) {
         std::vector<PackMember> members = test::tower_members();
@@ -280,6 +280,7 @@ TEST_F(TowerEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
     }
     Engine e;
     EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_tower}), "");
+    EXPECT_EQ(tower_rellg_image().grey, rellg_.grey) << "shared with other effects";
 }
 
 }  // namespace
