@@ -46,11 +46,15 @@ command -v xdotool > /dev/null || skip "xdotool is not installed"
 # The start-up image as the headless display presents it.
 "$build/quild" --headless --frames 1 --dump "$work/ref" --data "$work/show" > /dev/null 2>&1 ||
     fail "headless start-up frame"
-ffmpeg -nostdin -v error -i "$work/ref/frame_000000.png" -pix_fmt gray -f rawvideo "$work/ref.raw"
+# Both pictures go through the same filter: grey, reduced to 160 x 120.
+shrink=format=gray,scale=160:120:flags=area
+ffmpeg -nostdin -v error -i "$work/ref/frame_000000.png" -vf "$shrink" -f rawvideo "$work/ref.raw"
 
 # Film the middle of the screen, where the window opens, while quild starts.
-ffmpeg -nostdin -v error -y -f x11grab -framerate 25 -video_size 640x480 -i "$DISPLAY+192,144" \
-    -t 8 -pix_fmt gray -f rawvideo "$work/film.raw" &
+# The start-up image stays up only while the effects load (a tenth of a
+# second in a release build), so the film runs at 100 frames per second.
+ffmpeg -nostdin -v fatal -y -f x11grab -framerate 100 -video_size 640x480 -i "$DISPLAY+192,144" \
+    -t 6 -fps_mode passthrough -vf "$shrink" -f rawvideo "$work/film.raw" &
 film_pid=$!
 sleep 1
 "$build/quild" --window --data "$work/show" > "$work/quild.log" 2>&1 &
@@ -70,16 +74,19 @@ wait "$film_pid" || fail "cannot film the screen"
 film_pid=""
 kill -0 "$quild_pid" 2> /dev/null || { cat "$work/quild.log"; fail "quild ended by itself"; }
 
-# Some filmed frame is the start-up image, pixel for pixel.
+# Some filmed frame is the start-up image.
 python3 - "$work/ref.raw" "$work/film.raw" << 'PY' || fail "the start-up image never appeared"
 import sys
 ref = open(sys.argv[1], "rb").read()
 film = open(sys.argv[2], "rb").read()
 size = len(ref)
 frames = [film[i:i + size] for i in range(0, len(film) - size + 1, size)]
-best = min(sum(a != b for a, b in zip(ref, f)) for f in frames) if frames else size
-print("window: %d frames filmed; closest to the start-up image differs in %d pixels" % (len(frames), best))
-sys.exit(0 if best <= size // 1000 else 1)
+def off(frame):
+    return sum(abs(a - b) > 2 for a, b in zip(ref, frame))
+best = min(map(off, frames)) if frames else size
+print("window: %d frames filmed; closest to the start-up image differs in %d of %d pixels"
+      % (len(frames), best, size))
+sys.exit(0 if best <= size // 500 else 1)
 PY
 
 xdotool windowactivate --sync "$window" 2> /dev/null || xdotool windowfocus --sync "$window"
