@@ -92,13 +92,14 @@ void comment(std::string& text, const std::string& words) {
         if (next == std::string::npos) next = words.size();
         const std::string word = words.substr(pos, next - pos);
         if (line.size() + 1 + word.size() > kCommentWidth) {
-            text += line + "\n";
-            line = "#";
+            text.append(line).push_back('\n');
+            line.assign(1, '#');
         }
-        line += " " + word;
+        line.push_back(' ');
+        line.append(word);
         pos = next + 1;
     }
-    text += line + "\n";
+    text.append(line).push_back('\n');
 }
 
 }  // namespace

@@ -221,6 +221,12 @@ std::vector<uint8_t> encode_mp3(const std::vector<int16_t>& stereo) {
     }
     const int got = lame_encode_flush(lame, buffer.data(), int(buffer.size()));
     if (got > 0) mp3.insert(mp3.end(), buffer.begin(), buffer.begin() + got);
+    // The stream starts with a placeholder frame for the encoder's info tag;
+    // filling it in tells gapless decoders the encoder delay and the exact
+    // length, so the music stays on the score's beat grid.
+    const std::size_t tag = lame_get_lametag_frame(lame, buffer.data(), buffer.size());
+    if (tag > 0 && tag <= mp3.size())
+        std::copy(buffer.begin(), buffer.begin() + std::ptrdiff_t(tag), mp3.begin());
     lame_close(lame);
     return mp3;
 }
