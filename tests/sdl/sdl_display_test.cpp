@@ -99,6 +99,11 @@ TEST_F(SdlDisplay, RefusesOtherSizesAndDepthsAndKeepsTheLastGoodMode) {
     ASSERT_TRUE(platform->surface_pitch(pitch));
     EXPECT_GE(pitch, 1920);
     EXPECT_LT(pitch, 2560);
+
+    // With message boxes off (as here) the text still reaches stderr.
+    ::testing::internal::CaptureStderr();
+    platform->message_box("ORVANE QUILD", "SetTimer for FPS FAILED");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quild: SetTimer for FPS FAILED\n");
 }
 
 TEST_F(SdlDisplay, NeverMoreThanOneTimerMessagePending) {

@@ -82,7 +82,7 @@ TEST_F(Soundtrack, SeekLandsOnTheSampleFrameOfAFullDecode) {
     }
 }
 
-TEST_F(Soundtrack, MissingOrBrokenFilesAreRefused) {
+TEST_F(Soundtrack, NoOutputOrNoFileIsRefused) {
     Mp3Decoder decoder;
     EXPECT_FALSE(decoder.open(*dir_ + "/absent.mp3"));
     const std::string junk = *dir_ + "/junk.mp3";
@@ -92,6 +92,9 @@ TEST_F(Soundtrack, MissingOrBrokenFilesAreRefused) {
     EXPECT_EQ(decoder.read(buffer, sizeof buffer), 0u);
 
     auto platform = make_sdl_platform({});
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_FALSE(platform->audio_init(44100));
+    platform->audio_free();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(platform->audio_init(44100));
     EXPECT_FALSE(platform->audio_stream_create(*dir_ + "/absent.mp3"));
