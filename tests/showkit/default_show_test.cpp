@@ -343,6 +343,15 @@ TEST(Soundtrack, ShortEncodeIsStereoMp3At44100) {
     EXPECT_EQ(mp3[1] & 0xFE, 0xFA);
     EXPECT_EQ((mp3[2] >> 2) & 3, 0);
     EXPECT_NE(mp3[3] >> 6, 3);
+    // the first frame carries the encoder's info tag (frame count filled in),
+    // which lets gapless decoders drop the encoder delay
+    ASSERT_GT(mp3.size(), 48u);
+    EXPECT_EQ(std::string(mp3.begin() + 36, mp3.begin() + 40), "Info");
+    const uint32_t frames = uint32_t(mp3[44]) << 24 | uint32_t(mp3[45]) << 16 |
+                            uint32_t(mp3[46]) << 8 | uint32_t(mp3[47]);
+    EXPECT_EQ(mp3[43] & 1, 1);
+    EXPECT_GE(frames, 38u);  // 1 s of 1,152-sample frames, plus padding frames
+    EXPECT_LE(frames, 42u);
     // 160 kbit/s for one second is 20,000 bytes
     EXPECT_GT(mp3.size(), 15000u);
     EXPECT_LT(mp3.size(), 30000u);
