@@ -96,16 +96,20 @@ quild::Image paint_brain(const PaintInput&) {
         for (int x = 0; x < 640; ++x)
             blend(c, x, y, {30, 40, 90},
                   0.6f * (1.0f - std::hypot(x - 320.0f, y - 240.0f) / 400.0f));
-    // brain stem and cerebellum behind the hemisphere
-    fill_rect(c, 380, 330, 430, 460, {190, 130, 130});
-    fill_ellipse(c, 470, 330, 95, 60, {200, 120, 125}, 1.5f);
-    for (int k = 0; k < 9; ++k)
-        draw_line(c, 390, 300.0f + float(k) * 8.0f, 555, 300.0f + float(k) * 8.0f + 10.0f, 1.5f,
-                  {130, 70, 80});
-    fill_ellipse(c, 470, 330, 95, 60, {200, 120, 125}, 1.0f);  // cover the line ends
-    for (int k = 0; k < 8; ++k) {
-        const float y = 290.0f + float(k) * 9.0f;
-        draw_line(c, 395, y + 12, 555, y + 24, 1.5f, {140, 75, 85});
+    // brain stem and a finely striped cerebellum behind the hemisphere
+    fill_ellipse(c, 405, 390, 32, 95, {185, 125, 125}, 2.0f, -0.15f);
+    for (int y = 260; y < 400; ++y) {
+        for (int x = 370; x < 570; ++x) {
+            const float ex = (float(x) - 470.0f) / 95.0f, ey = (float(y) - 330.0f) / 60.0f;
+            const float e = ex * ex + ey * ey;
+            if (e > 1.0f) continue;
+            const float stripe = 0.5f + 0.5f * std::sin(float(y) * 0.9f + 6.0f * ex * ex);
+            const float light = 0.6f + 0.4f * std::sqrt(1.0f - e);
+            blend(c, x, y,
+                  {(150.0f + 60.0f * stripe) * light, (80.0f + 50.0f * stripe) * light,
+                   (90.0f + 50.0f * stripe) * light},
+                  std::clamp((1.0f - e) * 40.0f, 0.0f, 1.0f));
+        }
     }
     // the hemisphere: folds from rings of noise
     const float cx = 300, cy = 215, rx = 235, ry = 165;
@@ -114,12 +118,15 @@ quild::Image paint_brain(const PaintInput&) {
             const float ex = (float(x) - cx) / rx, ey = (float(y) - cy) / ry;
             const float e = ex * ex + ey * ey;
             if (e > 1.0f) continue;
-            const float n = fbm(float(x) / 70.0f, float(y) / 70.0f, 211, 4);
-            const float fold = std::fabs(std::sin(n * 38.0f));
+            // winding folds: the zero lines of a warped noise field are the sulci
+            const float wx = float(x) + 25.0f * fbm(float(x) / 60.0f, float(y) / 60.0f, 212, 3);
+            const float wy = float(y) + 25.0f * fbm(float(x) / 60.0f, float(y) / 60.0f, 213, 3);
+            const float n = fbm(wx / 20.0f, wy / 20.0f, 211, 3);
+            const float fold = std::fabs(2.0f * n - 1.0f);
             const float rim = std::sqrt(1.0f - e);
-            const float light = 0.55f + 0.45f * rim - 0.15f * ey;
+            const float light = (0.55f + 0.45f * rim - 0.15f * ey) * (0.8f + 0.4f * fold);
             Rgb v = {235.0f * light, 160.0f * light, 165.0f * light};
-            if (fold < 0.22f) v = {120.0f * light, 55.0f * light, 70.0f * light};
+            if (fold < 0.07f) v = {110.0f * light, 45.0f * light, 60.0f * light};
             blend(c, x, y, v, std::clamp((1.0f - e) * ry * 0.7f, 0.0f, 1.0f));
         }
     }
