@@ -6,6 +6,8 @@
 // two name pictures roll upwards, each drawn twice so that it wraps from the top
 // edge to the bottom, and on about half the frames jump to a random height.
 
+#include <cmath>
+
 #include "core/engine.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
@@ -29,7 +31,6 @@ uint8_t hold_count = 0;
 
 constexpr uint8_t kNameAKey = 255;
 constexpr uint8_t kNameBKey = 0;
-constexpr double kSweepLength = double(kFramePixels);
 
 Image main_picture, name_a, name_b, alt_picture;
 
@@ -54,12 +55,18 @@ bool loaded = false;
 
 // Every target pixel in order takes the byte at trunc(pos), pos moving by
 // `step` and wrapping at the picture's end (exactly 307,200 reads byte 0).
-void hold_sweep(uint32_t* target, const uint8_t* source, double pos, float step, uint8_t flip) {
-    const double advance = double(step);
+// The step is a float near 1, so it is a whole number of 2^-24 units, and the
+// start is whole: every position is exact in 24.24 fixed point, the same values
+// a double accumulator holds, on a shorter integer dependency chain.
+void hold_sweep(uint32_t* target, const uint8_t* source, int32_t start, float step, uint8_t flip) {
+    constexpr int kFraction = 24;
+    constexpr int64_t kLength = int64_t(kFramePixels) << kFraction;
+    const int64_t advance = int64_t(std::ldexp(double(step), kFraction));
+    int64_t pos = int64_t(start) << kFraction;
     for (size_t i = 0; i < kFramePixels; ++i) {
-        target[i] = grey(uint8_t(source[size_t(pos)] ^ flip));
+        target[i] = grey(uint8_t(source[size_t(pos >> kFraction)] ^ flip));
         pos += advance;
-        if (pos >= kSweepLength) pos -= kSweepLength;
+        if (pos >= kLength) pos -= kLength;
     }
 }
 
@@ -84,7 +91,7 @@ void render(Engine& engine) {
         clear_target(target);
         return;
     }
-    const double start = double((rng_next(rng) % kFrameWidth) * kFrameHeight);
+    const int32_t start = (rng_next(rng) % kFrameWidth) * kFrameHeight;
     const int32_t q = rng_next(rng) % 12 + 250;
     float step = 256.0f / float(q);
     if (hold_count % 4 == 3) step = 1.0f;

@@ -6,6 +6,8 @@
 // first face, so the mix flickers. The pattern rolls 32 rows and the uncover
 // threshold rises by 16 with every advance message, whatever its tick count.
 
+#include <algorithm>
+
 #include "core/engine.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
@@ -52,25 +54,22 @@ const Asset kAssets[] = {
 
 bool loaded = false;
 
-// Pixels whose sweep value g lies strictly between t - 96 and t show the face.
-void face_band(uint32_t* target, int64_t t) {
-    const uint8_t* order = sweep_map.grey.data();
-    const uint32_t* photo = face.colour.data();
-    const int64_t low = t - kBandWidth;
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const int64_t g = order[i];
-        if (g > low && g < t) target[i] = photo[i];
-    }
-}
-
-// Pixels whose uncover value is at most t take the set or the clear source
-// as the scan pattern's bit says.
-void interlaced_uncover(uint32_t* target, int64_t t, const uint8_t* pattern,
-                        const uint32_t* set_source, const uint32_t* clear_source) {
+// Every pixel in one pass: the background, then the face where the sweep
+// value g lies strictly between t - 96 and t, then, where the uncover value is
+// at most t, the set or the clear source as the scan pattern's bit says.
+// t arrives clamped to -1..400, which gives the same choices for bytes 0-255
+// as any larger or smaller threshold.
+void compose(uint32_t* target, int32_t t, const uint8_t* pattern, const uint32_t* clear_source) {
+    const uint8_t* back = background.grey.data();
+    const uint8_t* sweep = sweep_map.grey.data();
     const uint8_t* order = uncover_map.grey.data();
+    const uint32_t* photo = face.colour.data();
+    const int32_t low = t - kBandWidth;
     for (size_t i = 0; i < kFramePixels; ++i) {
-        if (order[i] > t) continue;
-        target[i] = (pattern[i] & kScanBit) ? set_source[i] : clear_source[i];
+        const int32_t g = sweep[i];
+        uint32_t p = (g > low && g < t) ? photo[i] : grey(back[i]);
+        const uint32_t mixed = (pattern[i] & kScanBit) ? photo[i] : clear_source[i];
+        target[i] = int32_t(order[i]) <= t ? mixed : p;
     }
 }
 
@@ -90,14 +89,11 @@ void render(Engine& engine) {
         live.face_flip ^= 1;
         return;
     }
-    const int64_t t = live.reveal;
-    blit_grey(target, 0, 0, kFrameWidth, kFrameHeight, background, 0, 0);
-    face_band(target, t);
+    const int32_t t = std::clamp(live.reveal, -1, 400);
     const int32_t row = scan_start(engine.rng);
     const uint8_t* pattern = scan_pattern.grey.data() + size_t(row) * kFrameWidth;
-    const uint32_t* set_source = face.colour.data();
     const uint32_t* clear_source = live.face_flip ? face.colour.data() : face2.colour.data();
-    interlaced_uncover(target, t, pattern, set_source, clear_source);
+    compose(target, t, pattern, clear_source);
     live.face_flip ^= 1;
 }
 

@@ -50,11 +50,8 @@ TEST_F(OpenEffect, FrameIsBackgroundBandAndInterlacedUncover) {
         int32_t reveal, scan_row;
         uint8_t flip;
         bool mirrored;  // the draw picks row 672 - scan_row
-    } cases[] = {{0, 0, 0, false},
-                 {100, 64, 0, true},
-                 {200, 448, 1, false},
-                 {300, 448, 0, true},
-                 {352, 32, 0, false}};
+    } cases[] = {{0, 0, 0, false},    {100, 64, 0, true},  {200, 448, 1, false},
+                 {300, 448, 0, true}, {352, 32, 0, false}, {100000, 96, 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reveal);
         state() = OpenBlock{c.scan_row, c.flip, c.reveal};
