@@ -190,19 +190,7 @@ TEST(Decks, DefaultTableKeepsFifteenRowsInOrder) {
         EXPECT_STREQ(table[i].name, names[i]);
         EXPECT_NE(table[i].entry, nullptr);
     }
-    // A disabled stand-in row (an effect not yet built) reports no state and
-    // draws black.
-    for (const EffectRow& row : table) {
-        if (row.enabled) continue;
-        Engine engine;
-        allocate_frames(engine);
-        std::fill(engine.frame_buffer.begin(), engine.frame_buffer.end(), 7u);
-        CallRecord rec;
-        rec.engine = &engine;
-        row.entry(kMsgRender, rec);
-        EXPECT_EQ(rec.state_size, 0) << row.name;
-        EXPECT_EQ(engine.frame_buffer[12345], 0u) << row.name;
-    }
+    for (const EffectRow& row : table) EXPECT_EQ(row.enabled, 1) << row.name;
 }
 
 }  // namespace
