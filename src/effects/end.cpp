@@ -7,8 +7,9 @@
 // sparkles and R red sparkles; each decays tick by tick to 0.
 //
 // The images belong to "quild", "quild_wild", "quild_tower" and "quild_fface",
-// which load before this effect. Loading checks that those present have the
-// shape read here; a render skips any part whose image is missing or too small.
+// which load before this effect. Loading names any of them that is loaded but
+// smaller than what is read here. A render without the wave draws black, and
+// skips the darkening or a sparkle pass whose image is missing or too small.
 
 #include <string>
 
