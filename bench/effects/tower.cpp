@@ -1,5 +1,6 @@
 // The tower effect: one advance and one render with the tower and signal on
-// screen (band, signal, sixteen keyed slices, snow fill), with and without the burn.
+// screen (band, signal, sixteen keyed slices, snow fill), with and without the
+// burn. The tower is mostly transparent with a few snow squares, as a drawn one is.
 #include <benchmark/benchmark.h>
 
 #include "effects/rot_tower_headrot_fface_pack.h"
@@ -11,7 +12,7 @@ test::EffectRig& rig() {
     static test::EffectRig r(
         [] {
             std::vector<PackMember> m = test::tv_members();
-            for (PackMember& t : test::tower_members()) m.push_back(t);
+            for (PackMember& t : test::tower_members(true)) m.push_back(t);
             return m;
         }(),
         {effect_quild_tv, effect_quild_doc, effect_quild_tower});

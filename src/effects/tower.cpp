@@ -8,6 +8,7 @@
 // place and switches to the second mask and the lower half of the snow; key W
 // burns the picture away along a grey map with a red and white edge.
 
+#include <algorithm>
 #include <limits>
 
 #include "core/engine.h"
@@ -113,25 +114,34 @@ void input(const InputRecord& in) {
     }
 }
 
-// Clears the target and lets the photograph through where b < mask < b + e,
-// that is where mask - (b + 1) lies in [0, e - 1) (empty when e <= 1).
-void photograph_band(uint32_t* target, const Image& photo, int32_t b) {
-    const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
-    if (e <= 1) {
-        clear_target(target);
-        return;
-    }
-    const uint8_t* mask = masks[live.alt_mask ? 1 : 0].grey.data();
-    const uint32_t* src = photo.colour.data();
-    const uint32_t low = uint32_t(b + 1), span = uint32_t(e - 1);
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint32_t take = uint32_t(mask[i]) - low < span ? ~0u : 0u;
-        target[i] = src[i] & take;
+// The frame is drawn row by row, every step on a row while it is in cache;
+// each step depends only on the pixel it works on and the steps before it,
+// so this gives the same picture as drawing each step over the whole frame.
+struct Frame {
+    uint32_t* target;
+    const uint32_t* photo;
+    const uint8_t* mask;  // the photograph band's mask (by alt_mask)
+    uint32_t band_low;    // b + 1
+    uint32_t band_span;   // e - 1: the band is mask - (b + 1) < e - 1
+    int32_t signal_top;   // target row of the signal layer's row 0
+    int32_t slice_top[kSlices];
+    const uint8_t* snow;  // the 256-row window of the tv snow strip
+};
+
+// Clears the row and lets the photograph through where b < mask < b + e.
+void photograph_band(const Frame& f, int32_t y) {
+    const size_t start = size_t(y) * kFrameWidth;
+    uint32_t* row = f.target + start;
+    const uint8_t* mask = f.mask + start;
+    const uint32_t* src = f.photo + start;
+    for (int32_t x = 0; x < kFrameWidth; ++x) {
+        const uint32_t take = uint32_t(mask[x]) - f.band_low < f.band_span ? ~0u : 0u;
+        row[x] = src[x] & take;
     }
 }
 
-// The band [level - 8, level) of the distance map, drawn as grey 2 over the tower site.
-void signal(uint32_t* target) {
+// The band [level - 8, level) of the distance map becomes grey 2, the rest key 0.
+void build_signal_layer() {
     const int32_t top = live.signal_level;
     const uint8_t* levels = signal_levels.grey.data();
     uint8_t* layer = signal_layer.grey.data();
@@ -139,73 +149,78 @@ void signal(uint32_t* target) {
         const int32_t c = levels[i];
         layer[i] = (top - 8 <= c && c < top) ? 2 : 0;
     }
-    blit_grey_keyed(target, kSignalX, int32_t(live.slice_y[kSignalSlice]) - kSignalOffset,
-                    kSignalSize, kSignalSize, signal_layer, 0, 0, 0);
+}
+
+// One row of the keyed blit of the signal layer to (-42, signal_top).
+void signal(const Frame& f, int32_t y) {
+    if (y < f.signal_top || y >= f.signal_top + kSignalSize) return;
+    blit_grey_keyed(f.target, kSignalX, y, kSignalSize, 1, signal_layer, 0, y - f.signal_top, 0);
 }
 
 // Slice i covers target columns x to x + 79 (cut to the frame) from the same
 // columns of the tower, all its rows from row trunc(slice_y) - 1500 down, with
 // 255 transparent: the block that a keyed blit of (x, top, 80, all rows) from
 // source (x, 0) draws. Written as a select so that the copy vectorises.
-void tower_slices(uint32_t* target) {
-    const int32_t rows = tower.height;
+void tower_slices(const Frame& f, int32_t y) {
+    uint32_t* dst = f.target + size_t(y) * kFrameWidth;
     for (int32_t i = 0; i < kSlices; ++i) {
+        const int64_t source_row = int64_t(y) - f.slice_top[i];
+        if (source_row < 0 || source_row >= tower.height) continue;
         const int32_t x = -kSliceStep / 2 + kSliceStep * i;
         const int32_t left = x < 0 ? 0 : x;
         const int32_t right = x + kSliceWidth > kFrameWidth ? kFrameWidth : x + kSliceWidth;
-        const int32_t top = int32_t(live.slice_y[i]) - kSliceOffset;
-        const int32_t first = top < 0 ? 0 : top;
-        const int64_t end = int64_t(top) + rows;
-        const int32_t last = end > kFrameHeight ? kFrameHeight : int32_t(end);
-        for (int32_t y = first; y < last; ++y) {
-            const uint8_t* src = tower.grey.data() + size_t(y - top) * kFrameWidth;
-            uint32_t* dst = target + size_t(y) * kFrameWidth;
-            for (int32_t c = left; c < right; ++c)
-                dst[c] = src[c] != kTowerKey ? grey(src[c]) : dst[c];
-        }
+        const uint8_t* src = tower.grey.data() + size_t(source_row) * kFrameWidth;
+        for (int32_t c = left; c < right; ++c) dst[c] = src[c] != kTowerKey ? grey(src[c]) : dst[c];
     }
 }
 
 // Grey 1 takes snow, grey 2 bright snow (128-252 in steps of 4); a grey 1 that
 // becomes grey 2 is brightened in the same pass.
-void snow_fill(uint32_t* target, const uint8_t* snow) {
-    const uint8_t* ox = off_x.grey.data();
-    const uint8_t* oy = off_y.grey.data();
-    constexpr size_t kRun = 16;  // runs without a marked pixel are skipped in one test
-    static_assert(kFramePixels % kRun == 0);
-    for (size_t start = 0; start < kFramePixels; start += kRun) {
+void snow_fill(const Frame& f, int32_t y) {
+    const size_t start = size_t(y) * kFrameWidth;
+    uint32_t* row = f.target + start;
+    const uint8_t* ox = off_x.grey.data() + start;
+    const uint8_t* oy = off_y.grey.data() + start;
+    constexpr int32_t kRun = 16;  // runs without a marked pixel are skipped in one test
+    static_assert(kFrameWidth % kRun == 0);
+    for (int32_t run = 0; run < kFrameWidth; run += kRun) {
         bool marked = false;
-        for (size_t i = start; i < start + kRun; ++i)
-            marked |= (target[i] == kSnowPixel) | (target[i] == kBrightSnowPixel);
+        for (int32_t x = run; x < run + kRun; ++x)
+            marked |= (row[x] == kSnowPixel) | (row[x] == kBrightSnowPixel);
         if (!marked) continue;
-        for (size_t i = start; i < start + kRun; ++i) {
-            uint32_t p = target[i];
+        for (int32_t x = run; x < run + kRun; ++x) {
+            uint32_t p = row[x];
             if (p != kSnowPixel && p != kBrightSnowPixel) continue;
-            const uint8_t v = snow[size_t(oy[i]) * kFrameWidth + ox[i]];
+            const uint8_t v = f.snow[size_t(oy[x]) * kFrameWidth + ox[x]];
             if (p == kSnowPixel) p = grey(v);
             if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
-            target[i] = p;
+            row[x] = p;
         }
     }
 }
 
 // Burnt (g <= t) goes black, then a red edge (t, t + 8) and a white one
 // (t + 8, t + 16); g = t + 8 and everything above t + 16 keep their pixel.
-void burn(uint32_t* target) {
+// With 0 <= t < 255 each edge is a range test on unsigned differences:
+// t < g < t + 8 is g - (t + 1) < 7, t + 8 < g < t + 16 is g - (t + 9) < 7;
+// from 255 on every pixel is burnt.
+void burn(const Frame& f, int32_t y) {
+    const size_t start = size_t(y) * kFrameWidth;
+    uint32_t* row = f.target + start;
     if (live.burn_level >= 255) {
-        clear_target(target);
+        std::fill(row, row + kFrameWidth, 0u);
         return;
     }
-    const int32_t t = live.burn_level;
-    const uint8_t* order = burn_order.grey.data();
-    const uint8_t* red = masks[0].grey.data();
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const int32_t g = order[i];
-        uint32_t p = target[i];
-        p = t + 8 < g && g < t + 16 ? 0xFFFFFFu : p;
-        p = t < g && g < t + 8 ? uint32_t(red[i] | 0x80) << 16 : p;
-        p = g <= t ? 0u : p;
-        target[i] = p;
+    const uint32_t t = uint32_t(live.burn_level);
+    const uint8_t* order = burn_order.grey.data() + start;
+    const uint8_t* red = masks[0].grey.data() + start;
+    for (int32_t x = 0; x < kFrameWidth; ++x) {
+        const uint32_t g = order[x];
+        const uint32_t red_edge = g - (t + 1) < 7 ? ~0u : 0u;
+        const uint32_t white_edge = g - (t + 9) < 7 ? ~0u : 0u;
+        const uint32_t burnt = g <= t ? ~0u : 0u;
+        const uint32_t edge = (uint32_t(red[x] | 0x80) << 16 & red_edge) | (0xFFFFFFu & white_edge);
+        row[x] = (row[x] & ~(red_edge | white_edge | burnt)) | edge;
     }
 }
 
@@ -222,11 +237,26 @@ void render(Engine& engine) {
     }
     const int32_t snow_row = rng_next(engine.rng) % kSnowHalf + (live.alt_mask ? kSnowHalf : 0);
     const int32_t b = rng_next(engine.rng) % 256;
-    photograph_band(target, photo, b);
-    signal(target);
-    tower_slices(target);
-    snow_fill(target, snow_strip.grey.data() + size_t(snow_row) * kFrameWidth);
-    if (live.burn) burn(target);
+    const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
+
+    Frame f;
+    f.target = target;
+    f.photo = photo.colour.data();
+    f.mask = masks[live.alt_mask ? 1 : 0].grey.data();
+    f.band_low = uint32_t(b + 1);
+    f.band_span = e > 1 ? uint32_t(e - 1) : 0u;  // e <= 1: no mask value lies in the band
+    f.signal_top = int32_t(live.slice_y[kSignalSlice]) - kSignalOffset;
+    for (int32_t i = 0; i < kSlices; ++i) f.slice_top[i] = int32_t(live.slice_y[i]) - kSliceOffset;
+    f.snow = snow_strip.grey.data() + size_t(snow_row) * kFrameWidth;
+
+    build_signal_layer();
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        photograph_band(f, y);
+        signal(f, y);
+        tower_slices(f, y);
+        snow_fill(f, y);
+        if (live.burn) burn(f, y);
+    }
 }
 
 }  // namespace

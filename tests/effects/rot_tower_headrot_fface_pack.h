@@ -71,11 +71,15 @@ inline constexpr int32_t kTowerRows = 1600;
 // Tower: the tower holds transparent 255, snow markers 1 and 2 and plain grey
 // in 16 x 16 squares; the signal map grows with the distance from its bottom
 // centre; rellg holds every level. The photograph is the doc effect's, so the
-// doc members are here too (the doc film as plain blocks).
-inline std::vector<PackMember> tower_members() {
-    auto tower = make_grey(640, kTowerRows, [](int32_t x, int32_t y) {
+// doc members are here too (the doc film as plain blocks). A sparse tower is
+// mostly transparent with a few marked squares, as a drawn tower is; the
+// default one marks half its squares, the worst case for the snow fill.
+inline std::vector<PackMember> tower_members(bool sparse = false) {
+    auto tower = make_grey(640, kTowerRows, [=](int32_t x, int32_t y) -> uint8_t {
         static const uint8_t kinds[4] = {255, 1, 2, 90};
-        return kinds[(x / 16 + y / 16 * 3) % 4];
+        const int32_t square = x / 16 + y / 16 * 3;
+        if (sparse) return square % 16 < 2 ? kinds[1 + square % 16] : square % 16 < 4 ? 90 : 255;
+        return kinds[square % 4];
     });
     auto signal = make_grey(400, 400, [](int32_t x, int32_t y) {
         const int32_t dx = x / 8 * 8 - 200, dy = 400 - y / 8 * 8;
