@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -43,14 +44,12 @@ void effect_quild(uint8_t message, CallRecord& rec) {
         }
         load_image_expect(engine.pack, engine.status, "quild\\wave.jpg", wave, kWaveExpect);
     }
-    rec.state = &quild_live;
-    rec.state_size = int32_t(sizeof quild_live);
+    report_state(rec, quild_live);
 }
 
 void effect_black(uint8_t message, CallRecord& rec) {
     if (message == kMsgRender) clear_target(rec.engine->render_target);
-    rec.state = &black_live;
-    rec.state_size = int32_t(sizeof black_live);
+    report_state(rec, black_live);
 }
 
 }  // namespace quild

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -33,12 +34,6 @@ constexpr uint8_t kNameAKey = 255;
 constexpr uint8_t kNameBKey = 0;
 
 Image main_picture, name_a, name_b, alt_picture;
-
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
 
 // The hold sweep reads 307,200 bytes of either main picture; the names are
 // only blitted (clipped) and need at most a frame's width.
@@ -118,14 +113,9 @@ const Image& credits_alt_image() {
 
 void effect_quild_credits(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = true;
-            for (const Asset& a : kAssets)
-                loaded &=
-                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+        case kMsgLoad:
+            loaded = load_assets(*rec.engine, kAssets);
             break;
-        }
         case kMsgReset:
             live = kAfterReset;
             break;
@@ -138,8 +128,7 @@ void effect_quild_credits(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

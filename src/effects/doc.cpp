@@ -8,6 +8,7 @@
 // per render, not per tick.
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -36,12 +37,6 @@ constexpr uint32_t kInvert = 0xFFFFFFu;
 constexpr int32_t kCreditsRows = 150 + 24 - 1;
 
 Image film, photo;
-
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
 
 // The weave and the strips index both images without bounds checks.
 const Asset kAssets[] = {
@@ -148,14 +143,9 @@ const Image& doc_photo_image() {
 
 void effect_quild_doc(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = true;
-            for (const Asset& a : kAssets)
-                loaded &=
-                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+        case kMsgLoad:
+            loaded = load_assets(*rec.engine, kAssets);
             break;
-        }
         case kMsgReset:
             live = kAfterReset;
             break;
@@ -168,8 +158,7 @@ void effect_quild_doc(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -232,8 +233,7 @@ void effect_quild_end(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

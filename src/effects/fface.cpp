@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -46,12 +47,6 @@ constexpr int32_t kWaveRowsNeeded = kHalfRows + 1;
 
 Image strip1, strip2, heads, head_b1, head_b2, brain, blast, clouds, fade;
 bool loaded = false;
-
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
 
 const ImageExpect kFullGrey = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
 
@@ -240,14 +235,9 @@ const Image& fface_strip_image(int index) {
 
 void effect_quild_fface(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = true;
-            for (const Asset& a : kAssets)
-                if (!load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect))
-                    loaded = false;
+        case kMsgLoad:
+            loaded = load_assets(*rec.engine, kAssets);
             break;
-        }
         case kMsgReset:
             live = kAfterReset;
             break;
@@ -263,8 +253,7 @@ void effect_quild_fface(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -42,12 +43,6 @@ constexpr uint32_t kWhite = 0xFFFFFFu;
 Image head, shifts, back, cover, fade;
 bool loaded = false;
 
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
-
 // Every image but the background is indexed per pixel and needs its size; the
 // background is only blitted, but its height is what the column scroll wraps at.
 const Asset kAssets[] = {
@@ -62,7 +57,7 @@ const Asset kAssets[] = {
 void load(Engine& engine) {
     loaded = true;
     for (const Asset& a : kAssets) {
-        if (!load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect)) {
+        if (!load_asset(engine, a)) {
             loaded = false;
             continue;
         }
@@ -185,8 +180,7 @@ void effect_quild_headrot(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 
@@ -33,12 +34,6 @@ constexpr int32_t kBandWidth = 96;
 constexpr uint8_t kScanBit = 0x40;
 
 Image face, face2, uncover_map, sweep_map, scan_pattern, shift, background;
-
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
 
 // Every image the render reads is indexed per pixel without bounds checks, so
 // each has its exact size; the shift picture is loaded but never drawn.
@@ -106,14 +101,9 @@ void advance() {
 
 void effect_quild_open(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = true;
-            for (const Asset& a : kAssets)
-                loaded &=
-                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+        case kMsgLoad:
+            loaded = load_assets(*rec.engine, kAssets);
             break;
-        }
         case kMsgReset:
             live = kAfterReset;
             break;
@@ -126,8 +116,7 @@ void effect_quild_open(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

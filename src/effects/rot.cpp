@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 
@@ -168,8 +169,7 @@ void effect_quild_rot(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

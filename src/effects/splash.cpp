@@ -6,6 +6,7 @@
 // (not per tick) until 264, where every value 0-255 is black.
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 
@@ -70,8 +71,7 @@ void effect_quild_splash(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

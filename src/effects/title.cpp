@@ -6,6 +6,7 @@
 // frame 2 plain, ... The logo is drawn over every frame with byte 127 clear.
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 
@@ -26,12 +27,6 @@ constexpr uint8_t kLogoKey = 127;
 constexpr uint32_t kInvert = 0xFFFFFFu;
 
 Image frames, logo;
-
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
 
 // The inverted frames are read without bounds checks, so all ten frames must
 // be there; the logo is only blitted (clipped) and needs at most a frame.
@@ -70,14 +65,9 @@ void render(Engine& engine) {
 
 void effect_quild_title(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = true;
-            for (const Asset& a : kAssets)
-                loaded &=
-                    load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
+        case kMsgLoad:
+            loaded = load_assets(*rec.engine, kAssets);
             break;
-        }
         case kMsgReset:
             live = kAfterReset;
             break;
@@ -87,8 +77,7 @@ void effect_quild_title(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

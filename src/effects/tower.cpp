@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -54,12 +55,6 @@ constexpr int32_t kSnowRowsNeeded = 2 * kSnowHalf - 1 + 256;
 
 Image masks[2], tower, off_x, off_y, signal_levels, signal_layer, burn_order;
 bool loaded = false;
-
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
 
 const ImageExpect kFull = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
 const ImageExpect kSignal = expect_exact(kImageGrey, kSignalSize, kSignalSize);
@@ -267,14 +262,9 @@ const Image& tower_rellg_image() {
 
 void effect_quild_tower(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = true;
-            for (const Asset& a : kAssets)
-                if (!load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect))
-                    loaded = false;
+        case kMsgLoad:
+            loaded = load_assets(*rec.engine, kAssets);
             break;
-        }
         case kMsgReset:
             reset(rec.engine->rng);
             break;
@@ -290,8 +280,7 @@ void effect_quild_tower(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

@@ -7,6 +7,7 @@
 // Key Q makes every frame clean and sweeps a band revealing a face photograph.
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -34,12 +35,6 @@ constexpr int32_t kSnowRows = 1920;
 
 Image picture_map, mask_map, picture_texture, mask_texture, snow, logo, logo_variant, face, fade;
 
-struct Asset {
-    const char* member;
-    Image* image;
-    ImageExpect expect;
-};
-
 // Every image the render indexes directly has an exact size; the logos are
 // only blitted (clipped), so they need at most a frame.
 const Asset kAssets[] = {
@@ -53,12 +48,6 @@ const Asset kAssets[] = {
     {"quild\\face\\face.jpg", &face, expect_exact(kImageColour, 640, 480)},
     {"quild\\face\\fade2.jpg", &fade, expect_exact(kImageGrey, 640, 480)},
 };
-
-bool images_ready() {
-    for (const Asset& a : kAssets)
-        if (!image_matches(*a.image, a.expect)) return false;
-    return true;
-}
 
 bool loaded = false;
 
@@ -188,13 +177,10 @@ const Image& tv_snow_image() {
 
 void effect_quild_tv(uint8_t message, CallRecord& rec) {
     switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            for (const Asset& a : kAssets)
-                load_image_expect(engine.pack, engine.status, a.member, *a.image, a.expect);
-            loaded = images_ready();
+        case kMsgLoad:
+            load_assets(*rec.engine, kAssets);
+            loaded = assets_ready(kAssets);
             break;
-        }
         case kMsgReset:
             live = kAfterReset;
             break;
@@ -213,8 +199,7 @@ void effect_quild_tv(uint8_t message, CallRecord& rec) {
         default:
             break;
     }
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

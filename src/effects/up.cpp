@@ -6,6 +6,7 @@
 // nothing: the cover belongs to "quild_headrot", which loads before it.
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -58,8 +59,7 @@ void effect_quild_up(uint8_t message, CallRecord& rec) {
                                                     describe_mismatch(cover, kCoverNeed));
     }
     if (message == kMsgRender) render(*rec.engine);
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
+    report_state(rec, live);
 }
 
 }  // namespace quild

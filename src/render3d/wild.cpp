@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 #include "render3d/matrix.h"
@@ -20,10 +21,17 @@ WildState live;
 WildAssets assets;
 Renderer renderer;
 
-constexpr const char* kImageNames[5] = {"quild\\wild\\1.jpg", "quild\\wild\\2.jpg",
-                                        "quild\\wild\\3.jpg", "quild\\wild\\4.jpg",
-                                        "quild\\wild\\5.jpg"};
-constexpr const char* kNoiseName = "quild\\wild\\n.jpg";
+// Images 1-4 texture the ids and are read at every frame position; image 5
+// and the noise only feed the glitch bands, which clip to their size.
+constexpr ImageExpect kTexture{kImageColour, kFrameWidth, kFrameHeight};
+const Asset kImageAssets[] = {
+    {"quild\\wild\\1.jpg", &assets.images[0], kTexture},
+    {"quild\\wild\\2.jpg", &assets.images[1], kTexture},
+    {"quild\\wild\\3.jpg", &assets.images[2], kTexture},
+    {"quild\\wild\\4.jpg", &assets.images[3], kTexture},
+    {"quild\\wild\\5.jpg", &assets.images[4], ImageExpect{kImageColour, 0, 0}},
+    {"quild\\wild\\n.jpg", &assets.noise, ImageExpect{kImageGrey, 0, 0}},
+};
 constexpr const char* kMeshName = "quild\\wild\\wild.3d";
 
 constexpr int32_t kGlitchTicks = 16;
@@ -44,14 +52,7 @@ bool textures_ready() {
 
 void load(CallRecord& rec) {
     Engine& engine = *rec.engine;
-    const ImageExpect texture{kImageColour, kFrameWidth, kFrameHeight};
-    for (int i = 0; i < 4; ++i)
-        load_image_expect(engine.pack, engine.status, kImageNames[i], assets.images[std::size_t(i)],
-                          texture);
-    load_image_expect(engine.pack, engine.status, kImageNames[4], assets.images[4],
-                      ImageExpect{kImageColour, 0, 0});
-    load_image_expect(engine.pack, engine.status, kNoiseName, assets.noise,
-                      ImageExpect{kImageGrey, 0, 0});
+    load_assets(engine, kImageAssets);
     load_mesh(engine.pack, engine.status, kMeshName, assets.mesh);
 }
 
@@ -151,8 +152,7 @@ WildAssets& wild_assets() {
 }
 
 void effect_quild_wild(uint8_t message, CallRecord& rec) {
-    rec.state_size = int32_t(sizeof(WildState));
-    rec.state = &live;
+    report_state(rec, live);
     switch (message) {
         case kMsgLoad:
             load(rec);
