@@ -149,12 +149,12 @@ TEST_F(CreditsEffect, WrongSizedPicturesAreLoadFailures) {
         PackMember member;
         const char* error;
     } cases[] = {
-        {0, test::tga_picture("QUILD\\CREDITS\\ORVANE.TGA", test::grey_blocks(640, 479, 1, 1)),
+        {0, test::tga_member("QUILD\\CREDITS\\ORVANE.TGA", test::grey_blocks(640, 479, 1, 1)),
          "QUILD\\CREDITS\\ORVANE.TGA: expected a grey image of 640 x 480, got grey 640 x 479"},
-        {1, test::tga_picture("QUILD\\CREDITS\\PELTO.TGA", test::grey_blocks(641, 10, 1, 1)),
+        {1, test::tga_member("QUILD\\CREDITS\\PELTO.TGA", test::grey_blocks(641, 10, 1, 1)),
          "QUILD\\CREDITS\\PELTO.TGA: expected a grey image of at most 640 x any, got grey 641 x "
          "10"},
-        {3, test::tga_picture("QUILD\\CREDITS\\BRIMWHISTLE.TGA", test::colour_blocks(640, 480, 0)),
+        {3, test::tga_member("QUILD\\CREDITS\\BRIMWHISTLE.TGA", test::colour_blocks(640, 480, 0)),
          "QUILD\\CREDITS\\BRIMWHISTLE.TGA: expected a grey image of 640 x 480, got colour 640 x "
          "480"},
     };

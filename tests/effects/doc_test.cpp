@@ -125,7 +125,7 @@ TEST_F(DocEffect, KeysChooseTheSequenceWithoutRestartingIt) {
 TEST_F(DocEffect, GreyStripsWithoutTheCreditsPictureDrawNothingButKeepTheDraws) {
     std::vector<PackMember> members = test::credits_members();
     members[3] =
-        test::tga_picture("QUILD\\CREDITS\\BRIMWHISTLE.TGA", test::grey_blocks(640, 100, 1, 1));
+        test::tga_member("QUILD\\CREDITS\\BRIMWHISTLE.TGA", test::grey_blocks(640, 100, 1, 1));
     TempPack short_credits(members);
     ASSERT_NE(test::load_effect_from(effect_quild_credits, short_credits.path), "");
     state() = DocBlock{1, 0};

@@ -30,7 +30,8 @@ class FfaceEffect : public ::testing::Test {
                                "downb1.tga",  "downb2.tga",  "brain.jpg",
                                "blast.tga",   "clouds.tga",  "fade.jpg"};
         for (int i = 0; i < 9; ++i)
-            images_[i] = test::decoded(pack_->path, std::string("quild\\fface\\") + names[i]);
+            images_[i] =
+                test::reference_image(pack_->path, std::string("quild\\fface\\") + names[i]);
     }
     static void TearDownTestSuite() { delete pack_; }
 
@@ -189,11 +190,11 @@ TEST_F(FfaceEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         PackMember member;
         const char* error;
     } cases[] = {
-        {test::tga_member("QUILD\\FFACE\\DOWN.TGA", test::blocks(380, 7935, 1, 1)),
+        {test::tga_member("QUILD\\FFACE\\DOWN.TGA", test::grey_blocks(380, 7935, 1, 1)),
          "QUILD\\FFACE\\DOWN.TGA: expected a grey image of 380 x 7936, got grey 380 x 7935"},
         {test::jpeg_member("QUILD\\FFACE\\BRAIN.JPG", test::every_level()),
          "QUILD\\FFACE\\BRAIN.JPG: expected a colour image of 640 x 480, got grey 640 x 480"},
-        {test::tga_member("QUILD\\FFACE\\CLOUDS.TGA", test::blocks(176, 57, 1, 1)),
+        {test::tga_member("QUILD\\FFACE\\CLOUDS.TGA", test::grey_blocks(176, 57, 1, 1)),
          "QUILD\\FFACE\\CLOUDS.TGA: expected a grey image of 176 x 114, got grey 176 x 57"},
     };
     for (const Case& c : cases) {

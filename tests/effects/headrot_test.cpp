@@ -24,11 +24,11 @@ class HeadrotEffect : public ::testing::Test {
         pack_ = new TempPack(test::headrot_members());
         Engine loader;
         load_error_ = test::load_effects_from(loader, pack_->path, {effect_quild_headrot});
-        head_ = test::decoded(pack_->path, "quild\\headrot\\headrot.jpg");
-        shifts_ = test::decoded(pack_->path, "quild\\headrot\\shifts.jpg");
-        back_ = test::decoded(pack_->path, "quild\\headrot\\back.jpg");
-        cover_ = test::decoded(pack_->path, "quild\\headrot\\cover.jpg");
-        fade_ = test::decoded(pack_->path, "quild\\headrot\\fade.jpg");
+        head_ = test::reference_image(pack_->path, "quild\\headrot\\headrot.jpg");
+        shifts_ = test::reference_image(pack_->path, "quild\\headrot\\shifts.jpg");
+        back_ = test::reference_image(pack_->path, "quild\\headrot\\back.jpg");
+        cover_ = test::reference_image(pack_->path, "quild\\headrot\\cover.jpg");
+        fade_ = test::reference_image(pack_->path, "quild\\headrot\\fade.jpg");
     }
     static void TearDownTestSuite() { delete pack_; }
 
@@ -162,13 +162,13 @@ TEST_F(HeadrotEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         PackMember member;
         const char* error;
     } cases[] = {
-        {test::jpeg_member("QUILD\\HEADROT\\HEADROT.JPG", test::blocks(640, 14000, 1, 1)),
+        {test::jpeg_member("QUILD\\HEADROT\\HEADROT.JPG", test::grey_blocks(640, 14000, 1, 1)),
          "QUILD\\HEADROT\\HEADROT.JPG: expected a grey image of 640 x 14384, got grey 640 x "
          "14000"},
-        {test::jpeg_member("QUILD\\HEADROT\\COVER.JPG", test::blocks(640, 500, 1, 1)),
+        {test::jpeg_member("QUILD\\HEADROT\\COVER.JPG", test::grey_blocks(640, 500, 1, 1)),
          "QUILD\\HEADROT\\COVER.JPG: expected a grey image of 640 x at least 543, got grey 640 x "
          "500"},
-        {test::jpeg_member("QUILD\\HEADROT\\SHIFTS.JPG", test::blocks(640, 480, 1, 1)),
+        {test::jpeg_member("QUILD\\HEADROT\\SHIFTS.JPG", test::grey_blocks(640, 480, 1, 1)),
          "QUILD\\HEADROT\\SHIFTS.JPG: expected a grey image of 480 x 480, got grey 640 x 480"},
     };
     for (const Case& c : cases) {

@@ -23,10 +23,10 @@ class RotEffect : public ::testing::Test {
         std::vector<PackMember> members = test::rot_members();
         members.push_back(test::wave_member());
         pack_ = new TempPack(members);
-        strip_ = test::decoded(pack_->path, "quild\\rot\\rot_.jpg");
-        map_x_ = test::decoded(pack_->path, "quild\\rot\\map_x__.jpg");
-        map_y_ = test::decoded(pack_->path, "quild\\rot\\map_y_.jpg");
-        noise_ = test::decoded(pack_->path, "quild\\rot\\rotnoise.tga");
+        strip_ = test::reference_image(pack_->path, "quild\\rot\\rot_.jpg");
+        map_x_ = test::reference_image(pack_->path, "quild\\rot\\map_x__.jpg");
+        map_y_ = test::reference_image(pack_->path, "quild\\rot\\map_y_.jpg");
+        noise_ = test::reference_image(pack_->path, "quild\\rot\\rotnoise.tga");
     }
     static void TearDownTestSuite() { delete pack_; }
 
@@ -153,11 +153,11 @@ TEST_F(RotEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         PackMember member;
         const char* error;
     } cases[] = {
-        {test::jpeg_member("QUILD\\ROT\\ROT_.JPG", test::blocks(320, 10000, 1, 1)),
+        {test::jpeg_member("QUILD\\ROT\\ROT_.JPG", test::grey_blocks(320, 10000, 1, 1)),
          "QUILD\\ROT\\ROT_.JPG: expected a grey image of 320 x 10240, got grey 320 x 10000"},
         {test::jpeg_member("QUILD\\ROT\\MAP_Y_.JPG", test::reddish_photo(0x00800000u)),
          "QUILD\\ROT\\MAP_Y_.JPG: expected a grey image of 640 x 480, got colour 640 x 480"},
-        {test::tga_member("QUILD\\ROT\\ROTNOISE.TGA", test::blocks(320, 480, 1, 1)),
+        {test::tga_member("QUILD\\ROT\\ROTNOISE.TGA", test::grey_blocks(320, 480, 1, 1)),
          "QUILD\\ROT\\ROTNOISE.TGA: expected a grey image of at least 640 x 480, got grey 320 x "
          "480"},
     };

@@ -1,6 +1,5 @@
 // Generated members for the rot, tower, headrot and fface effects (tests and
-// benchmarks), of the kinds and sizes each expects, and a helper that loads a
-// list of effects from a pack into an engine.
+// benchmarks), of the kinds and sizes each expects.
 //
 // JPEG patterns are constant over 8 x 8 blocks so that they survive encoding
 // nearly unchanged; tests compare with the decoded images, never with these
@@ -8,32 +7,16 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
-#include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "effects/effect_pack.h"
-#include "effects/effects.h"
-#include "support/pack_fixture.h"
 
 namespace quild::test {
 
-inline PackMember tga_member(const std::string& name, const Image& im) {
-    return {name, encode_tga(im)};
-}
-
-// A grey pattern that changes every 8 x 8 block: (bx * kx + by * ky + c) mod 256.
-inline Image blocks(int32_t w, int32_t h, int32_t kx, int32_t ky, int32_t c = 0) {
-    return make_grey(w, h,
-                     [=](int32_t x, int32_t y) { return uint8_t(x / 8 * kx + y / 8 * ky + c); });
-}
-
 // Every value 0-255 over the frame: one value per 8 x 8 block, 80 blocks a row.
 inline Image every_level() {
-    return blocks(640, 480, 1, 80);
+    return grey_blocks(640, 480, 1, 80);
 }
 
 inline Image reddish_photo(uint32_t base) {
@@ -87,14 +70,14 @@ inline std::vector<PackMember> tower_members(bool sparse = false) {
         return uint8_t(d > 255 ? 255 : d);
     });
     return {
-        jpeg_member("QUILD\\TOWER\\MASK_.JPG", blocks(640, 480, 3, 7)),
-        jpeg_member("QUILD\\TOWER\\MASK_!.JPG", blocks(640, 480, 5, 3, 100)),
+        jpeg_member("QUILD\\TOWER\\MASK_.JPG", grey_blocks(640, 480, 3, 7)),
+        jpeg_member("QUILD\\TOWER\\MASK_!.JPG", grey_blocks(640, 480, 5, 3, 100)),
         tga_member("QUILD\\TOWER\\TOWER.TGA", tower),
-        jpeg_member("QUILD\\TOWER\\OFF_X_.JPG", blocks(640, 480, 3, 0)),
-        jpeg_member("QUILD\\TOWER\\OFF_Y_.JPG", blocks(640, 480, 0, 5)),
+        jpeg_member("QUILD\\TOWER\\OFF_X_.JPG", grey_blocks(640, 480, 3, 0)),
+        jpeg_member("QUILD\\TOWER\\OFF_Y_.JPG", grey_blocks(640, 480, 0, 5)),
         jpeg_member("QUILD\\TOWER\\SIGNAL_.JPG", signal),
         jpeg_member("QUILD\\TOWER\\RELLG.JPG", every_level()),
-        jpeg_member("QUILD\\DOC\\DOC.JPG", blocks(320, 2160, 3, 5)),
+        jpeg_member("QUILD\\DOC\\DOC.JPG", grey_blocks(320, 2160, 3, 5)),
         jpeg_member("QUILD\\DOC\\RELL.JPG", reddish_photo(0x00B00000u)),
     };
 }
@@ -107,9 +90,9 @@ inline std::vector<PackMember> headrot_members() {
                               [](int32_t x, int32_t y) {
                                   return uint8_t(y / 496 * 9 + x / 8 * 5 + y % 496 / 8 * 3);
                               })),
-        jpeg_member("QUILD\\HEADROT\\SHIFTS.JPG", blocks(480, 480, 13, 7)),
-        jpeg_member("QUILD\\HEADROT\\BACK.JPG", blocks(640, 1152, 3, 7, 30)),
-        jpeg_member("QUILD\\HEADROT\\COVER.JPG", blocks(640, 543, 1, 11)),
+        jpeg_member("QUILD\\HEADROT\\SHIFTS.JPG", grey_blocks(480, 480, 13, 7)),
+        jpeg_member("QUILD\\HEADROT\\BACK.JPG", grey_blocks(640, 1152, 3, 7, 30)),
+        jpeg_member("QUILD\\HEADROT\\COVER.JPG", grey_blocks(640, 543, 1, 11)),
         jpeg_member("QUILD\\HEADROT\\FADE.JPG", every_level()),
     };
 }
@@ -124,8 +107,8 @@ inline std::vector<PackMember> fface_members() {
         };
     };
     return {
-        jpeg_member("QUILD\\FFACE\\FFACE1_.JPG", blocks(640, 1752, 3, 5)),
-        jpeg_member("QUILD\\FFACE\\FFACE2_.JPG", blocks(640, 1752, 7, 3, 50)),
+        jpeg_member("QUILD\\FFACE\\FFACE1_.JPG", grey_blocks(640, 1752, 3, 5)),
+        jpeg_member("QUILD\\FFACE\\FFACE2_.JPG", grey_blocks(640, 1752, 7, 3, 50)),
         tga_member("QUILD\\FFACE\\DOWN.TGA", make_grey(380, 16 * 496, mask_of(0))),
         tga_member("QUILD\\FFACE\\DOWNB1.TGA", make_grey(380, 480, mask_of(1))),
         tga_member("QUILD\\FFACE\\DOWNB2.TGA", make_grey(380, 480, mask_of(2))),
@@ -149,46 +132,5 @@ inline std::vector<PackMember> scene_members() {
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }
-
-// Loads `entries` in order from the pack at `path` into `engine` (which keeps
-// the grey scratch that "quild" makes); returns the first load failure or "".
-inline std::string load_effects_from(Engine& engine, const std::string& path,
-                                     std::initializer_list<EffectEntry> entries) {
-    engine.pack = Pack{};
-    engine.pack.path = path;
-    engine.status = {};
-    pack_read_directory(engine.pack, engine.status);
-    CallRecord rec;
-    rec.engine = &engine;
-    for (EffectEntry entry : entries) entry(kMsgLoad, rec);
-    return engine.status.first_error;
-}
-
-// Decodes one member of the pack at `path` for comparison.
-inline Image decoded(const std::string& path, const std::string& member) {
-    Engine e;
-    e.pack.path = path;
-    pack_read_directory(e.pack, e.status);
-    Image im;
-    load_image(e.pack, e.status, member, im);
-    return im;
-}
-
-// An engine with `entries` loaded from a temporary pack of `members`, its
-// frames allocated and a call record pointing at it; aborts on a load failure.
-struct EffectRig {
-    Engine engine;
-    CallRecord rec;
-    EffectRig(const std::vector<PackMember>& members, std::initializer_list<EffectEntry> entries) {
-        TempPack pack(members);
-        const std::string error = load_effects_from(engine, pack.path, entries);
-        if (!error.empty()) {
-            std::fprintf(stderr, "cannot load the effects: %s\n", error.c_str());
-            std::abort();
-        }
-        allocate_frames(engine);
-        rec.engine = &engine;
-    }
-};
 
 }  // namespace quild::test

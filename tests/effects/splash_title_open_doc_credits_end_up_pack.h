@@ -1,6 +1,6 @@
 // Generated members for the splash, title, open, doc and credits effects
 // (tests and benchmarks), of the kinds and sizes each expects, and helpers to
-// load an effect from a pack, steer the shared generator and grab a frame.
+// steer the shared generator and grab a frame.
 //
 // JPEG patterns are constant over 8 x 8 blocks so that they survive encoding
 // nearly unchanged; tests compare with the decoded images, never with these
@@ -12,34 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "effects/effect_pack.h"
-#include "effects/effects.h"
-#include "support/pack_fixture.h"
 
 namespace quild::test {
-
-inline PackMember tga_picture(const std::string& name, const Image& im) {
-    return {name, encode_tga(im)};
-}
-
-// One grey value per 8 x 8 block, (bx * kx + by * ky + c) mod 256.
-inline Image grey_blocks(int32_t w, int32_t h, int32_t kx, int32_t ky, int32_t c = 0) {
-    return make_grey(w, h,
-                     [=](int32_t x, int32_t y) { return uint8_t(x / 8 * kx + y / 8 * ky + c); });
-}
 
 // A colour photograph whose rows differ every 8 rows and columns every 8.
 inline Image colour_blocks(int32_t w, int32_t h, uint32_t base) {
     return make_colour(w, h, [=](int32_t x, int32_t y) {
         return base | (uint32_t(x / 8 * 3 % 256) << 8) | uint32_t(y / 8 * 5 % 256);
-    });
-}
-
-// A grey logo of w x h: key 127 on a 4-pixel border, `value` inside.
-inline Image bordered_logo(int32_t w, int32_t h, uint8_t value) {
-    return make_grey(w, h, [=](int32_t x, int32_t y) {
-        return (x < 4 || y < 4 || x >= w - 4 || y >= h - 4) ? uint8_t(127) : value;
     });
 }
 
@@ -56,7 +36,7 @@ inline std::vector<PackMember> title_members() {
                uint32_t(y % 480 / 8 * 4);
     });
     return {jpeg_member("QUILD\\TITLE\\SEBE.JPG", frames),
-            tga_picture("QUILD\\TITLE\\LOGO.TGA", bordered_logo(kTitleLogoW, kTitleLogoH, 230))};
+            tga_member("QUILD\\TITLE\\LOGO.TGA", bordered_logo(kTitleLogoW, kTitleLogoH, 230))};
 }
 
 // The scan pattern's bytes are 0x20 or 0x60 per block, far from the 0x40 bit edge.
@@ -71,7 +51,7 @@ inline std::vector<PackMember> open_members() {
         jpeg_member("QUILD\\FACE\\FADE2.JPG", grey_blocks(640, 480, 80, 1)),
         jpeg_member("QUILD\\OPEN\\T.JPG", pattern),
         jpeg_member("QUILD\\OPEN\\SHIFT.JPG", grey_blocks(16, 16, 40, 40)),
-        tga_picture("QUILD\\OPEN\\CROSS.TGA", grey_blocks(640, 480, 3, 3, 20)),
+        tga_member("QUILD\\OPEN\\CROSS.TGA", grey_blocks(640, 480, 3, 3, 20)),
     };
 }
 
@@ -105,32 +85,11 @@ inline std::vector<PackMember> credits_members() {
         return x >= 8 && x < 16 && y < 8 ? kMarkerB : uint8_t(0);
     });
     return {
-        tga_picture("QUILD\\CREDITS\\ORVANE.TGA", main_picture),
-        tga_picture("QUILD\\CREDITS\\PELTO.TGA", name_a),
-        tga_picture("QUILD\\CREDITS\\TANDREL.TGA", name_b),
-        tga_picture("QUILD\\CREDITS\\BRIMWHISTLE.TGA", alt_picture),
+        tga_member("QUILD\\CREDITS\\ORVANE.TGA", main_picture),
+        tga_member("QUILD\\CREDITS\\PELTO.TGA", name_a),
+        tga_member("QUILD\\CREDITS\\TANDREL.TGA", name_b),
+        tga_member("QUILD\\CREDITS\\BRIMWHISTLE.TGA", alt_picture),
     };
-}
-
-// Reads the pack at `path` and sends `entry` message 0; returns the first load error.
-inline std::string load_effect_from(EffectEntry entry, const std::string& path) {
-    Engine e;
-    e.pack.path = path;
-    pack_read_directory(e.pack, e.status);
-    CallRecord rec;
-    rec.engine = &e;
-    entry(kMsgLoad, rec);
-    return e.status.first_error;
-}
-
-// A decoded copy of a member, for comparing frames with what the effect loaded.
-inline Image reference_image(const std::string& path, const std::string& member) {
-    Engine e;
-    e.pack.path = path;
-    pack_read_directory(e.pack, e.status);
-    Image im;
-    load_image(e.pack, e.status, member, im);
-    return im;
 }
 
 // A generator state whose next draws satisfy `want` (given a copy to draw from).

@@ -70,7 +70,7 @@ TEST_F(TitleEffect, ImagesOfTheWrongSizeAreLoadFailures) {
     } cases[] = {
         {test::jpeg_member("QUILD\\TITLE\\SEBE.JPG", test::colour_blocks(640, 4320, 0)),
          "QUILD\\TITLE\\SEBE.JPG: expected a colour image of 640 x 4800, got colour 640 x 4320"},
-        {test::tga_picture("QUILD\\TITLE\\LOGO.TGA", test::bordered_logo(700, 40, 1)),
+        {test::tga_member("QUILD\\TITLE\\LOGO.TGA", test::bordered_logo(700, 40, 1)),
          "QUILD\\TITLE\\LOGO.TGA: expected a grey image of at most 640 x 480, got grey 700 x 40"},
     };
     for (const Case& c : cases) {

@@ -32,14 +32,14 @@ class TowerEffect : public ::testing::Test {
         load_error_ = test::load_effects_from(
             loader, pack_->path, {effect_quild_tv, effect_quild_doc, effect_quild_tower});
         for (int i = 0; i < 2; ++i)
-            masks_[i] = test::decoded(pack_->path,
-                                      i ? "quild\\tower\\mask_!.jpg" : "quild\\tower\\mask_.jpg");
-        tower_ = test::decoded(pack_->path, "quild\\tower\\tower.tga");
-        off_x_ = test::decoded(pack_->path, "quild\\tower\\off_x_.jpg");
-        off_y_ = test::decoded(pack_->path, "quild\\tower\\off_y_.jpg");
-        signal_ = test::decoded(pack_->path, "quild\\tower\\signal_.jpg");
-        rellg_ = test::decoded(pack_->path, "quild\\tower\\rellg.jpg");
-        photo_ = test::decoded(pack_->path, "quild\\doc\\rell.jpg");
+            masks_[i] = test::reference_image(
+                pack_->path, i ? "quild\\tower\\mask_!.jpg" : "quild\\tower\\mask_.jpg");
+        tower_ = test::reference_image(pack_->path, "quild\\tower\\tower.tga");
+        off_x_ = test::reference_image(pack_->path, "quild\\tower\\off_x_.jpg");
+        off_y_ = test::reference_image(pack_->path, "quild\\tower\\off_y_.jpg");
+        signal_ = test::reference_image(pack_->path, "quild\\tower\\signal_.jpg");
+        rellg_ = test::reference_image(pack_->path, "quild\\tower\\rellg.jpg");
+        photo_ = test::reference_image(pack_->path, "quild\\doc\\rell.jpg");
     }
     static void TearDownTestSuite() { delete pack_; }
 
@@ -260,9 +260,9 @@ TEST_F(TowerEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         PackMember member;
         const char* error;
     } cases[] = {
-        {test::tga_member("QUILD\\TOWER\\TOWER.TGA", test::blocks(600, 100, 1, 1)),
+        {test::tga_member("QUILD\\TOWER\\TOWER.TGA", test::grey_blocks(600, 100, 1, 1)),
          "QUILD\\TOWER\\TOWER.TGA: expected a grey image of 640 x any, got grey 600 x 100"},
-        {test::jpeg_member("QUILD\\TOWER\\SIGNAL_.JPG", test::blocks(400, 399, 1, 1)),
+        {test::jpeg_member("QUILD\\TOWER\\SIGNAL_.JPG", test::grey_blocks(400, 399, 1, 1)),
          "QUILD\\TOWER\\SIGNAL_.JPG: expected a grey image of 400 x 400, got grey 400 x 399"},
         {test::jpeg_member("QUILD\\TOWER\\MASK_!.JPG", test::reddish_photo(0x00800000u)),
          "QUILD\\TOWER\\MASK_!.JPG: expected a grey image of 640 x 480, got colour 640 x 480"},
