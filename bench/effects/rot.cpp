@@ -1,7 +1,6 @@
 // The rot effect: one advance and one render (window copy, remap through the
 // index map, inverted bands, noise strips) at the sine's low and high ends.
-#include <benchmark/benchmark.h>
-
+#include "effect_bench.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
 
 namespace quild {
@@ -12,28 +11,20 @@ struct RotBlock {
     float phase;
 };
 
-test::EffectRig& rig() {
-    static test::EffectRig r(
-        [] {
-            std::vector<PackMember> m = test::rot_members();
-            m.push_back(test::wave_member());
-            return m;
-        }(),
-        {effect_quild, effect_quild_rot});
-    return r;
+std::vector<PackMember> members() {
+    std::vector<PackMember> m = test::rot_members();
+    m.push_back(test::wave_member());
+    return m;
 }
 
 // Argument: the sine phase in hundredths (-157: fewest bands and strips, 157: most).
 void BM_RotFrame(benchmark::State& s) {
-    test::EffectRig& r = rig();
+    static test::EffectRig r(members(), {effect_quild, effect_quild_rot});
     effect_quild_rot(kMsgReset, r.rec);
-    for (auto _ : s) {
+    bench::run_frames(s, r.engine, [&] {
         static_cast<RotBlock*>(r.rec.state)->phase = float(s.range(0)) / 100.0f;
-        r.rec.ticks = 0;
-        effect_quild_rot(kMsgAdvance, r.rec);
-        effect_quild_rot(kMsgRender, r.rec);
-        benchmark::DoNotOptimize(r.engine.render_target[240 * 640 + 320]);
-    }
+        bench::advance_then_render(effect_quild_rot, r.rec, 0);
+    });
 }
 BENCHMARK(BM_RotFrame)->Arg(-157)->Arg(157)->Unit(benchmark::kMicrosecond);
 

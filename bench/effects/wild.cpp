@@ -1,10 +1,7 @@
 // The wild effect's frames with a faceted solid of a few hundred faces.
 #include "render3d/wild.h"
 
-#include <benchmark/benchmark.h>
-
-#include "core/engine.h"
-#include "effects/effects.h"
+#include "effect_bench.h"
 #include "render3d/mesh_fixture.h"
 
 namespace quild {
@@ -39,24 +36,19 @@ struct WildBench {
 
 // One tick of tumbling and one mesh frame: cull, transform, sort, fill, texture pass.
 void BM_WildMeshFrame(benchmark::State& state) {
-    WildBench bench;
-    for (auto _ : state) {
-        bench.rec.ticks = 1;
-        effect_quild_wild(kMsgAdvance, bench.rec);
-        effect_quild_wild(kMsgRender, bench.rec);
-        benchmark::DoNotOptimize(bench.engine.render_target[240 * 640 + 320]);
-    }
+    WildBench fixture;
+    bench::run_frames(state, fixture.engine,
+                      [&] { bench::advance_then_render(effect_quild_wild, fixture.rec, 1); });
     state.counters["faces"] = double(wild_assets().mesh.objects[0].face_count);
 }
 BENCHMARK(BM_WildMeshFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_WildGlitchFrame(benchmark::State& state) {
-    WildBench bench;
-    for (auto _ : state) {
-        static_cast<WildState*>(bench.rec.state)->glitch_ticks = 1;  // the tallest bands
-        effect_quild_wild(kMsgRender, bench.rec);
-        benchmark::DoNotOptimize(bench.engine.render_target[0]);
-    }
+    WildBench fixture;
+    bench::run_frames(state, fixture.engine, [&] {
+        static_cast<WildState*>(fixture.rec.state)->glitch_ticks = 1;  // the tallest bands
+        effect_quild_wild(kMsgRender, fixture.rec);
+    });
 }
 BENCHMARK(BM_WildGlitchFrame)->Unit(benchmark::kMicrosecond);
 

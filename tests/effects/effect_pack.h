@@ -145,11 +145,13 @@ inline Image reference_image(const std::string& path, const std::string& member)
 
 // An engine with `entries` loaded from a temporary pack of `members`, its
 // frames allocated and a call record pointing at it; aborts on a load failure.
+// The pack stays on disk while the rig lives, so effects can load again.
 struct EffectRig {
+    TempPack pack;
     Engine engine;
     CallRecord rec;
-    EffectRig(const std::vector<PackMember>& members, std::initializer_list<EffectEntry> entries) {
-        TempPack pack(members);
+    EffectRig(const std::vector<PackMember>& members, std::initializer_list<EffectEntry> entries)
+        : pack(members) {
         const std::string error = load_effects_from(engine, pack.path, entries);
         if (!error.empty()) {
             std::fprintf(stderr, "cannot load the effects: %s\n", error.c_str());
