@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,31 +17,10 @@
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/pack.h"
+#include "support/image_fixture.h"
 #include "support/pack_fixture.h"
 
 namespace quild::test {
-
-inline Image make_grey(int32_t w, int32_t h, const std::function<uint8_t(int32_t, int32_t)>& f) {
-    Image im;
-    im.kind = kImageGrey;
-    im.width = w;
-    im.height = h;
-    im.grey.resize(size_t(w) * h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) im.grey[size_t(y) * w + x] = f(x, y);
-    return im;
-}
-
-inline Image make_colour(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& f) {
-    Image im;
-    im.kind = kImageColour;
-    im.width = w;
-    im.height = h;
-    im.colour.resize(size_t(w) * h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) im.colour[size_t(y) * w + x] = f(x, y);
-    return im;
-}
 
 inline PackMember jpeg_member(const std::string& name, const Image& im) {
     return {name, encode_jpeg(im, 100)};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "support/image_fixture.h"
 
 namespace quild {
 namespace {
@@ -12,25 +13,12 @@ namespace {
 // A grey image whose byte at (c, r) is (c + 7 * r) & 0xFF, and a colour image
 // whose pixel is 0x100000 + r * 0x1000 + c, so every copied pixel names its source.
 Image make_grey(int32_t w, int32_t h) {
-    Image im;
-    im.kind = kImageGrey;
-    im.width = w;
-    im.height = h;
-    im.grey.resize(size_t(w) * h);
-    for (int32_t r = 0; r < h; ++r)
-        for (int32_t c = 0; c < w; ++c) im.grey[size_t(r) * w + c] = uint8_t((c + 7 * r) & 0xFF);
-    return im;
+    return test::make_grey(w, h, [](int32_t c, int32_t r) { return uint8_t((c + 7 * r) & 0xFF); });
 }
 
 Image make_colour(int32_t w, int32_t h) {
-    Image im;
-    im.kind = kImageColour;
-    im.width = w;
-    im.height = h;
-    im.colour.resize(size_t(w) * h);
-    for (int32_t r = 0; r < h; ++r)
-        for (int32_t c = 0; c < w; ++c) im.colour[size_t(r) * w + c] = 0x100000u + r * 0x1000u + c;
-    return im;
+    return test::make_colour(
+        w, h, [](int32_t c, int32_t r) { return 0x100000u + uint32_t(r) * 0x1000u + uint32_t(c); });
 }
 
 constexpr uint32_t kBackground = 0xDEADBEEF;

@@ -10,6 +10,7 @@
 #include "render3d/matrix.h"
 #include "render3d/mesh_fixture.h"
 #include "resources/image_encode.h"
+#include "support/image_fixture.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -18,21 +19,11 @@ namespace {
 using testing::FileObject;
 
 Image colour_image(int32_t w, int32_t h, uint32_t pixel) {
-    Image image;
-    image.kind = kImageColour;
-    image.width = w;
-    image.height = h;
-    image.colour.assign(std::size_t(w) * std::size_t(h), pixel);
-    return image;
+    return test::make_colour(w, h, [=](int32_t, int32_t) { return pixel; });
 }
 
 Image grey_image(int32_t w, int32_t h, uint8_t value) {
-    Image image;
-    image.kind = kImageGrey;
-    image.width = w;
-    image.height = h;
-    image.grey.assign(std::size_t(w) * std::size_t(h), value);
-    return image;
+    return test::make_grey(w, h, [=](int32_t, int32_t) { return value; });
 }
 
 // Ten vertices and eight faces: faces 0-6 lie far off to the side, face 7 is a

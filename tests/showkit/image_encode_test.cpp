@@ -6,27 +6,19 @@
 
 #include <cstdio>
 
+#include "support/image_fixture.h"
+
 namespace quild {
 namespace {
 
 Image grey_image(int32_t w, int32_t h) {
-    Image image;
-    image.kind = kImageGrey;
-    image.width = w;
-    image.height = h;
-    for (int32_t i = 0; i < w * h; ++i) image.grey.push_back(uint8_t(i * 37));
-    return image;
+    return test::make_grey(w, h, [=](int32_t x, int32_t y) { return uint8_t((y * w + x) * 37); });
 }
 
 Image colour_image(int32_t w, int32_t h) {
-    Image image;
-    image.kind = kImageColour;
-    image.width = w;
-    image.height = h;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            image.colour.push_back(uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40);
-    return image;
+    return test::make_colour(w, h, [](int32_t x, int32_t y) {
+        return uint32_t(x * 8) << 16 | uint32_t(y * 8) << 8 | 0x40;
+    });
 }
 
 // Decodes in memory; returns components and pixels (interleaved).
