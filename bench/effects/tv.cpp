@@ -5,11 +5,7 @@
 namespace quild {
 namespace {
 
-struct TvBlock {
-    int32_t tick_count, last_clean, wipe;
-    float clean_chance;
-    int32_t logo_up, first_frame;
-};
+using test::TvBlock;
 
 // One rig with the tv effect loaded, shared by the benchmarks; its pack stays
 // on disk for the decoding benchmark.

@@ -44,6 +44,13 @@ inline Image bordered_logo(int32_t w, int32_t h, uint8_t value) {
     });
 }
 
+// The tv effect's state block as the deck model sees it.
+struct TvBlock {
+    int32_t tick_count, last_clean, wipe;
+    float clean_chance;
+    int32_t logo_up, first_frame;
+};
+
 // Logo sizes of the generated tv pack: the variant is deliberately smaller.
 inline constexpr int32_t kLogoW = 200, kLogoH = 100, kVariantW = 100, kVariantH = 50;
 

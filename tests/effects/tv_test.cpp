@@ -16,12 +16,7 @@
 namespace quild {
 namespace {
 
-// The effect's state block as the deck model sees it.
-struct TvBlock {
-    int32_t tick_count, last_clean, wipe;
-    float clean_chance;
-    int32_t logo_up, first_frame;
-};
+using test::TvBlock;
 
 class TvEffect : public ::testing::Test {
   protected:
