@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
@@ -69,7 +70,7 @@ std::vector<uint8_t> jpeg_file(const Image& image) {
 
 std::vector<uint8_t> tga_file(uint8_t type, uint16_t width, uint16_t height,
                               const std::vector<uint8_t>& body, uint8_t id_length) {
-    std::vector<uint8_t> f(18, 0);
+    std::vector<uint8_t> f(18 + body.size(), 0);
     f[0] = id_length;
     f[2] = type;
     f[12] = uint8_t(width);
@@ -77,7 +78,7 @@ std::vector<uint8_t> tga_file(uint8_t type, uint16_t width, uint16_t height,
     f[14] = uint8_t(height);
     f[15] = uint8_t(height >> 8);
     f[16] = type == 2 ? 24 : 8;
-    f.insert(f.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), f.begin() + 18);
     return f;
 }
 

@@ -9,8 +9,14 @@ namespace quild::video {
 
 std::string format_progress(uint64_t done, uint64_t total, double fps, int width) {
     done = std::min(done, total);
+    width = std::max(width, 0);
     const int filled = total == 0 ? width : static_cast<int>(done * width / total);
-    std::string text = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
+    std::string text;
+    text.reserve(size_t(width) + 2);
+    text += '[';
+    text.append(size_t(filled), '#');
+    text.append(size_t(width - filled), '.');
+    text += ']';
     char numbers[96];
     if (fps > 0.0) {
         const uint64_t left = static_cast<uint64_t>((total - done) / fps + 0.5);
