@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
 #include "effects/shared_images.h"
 #include "support/pack_fixture.h"
@@ -16,7 +17,7 @@ struct FfaceBlock {
     int32_t row_a, row_b, cycle, wipe, cloud_flip;
 };
 
-class FfaceEffect : public ::testing::Test {
+class FfaceEffect : public test::EffectCallFixture<FfaceBlock, effect_quild_fface> {
   protected:
     static void SetUpTestSuite() {
         std::vector<PackMember> members = test::tv_members();
@@ -34,22 +35,6 @@ class FfaceEffect : public ::testing::Test {
                 test::reference_image(pack_->path, std::string("quild\\fface\\") + names[i]);
     }
     static void TearDownTestSuite() { delete pack_; }
-
-    void SetUp() override {
-        ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        effect_quild_fface(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(FfaceBlock)));
-    }
-
-    FfaceBlock& state() { return *static_cast<FfaceBlock*>(rec_.state); }
-    void key(uint8_t kind, char k) {
-        input_.kind = kind;
-        input_.key = k;
-        effect_quild_fface(kMsgInput, rec_);
-    }
 
     // Copies brain pixels under the non-zero bytes of a mask `w` wide.
     static void brain_under(std::vector<uint32_t>& f, const uint8_t* mask, int32_t w, int32_t rows,
@@ -106,11 +91,7 @@ class FfaceEffect : public ::testing::Test {
     }
 
     static inline TempPack* pack_ = nullptr;
-    static inline std::string load_error_;
     static inline Image images_[9];
-    Engine engine_;
-    InputRecord input_;
-    CallRecord rec_;
 };
 
 TEST_F(FfaceEffect, FrameMatchesTheReference) {

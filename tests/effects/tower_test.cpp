@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
 #include "effects/shared_images.h"
 #include "support/pack_fixture.h"
@@ -22,7 +23,7 @@ struct TowerBlock {
     int32_t burn_level;
 };
 
-class TowerEffect : public ::testing::Test {
+class TowerEffect : public test::EffectCallFixture<TowerBlock, effect_quild_tower> {
   protected:
     static void SetUpTestSuite() {
         std::vector<PackMember> members = test::tv_members();
@@ -42,22 +43,6 @@ class TowerEffect : public ::testing::Test {
         photo_ = test::reference_image(pack_->path, "quild\\doc\\rell.jpg");
     }
     static void TearDownTestSuite() { delete pack_; }
-
-    void SetUp() override {
-        ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        effect_quild_tower(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(TowerBlock)));
-    }
-
-    TowerBlock& state() { return *static_cast<TowerBlock*>(rec_.state); }
-    void key(uint8_t kind, char k) {
-        input_.kind = kind;
-        input_.key = k;
-        effect_quild_tower(kMsgInput, rec_);
-    }
 
     // The frame the effect should draw for `s`, drawing from a copy of `rng`.
     static std::vector<uint32_t> reference(const TowerBlock& s, Rng rng) {
@@ -106,11 +91,7 @@ class TowerEffect : public ::testing::Test {
     }
 
     static inline TempPack* pack_ = nullptr;
-    static inline std::string load_error_;
     static inline Image masks_[2], tower_, off_x_, off_y_, signal_, rellg_, photo_;
-    Engine engine_;
-    InputRecord input_;
-    CallRecord rec_;
 };
 
 TEST_F(TowerEffect, FrameMatchesTheReference) {
