@@ -64,10 +64,13 @@ int report_load_failure(const Engine& engine) {
     return 1;
 }
 
-void start_show(Engine& engine) {
+// False when the pack's directory could not be read (nothing else can be).
+bool start_show(Engine& engine) {
     engine.pitch_pixels = engine.surface_pitch >> 2;
     allocate_frames(engine);
+    const bool had_failed = engine.status.load_failed;
     pack_read_directory(engine.pack, engine.status);
+    const bool directory_read = had_failed || !engine.status.load_failed;
     load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
 
     int32_t start = find_event_time(engine.sequence, "start");
@@ -75,6 +78,7 @@ void start_show(Engine& engine) {
     // Playback begins at the "start" entry: everything up to it never fires.
     if (engine.clock.start_offset > 0) skip_until(engine.sequence, engine.clock.start_offset);
     engine.clock.end_time = find_event_time(engine.sequence, "end");
+    return directory_read;
 }
 
 void init_show(Engine& engine) {
@@ -86,6 +90,14 @@ void init_show(Engine& engine) {
     engine.mixer.input = InputRecord{};
     clear_midi_queue(engine.midi_queue);
 }
+
+}  // namespace
+
+void load_show(Engine& engine) {
+    if (start_show(engine)) init_show(engine);
+}
+
+namespace {
 
 void open_midi(Engine& engine, platform::Platform& platform, MidiDevices& midi) {
     midi.count = platform.midi_device_count();
