@@ -152,9 +152,11 @@ struct Checker {
         const std::string_view name = rest.substr(0, second);
         const std::string_view argument =
             second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
-        if (name.size() >= sizeof entry.name)
+        if (name.size() >= sizeof entry.name) {
             problem("the event name " + quoted(name) + " is longer than " +
-                    std::to_string(sizeof entry.name - 1) + " characters");
+                    std::to_string(sizeof entry.name - 1) + " characters, so no event has it");
+            return;
+        }
         if (argument.size() >= sizeof entry.argument)
             problem("the argument " + quoted(argument) + " is longer than " +
                     std::to_string(sizeof entry.argument - 1) + " characters and is cut");
