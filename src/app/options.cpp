@@ -26,6 +26,7 @@ const char* const kUsage =
     "  --end TIME          end at this show time\n"
     "  --loop              at the end, begin the show again (window and headless)\n"
     "  --no-seek-cache     keep no seek snapshots in ~/.cache/quild between runs\n"
+    "  --cycle-log FILE    headless --loop: append frames, frame hash and memory of each cycle\n"
     "  --help, --version\n";
 
 namespace {
@@ -67,7 +68,7 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
         static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump",
                                                      "--every",  "--render", "--record",
                                                      "--data",   "--depth",  "--start",
-                                                     "--end"};
+                                                     "--end",    "--cycle-log"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -99,6 +100,7 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             if (arg == "--render") options.render_file = value;
             if (arg == "--record") options.record_file = value;
             if (arg == "--data") options.data_dir = value;
+            if (arg == "--cycle-log") options.cycle_log = value;
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
@@ -111,6 +113,10 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
     if (!options.dump_dir.empty()) options.headless = true;
     if (options.start_time >= 0 && options.end_time >= 0 && options.end_time <= options.start_time) {
         error = "--end must come after --start";
+        return CliAction::Bad;
+    }
+    if (!options.cycle_log.empty() && (!options.headless || !options.loop)) {
+        error = "--cycle-log logs the cycles of a --headless --loop run";
         return CliAction::Bad;
     }
     if (!options.render_file.empty() && options.loop) {

@@ -21,6 +21,7 @@ struct CliOptions {
     int32_t end_time = -1;    // --end: show time (ms) to end at
     bool loop = false;        // --loop: begin again at the end
     bool seek_cache = true;   // keep seek snapshots between runs
+    std::string cycle_log;    // --cycle-log: headless --loop, one line per cycle
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };
