@@ -136,6 +136,11 @@ std::unique_ptr<SoundSource> open_mp3_source(const std::string& path, std::strin
     // sample, the same for a seek and for a decode from the start.
     mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
+    // A frame's audio may start up to 511 bytes back in the bit reservoir,
+    // which at the lowest bit rates spans more than 20 frames. A seek decodes
+    // that many frames before the target, so the first frame after a seek is
+    // whole (mpg123's default of a few frames garbles it in VBR files).
+    mpg123_param(handle, MPG123_PREFRAMES, 32, 0.0);
     // Any rate, mono or stereo, as float: the file's own format.
     mpg123_format_none(handle);
     const long* rates = nullptr;

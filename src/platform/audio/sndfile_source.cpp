@@ -46,6 +46,7 @@ class SndfileSource final : public SoundSource {
           frames_(static_cast<uint64_t>(info.frames)),
           format_(info.format) {
         if (file_channels_ > 2) wide_.resize(kWideChunk * file_channels_);
+        if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) skip_.resize(kSkipChunk * file_channels_);
     }
     ~SndfileSource() override { sf_close(file_); }
     SndfileSource(const SndfileSource&) = delete;
@@ -58,11 +59,39 @@ class SndfileSource final : public SoundSource {
 
     bool seek(uint64_t frame) override {
         if (frame > frames_) return false;
-        return sf_seek(file_, static_cast<sf_count_t>(frame), SEEK_SET) ==
-               static_cast<sf_count_t>(frame);
+        if ((format_ & SF_FORMAT_TYPEMASK) != SF_FORMAT_OGG) {
+            if (sf_seek(file_, sf_count_t(frame), SEEK_SET) != sf_count_t(frame)) return false;
+            position_ = frame;
+            return true;
+        }
+        // libsndfile's Ogg seek can land a few hundred samples off the
+        // target, so Ogg files are decoded up to it: forward from where the
+        // stream is, or from the start for a step back. Vorbis decodes about
+        // a thousand times faster than it plays, Opus two hundred times.
+        if (frame < position_) {
+            if (sf_seek(file_, 0, SEEK_SET) != 0) return false;
+            position_ = 0;
+        }
+        while (position_ < frame) {
+            const size_t step = static_cast<size_t>(std::min<uint64_t>(frame - position_, kSkipChunk));
+            const sf_count_t got = sf_readf_float(file_, skip_.data(), sf_count_t(step));
+            if (got <= 0) return false;
+            position_ += uint64_t(got);
+        }
+        return true;
     }
 
     size_t read(float* out, size_t frames) override {
+        const size_t got = read_frames(out, frames);
+        position_ += got;
+        return got;
+    }
+
+  private:
+    static constexpr size_t kWideChunk = 1024;
+    static constexpr size_t kSkipChunk = 4096;
+
+    size_t read_frames(float* out, size_t frames) {
         if (file_channels_ <= 2) {
             const sf_count_t got = sf_readf_float(file_, out, static_cast<sf_count_t>(frames));
             return got > 0 ? static_cast<size_t>(got) : 0;
@@ -83,15 +112,14 @@ class SndfileSource final : public SoundSource {
         return total;
     }
 
-  private:
-    static constexpr size_t kWideChunk = 1024;
-
     SNDFILE* file_;
     uint32_t rate_;
     uint32_t file_channels_;
     uint64_t frames_;
     int format_;
+    uint64_t position_ = 0;  // next frame `read` returns
     std::vector<float> wide_;
+    std::vector<float> skip_;
 };
 
 }  // namespace
