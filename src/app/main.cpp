@@ -60,7 +60,7 @@ int play(const CliOptions& cli) {
     engine->pack.path = in_data_dir(cli, "quild.dat");
 
     quild::ShowOptions show;
-    show.soundtrack = in_data_dir(cli, "brimwhistle.mp3");
+    show.soundtrack = cli.soundtrack.empty() ? in_data_dir(cli, "brimwhistle.mp3") : cli.soundtrack;
     show.preferred_depth = cli.depth;
     show.max_frames = cli.frames;
 
@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     if (!cli.render_file.empty()) {
         quild::RenderOptions options;
         options.data_dir = cli.data_dir;
+        options.soundtrack = cli.soundtrack;
         options.output = cli.render_file;
         if (cli.fps > 0) options.fps = cli.fps;
         return quild::render_show(options);

@@ -19,6 +19,7 @@ const char* const kUsage =
     "  --render FILE.mp4   render the whole show with its soundtrack to a video file\n"
     "  --record FILE       write the score, recorded events included, when the show ends\n"
     "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
+    "  --soundtrack FILE   play FILE instead: mp3, WAV, FLAC, Ogg Vorbis or Opus\n"
     "  --depth 32|24|16    ask the display for that depth first\n"
     "  --help, --version\n";
 
@@ -50,8 +51,9 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             continue;
         }
 
-        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump", "--every",
-                                                     "--render", "--record", "--data", "--depth"};
+        static constexpr const char* kWithValue[] = {"--fps",   "--frames", "--dump",
+                                                     "--every", "--render", "--record",
+                                                     "--data",  "--depth",  "--soundtrack"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -79,6 +81,7 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             if (arg == "--render") options.render_file = value;
             if (arg == "--record") options.record_file = value;
             if (arg == "--data") options.data_dir = value;
+            if (arg == "--soundtrack") options.soundtrack = value;
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);

@@ -16,6 +16,7 @@ struct CliOptions {
     std::string render_file;  // offline render to video
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
+    std::string soundtrack;  // empty: brimwhistle.mp3 in the data directory
     int32_t depth = 32;
 };
 

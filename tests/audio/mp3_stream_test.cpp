@@ -25,8 +25,8 @@ class Mp3Stream : public ::testing::Test {
         dir_ = new std::string(testing::TempDir() + "quild_mp3_" + std::to_string(getpid()));
         std::system(("mkdir -p '" + *dir_ + "'").c_str());
         const test::SoundCase clean{"clean", 48000, 2, "-c:a libmp3lame -b:a 128k", "mp3"};
-        const test::SoundCase bare{"bare", 48000, 2, "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0",
-                                   "mp3"};
+        const test::SoundCase bare{
+            "bare", 48000, 2, "-c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0", "mp3"};
         // Damage is measured at 44,100 Hz, where the output's samples are the
         // decoder's and a lost frame is a shift by whole samples.
         const test::SoundCase plain{"plain", 44100, 2, "-c:a libmp3lame -b:a 128k", "mp3"};
@@ -84,7 +84,8 @@ Bytes id3v2_tag(size_t picture_bytes) {
     Bytes frames;
     auto frame = [&](const char* id, const Bytes& body) {
         frames.insert(frames.end(), id, id + 4);
-        for (int shift = 24; shift >= 0; shift -= 8) frames.push_back(uint8_t(body.size() >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            frames.push_back(uint8_t(body.size() >> shift));
         frames.push_back(0);
         frames.push_back(0);
         frames.insert(frames.end(), body.begin(), body.end());
@@ -125,12 +126,12 @@ Bytes vbri_frame(const Bytes& first, size_t frame_bytes, uint16_t delay, uint32_
         for (int i = 0; i < width; ++i) v[at + i] = uint8_t(value >> (8 * (width - 1 - i)));
     };
     std::copy_n("VBRI", 4, v);
-    put(4, 1, 2);       // version
-    put(6, delay, 2);   // encoder delay
-    put(8, 75, 2);      // quality
-    put(10, bytes, 4);  // stream bytes
-    put(14, frames, 4); // stream frames
-    put(18, 0, 2);      // no table of contents
+    put(4, 1, 2);        // version
+    put(6, delay, 2);    // encoder delay
+    put(8, 75, 2);       // quality
+    put(10, bytes, 4);   // stream bytes
+    put(14, frames, 4);  // stream frames
+    put(18, 0, 2);       // no table of contents
     put(20, 1, 2);
     put(22, 2, 2);
     put(24, 1, 2);
@@ -153,7 +154,8 @@ TEST_F(Mp3Stream, TagsAndHeadersLeaveTheAudioAndItsTimingAlone) {
     tagged.insert(tagged.end(), clean.begin(), clean.end());
     const Bytes v1 = id3v1_tag();
     tagged.insert(tagged.end(), v1.begin(), v1.end());
-    EXPECT_EQ(decode_all(save("tagged.mp3", tagged)), reference) << "ID3v2 with a 1 MB picture, ID3v1";
+    EXPECT_EQ(decode_all(save("tagged.mp3", tagged)), reference)
+        << "ID3v2 with a 1 MB picture, ID3v1";
 
     // Without a LAME header the stream holds the encoder's 576 samples of
     // delay and the decoder's 529; a VBRI header records the first, and the
@@ -193,7 +195,8 @@ TEST_F(Mp3Stream, DamageInTheMiddleCostsAFrameAndPlayingGoesOn) {
         const char* name;
         const Bytes& bytes;
         bool whole_tail;  // the audio after the damage runs to the clean file's end
-    } cases[] = {{"garbage", garbage, true}, {"cut_frame", cut, true}, {"cut_end", short_end, false}};
+    } cases[] = {
+        {"garbage", garbage, true}, {"cut_frame", cut, true}, {"cut_end", short_end, false}};
     const std::vector<double> reference_left = test::left_channel(reference);
     const double reference_click = test::click_position(reference_left, 50000, 60000);
     const double frame = 1152;  // one mp3 frame in output frames
@@ -226,9 +229,11 @@ TEST_F(Mp3Stream, DamageInTheMiddleCostsAFrameAndPlayingGoesOn) {
         // longer trims once frames are lost.)
         EXPECT_NEAR(double(out.size() / 2), double(long(reference.size() / 2) + lag), frame);
         const size_t tail = std::min(out.size() / 2, size_t(long(reference.size() / 2) + lag)) - at;
-        EXPECT_LE(max_difference(out, 2 * at, reference, size_t(2 * (long(at) - lag)), 2 * tail), 2);
+        EXPECT_LE(max_difference(out, 2 * at, reference, size_t(2 * (long(at) - lag)), 2 * tail),
+                  2);
         size_t back = at;
-        while (back > same && std::abs(out[2 * back] - reference[size_t(2 * (long(back) - lag))]) <= 2)
+        while (back > same &&
+               std::abs(out[2 * back] - reference[size_t(2 * (long(back) - lag))]) <= 2)
             --back;
         std::printf("%s: %zu frames before the damage, %zu damaged, then shifted by %ld frames\n",
                     d.name, same, back - same, lag);

@@ -1,6 +1,8 @@
 // Every soundtrack the engine reads comes out at 44,100 Hz stereo with its
 // pitch, its length and its timing kept: a table of generated files through
 // the decoder.
+#include "platform/audio/soundtrack_decoder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/soundtrack_decoder.h"
 #include "support/sound_fixture.h"
 
 namespace quild::platform {
@@ -67,16 +68,16 @@ TEST_P(DecodedSound, PitchLengthAndClickSurviveTheConversion) {
     // The click from the start and after seeks to output frames, each landing
     // on the file's sample nearest that time.
     const uint64_t click = test::click_sample(c.rate);
-    std::printf("%-18s length %+.0f frames, pitch %.3f Hz, click offsets (output frames):",
-                c.name, frames - length, pitch);
+    std::printf("%-18s length %+.0f frames, pitch %.3f Hz, click offsets (output frames):", c.name,
+                frames - length, pitch);
     for (const uint64_t seek : {uint64_t{0}, uint64_t{35280}, uint64_t{12347}, uint64_t{54001}}) {
         SCOPED_TRACE(seek);
         const uint64_t landed = (seek * c.rate + 22050) / 44100;
         const double expected = double(click - landed) * test::kOutputRate / c.rate;
         const std::vector<int16_t> part = seek == 0 ? whole : decode(decoder, seek, 44100);
         const std::vector<double> part_left = test::left_channel(part);
-        const double found = test::click_position(part_left, size_t(expected) - 300,
-                                                  size_t(expected) + 300);
+        const double found =
+            test::click_position(part_left, size_t(expected) - 300, size_t(expected) + 300);
         std::printf(" %+.2f", found - expected);
         EXPECT_NEAR(found, expected, 0.5);
         if (landed * 44100 == seek * c.rate) {

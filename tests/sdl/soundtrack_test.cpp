@@ -193,7 +193,8 @@ TEST_P(PlayedSound, DeviceGetsTheFileFromTheStartTime) {
     ASSERT_TRUE(decoder.open(file));
     ASSERT_TRUE(decoder.seek(start_frame));
     std::vector<int16_t> want(2 * 4096);
-    ASSERT_EQ(decoder.read(reinterpret_cast<uint8_t*>(want.data()), want.size() * 2), want.size() * 2);
+    ASSERT_EQ(decoder.read(reinterpret_cast<uint8_t*>(want.data()), want.size() * 2),
+              want.size() * 2);
     std::system(("rm -rf '" + dir + "'").c_str());
 
     // Where the audio from the start time begins (a block from the very start
@@ -204,7 +205,8 @@ TEST_P(PlayedSound, DeviceGetsTheFileFromTheStartTime) {
     first -= first % 2;
     first -= std::min<size_t>(first, 2 * 8);
     size_t begin = first;
-    while (begin + want.size() <= played.size() && max_difference(played, begin, want) > 2) begin += 2;
+    while (begin + want.size() <= played.size() && max_difference(played, begin, want) > 2)
+        begin += 2;
     ASSERT_LE(begin + want.size(), played.size()) << "the audio at the start time was never played";
     EXPECT_LE((begin - first) / 2, 1024u);
     begin /= 2;

@@ -57,8 +57,8 @@ Framing read_framing(const std::string& path) {
     uint8_t head[10] = {};
     while (file.seekg(start) && file.read(reinterpret_cast<char*>(head), sizeof head) &&
            std::memcmp(head, "ID3", 3) == 0) {
-        start += 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 |
-                       (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+        start += 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 |
+                       (head[9] & 0x7F));
         if (head[5] & 0x10) start += 10;  // footer
     }
     file.clear();
@@ -90,9 +90,9 @@ Framing read_framing(const std::string& path) {
         frames = big_endian(field, 4);
         field += 4;
     }
-    if (flags & 2) field += 4;    // stream bytes
-    if (flags & 4) field += 100;  // table of contents
-    if (flags & 8) field += 4;    // quality
+    if (flags & 2) field += 4;     // stream bytes
+    if (flags & 4) field += 100;   // table of contents
+    if (flags & 8) field += 4;     // quality
     framing.lead = frame_samples;  // the header frame decodes as silence
     // The LAME extension: a 9-character encoder name, then at byte 21 the
     // encoder delay and the padding, 12 bits each.
@@ -151,9 +151,9 @@ class Mp3Source final : public SoundSource {
         while (total < wanted) {
             size_t done = 0;
             // Frames in another format go to the scratch buffer and are dropped.
-            const int result =
-                foreign_ ? mpg123_read(handle_, scratch_.data(), scratch_.size(), &done)
-                         : mpg123_read(handle_, bytes + total, wanted - total, &done);
+            const int result = foreign_
+                                   ? mpg123_read(handle_, scratch_.data(), scratch_.size(), &done)
+                                   : mpg123_read(handle_, bytes + total, wanted - total, &done);
             if (!foreign_) total += done;
             if (result == MPG123_DONE) break;
             if (result == MPG123_NEW_FORMAT) {
@@ -186,9 +186,9 @@ class Mp3Source final : public SoundSource {
     uint32_t rate_;
     uint32_t channels_;
     uint64_t frames_;
-    uint64_t lead_;           // decoded samples before the music
-    uint64_t position_ = 0;   // next frame of music `read` returns
-    bool foreign_ = false;    // mpg123 is decoding frames of another format
+    uint64_t lead_;          // decoded samples before the music
+    uint64_t position_ = 0;  // next frame of music `read` returns
+    bool foreign_ = false;   // mpg123 is decoding frames of another format
     std::vector<unsigned char> scratch_;
 };
 
@@ -213,6 +213,7 @@ std::unique_ptr<SoundSource> open_mp3_source(const std::string& path, std::strin
     };
     // The header frame is decoded as audio; `read_framing` places the music.
     mpg123_param(handle, MPG123_FLAGS, MPG123_IGNORE_INFOFRAME | MPG123_QUIET, 0.0);
+    mpg123_param(handle, MPG123_VERBOSE, 0, 0.0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
     // A frame's audio may start up to 511 bytes back in the bit reservoir,
     // which at the lowest bit rates spans more than 20 frames. A seek decodes

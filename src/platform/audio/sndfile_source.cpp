@@ -46,7 +46,8 @@ class SndfileSource final : public SoundSource {
           frames_(static_cast<uint64_t>(info.frames)),
           format_(info.format) {
         if (file_channels_ > 2) wide_.resize(kWideChunk * file_channels_);
-        if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) skip_.resize(kSkipChunk * file_channels_);
+        if ((format_ & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+            skip_.resize(kSkipChunk * file_channels_);
     }
     ~SndfileSource() override { sf_close(file_); }
     SndfileSource(const SndfileSource&) = delete;
@@ -73,7 +74,8 @@ class SndfileSource final : public SoundSource {
             position_ = 0;
         }
         while (position_ < frame) {
-            const size_t step = static_cast<size_t>(std::min<uint64_t>(frame - position_, kSkipChunk));
+            const size_t step =
+                static_cast<size_t>(std::min<uint64_t>(frame - position_, kSkipChunk));
             const sf_count_t got = sf_readf_float(file_, skip_.data(), sf_count_t(step));
             if (got <= 0) return false;
             position_ += uint64_t(got);

@@ -30,13 +30,21 @@ std::unique_ptr<SoundSource> open_sound_source(const std::string& path, std::str
         return nullptr;
     }
     if (starts_like_mp3(path)) return open_mp3_source(path, error);
-    std::string sndfile_error;
-    if (auto source = open_sndfile_source(path, sndfile_error)) return source;
-    // Not a format libsndfile reads (or an mp3 it hands over): mpg123 also
-    // finds mp3 frames behind leading junk.
+    // A file named .mp3 is tried as one first (mpg123 also finds frames
+    // behind leading junk), then as anything libsndfile reads; other names
+    // the other way round. The reason given is the one for the name.
     std::string mp3_error;
-    if (auto source = open_mp3_source(path, mp3_error)) return source;
-    error = sndfile_error.empty() || named_mp3(path) ? mp3_error : sndfile_error;
+    std::string sndfile_error;
+    const bool mp3_name = named_mp3(path);
+    if (mp3_name) {
+        if (auto source = open_mp3_source(path, mp3_error)) return source;
+    }
+    if (auto source = open_sndfile_source(path, sndfile_error)) return source;
+    if (!mp3_name) {
+        if (auto source = open_mp3_source(path, mp3_error)) return source;
+    }
+    // libsndfile leaves its error empty when it hands an mp3 over.
+    error = mp3_name || sndfile_error.empty() ? mp3_error : sndfile_error;
     return nullptr;
 }
 

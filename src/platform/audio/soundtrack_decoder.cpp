@@ -83,8 +83,7 @@ bool SoundtrackDecoder::seek(uint64_t frame) {
     const uint64_t common = std::gcd(rate, uint64_t{kSoundtrackRate});
     const uint64_t step_in = rate / common;
     const uint64_t step_out = kSoundtrackRate / common;
-    const uint64_t steps =
-        std::min((kPrimingFrames + step_in - 1) / step_in, target / step_in);
+    const uint64_t steps = std::min((kPrimingFrames + step_in - 1) / step_in, target / step_in);
     src_reset(resampler_);
     discard_ = steps * step_out;
     finished_ = !source_->seek(target - steps * step_in);

@@ -11,10 +11,10 @@ namespace quild::platform {
 
 struct SoundtrackProbe {
     bool playable = false;
-    std::string reason;   // why not, in the reader's words; empty when playable
-    std::string format;   // "mp3", "WAV", "FLAC", "Ogg Vorbis", "Opus", ...
-    double seconds = 0;   // length of the music
-    uint32_t rate = 0;    // the file's own sample rate
+    std::string reason;  // why not, in the reader's words; empty when playable
+    std::string format;  // "mp3", "WAV", "FLAC", "Ogg Vorbis", "Opus", ...
+    double seconds = 0;  // length of the music
+    uint32_t rate = 0;   // the file's own sample rate
     uint32_t channels = 0;
 };
 
