@@ -51,7 +51,7 @@ TEST_P(DecodedSound, PitchLengthAndClickSurviveTheConversion) {
     SoundtrackDecoder decoder;
     ASSERT_TRUE(decoder.open(path)) << decoder.error();
     EXPECT_EQ(decoder.source_rate(), c.rate);
-    EXPECT_EQ(decoder.source_channels(), c.channels);
+    EXPECT_EQ(decoder.source_channels(), std::min(c.channels, 2u));  // wider files: first two
 
     const double length = c.seconds * test::kOutputRate;
     const std::vector<int16_t> whole = decode(decoder, 0, size_t(length) + 10000);
@@ -104,6 +104,7 @@ const SoundCase kCases[] = {
     {"wav_48k_s16", 48000, 2, "-c:a pcm_s16le", "wav"},
     {"wav_96k_mono_f32", 96000, 1, "-c:a pcm_f32le", "wav"},
     {"wav_44k_s24", 44100, 2, "-c:a pcm_s24le", "wav"},
+    {"wav_48k_6ch", 48000, 6, "-c:a pcm_s16le", "wav"},
     {"flac_48k", 48000, 2, "-c:a flac", "flac"},
     {"flac_22k_mono", 22050, 1, "-c:a flac", "flac"},
     {"vorbis_48k", 48000, 2, "-c:a libvorbis -q:a 5", "ogg"},
