@@ -90,9 +90,11 @@ Bytes id3v2_tag(size_t picture_bytes) {
         frames.push_back(0);
         frames.insert(frames.end(), body.begin(), body.end());
     };
-    const std::string title = "\x03Brim whistle";
+    const std::string title = std::string(1, '\3') + "Brim whistle";  // UTF-8 text
     frame("TIT2", Bytes(title.begin(), title.end()));
-    const std::string head = std::string("\0image/jpeg\0\x03cover\0", 20);
+    // Text encoding, MIME type, picture type (front cover), description.
+    const std::string head = std::string(1, '\0') + "image/jpeg" + std::string(1, '\0') +
+                             std::string(1, '\3') + "cover" + std::string(1, '\0');
     Bytes picture(head.begin(), head.end());
     uint32_t noise = 12345;
     for (size_t i = 0; i < picture_bytes; ++i) {
