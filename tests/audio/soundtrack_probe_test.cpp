@@ -1,4 +1,6 @@
 // The check made before a show: which files play, and why the others do not.
+#include "platform/audio/soundtrack_probe.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "platform/audio/soundtrack_probe.h"
 #include "support/sound_fixture.h"
 
 namespace quild::platform {
