@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/check.h"
 #include "app/cycle_log.h"
 #include "app/options.h"
 #include "core/engine.h"
@@ -65,7 +66,7 @@ int play(const CliOptions& cli) {
     engine->pack.path = in_data_dir(cli, "quild.dat");
 
     quild::ShowOptions show;
-    show.soundtrack = in_data_dir(cli, "brimwhistle.mp3");
+    show.soundtrack = cli.soundtrack.empty() ? in_data_dir(cli, "brimwhistle.mp3") : cli.soundtrack;
     show.preferred_depth = cli.depth;
     show.max_frames = cli.frames;
     show.start_time = cli.start_time;
@@ -155,9 +156,16 @@ int main(int argc, char** argv) {
         case quild::app::CliAction::Run:
             break;
     }
+    if (cli.check) {
+        quild::app::CheckOptions options;
+        options.data_dir = cli.data_dir;
+        options.soundtrack = cli.soundtrack;
+        return quild::app::check_show(options);
+    }
     if (!cli.render_file.empty()) {
         quild::RenderOptions options;
         options.data_dir = cli.data_dir;
+        options.soundtrack = cli.soundtrack;
         options.output = cli.render_file;
         if (cli.fps > 0) options.fps = cli.fps;
         return quild::render_show(options);

@@ -8,6 +8,7 @@ namespace quild {
 
 struct RenderOptions {
     std::string data_dir = ".";  // holds quild.dat and brimwhistle.mp3
+    std::string soundtrack;      // empty: brimwhistle.mp3 in `data_dir`
     std::string output;          // the .mp4 to write
     int32_t fps = 50;
 };
