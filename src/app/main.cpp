@@ -125,6 +125,13 @@ int main(int argc, char** argv) {
         options.data_dir = cli.data_dir;
         options.output = cli.render_file;
         if (cli.fps > 0) options.fps = cli.fps;
+        options.frames = cli.frames;
+        options.width = cli.render_width;
+        options.height = cli.render_height;
+        options.scale = cli.scale_filter == "lanczos" ? quild::video::ScaleFilter::Lanczos
+                                                      : quild::video::ScaleFilter::Nearest;
+        options.crf = cli.crf;
+        options.preset = cli.preset;
         return quild::render_show(options);
     }
     return play(cli);
