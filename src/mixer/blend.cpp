@@ -311,6 +311,37 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(
     }
 }
 
+void select_scalar(const BlendInput& in, const uint8_t* map, int32_t f) {
+    for (size_t i = 0; i < in.pixels; ++i) {
+        if (map[i] < f) in.frame[i] = in.up[i];
+    }
+}
+
+__attribute__((target("avx2"))) void select_avx2(const BlendInput& in, const uint8_t* map,
+                                                 int32_t f) {
+    const __m256i limit = _mm256_set1_epi32(f);
+    for (size_t i = 0; i < in.pixels; i += 8) {
+        const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i)));
+        const __m256i take = _mm256_cmpgt_epi32(limit, m);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(in.frame + i), take,
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i)));
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void select_avx512(const BlendInput& in,
+                                                                          const uint8_t* map,
+                                                                          int32_t f) {
+    // f is 1-254 here, so it fits a byte compare.
+    const __m512i limit = _mm512_set1_epi8(char(f));
+    for (size_t i = 0; i < in.pixels; i += 64) {
+        const __mmask64 take = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(map + i), limit);
+        for (int q = 0; q < 4; ++q) {
+            _mm512_mask_storeu_epi32(in.frame + i + 16 * q, __mmask16(take >> (16 * q)),
+                                     _mm512_loadu_si512(in.up + i + 16 * q));
+        }
+    }
+}
+
 uint8_t detect_path() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -342,6 +373,22 @@ void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
             break;
         default:
             rows_scalar(in, td, tu);
+            break;
+    }
+}
+
+void select_by_map(const BlendInput& in, const uint8_t* map, int32_t f) {
+    uint8_t path = path_for(in);
+    if (f < 1 || f > 255 || in.pixels % 64 != 0) path = kBlendScalar;
+    switch (path) {
+        case kBlendAvx512:
+            select_avx512(in, map, f);
+            break;
+        case kBlendAvx2:
+            select_avx2(in, map, f);
+            break;
+        default:
+            select_scalar(in, map, f);
             break;
     }
 }

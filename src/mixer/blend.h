@@ -31,6 +31,9 @@ uint8_t best_blend_path();
 // frame.c = (td[down.c] + tu[up.c]) mod 256, with td and tu two 256-byte rows.
 void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu);
 
+// frame = map < f ? up : frame, pixel by pixel ("map"; `in.down` is not read).
+void select_by_map(const BlendInput& in, const uint8_t* map, int32_t f);
+
 // The weight of a pixel whose channels add up to `sum` at fader f (0-255): the
 // level table's entry at f * 6 + sum, divided by 256, worked out directly.
 inline int32_t level_weight(int32_t sum, int32_t fader) {

@@ -147,10 +147,7 @@ void map(Engine& engine) {
     render_into(engine, 1, up_buffer(engine));
     const uint8_t* m = fader_map_pixels(engine.mixer, engine.mixer.fader_map_num);
     uint32_t* frame = engine.render_target;
-    const uint32_t* up = up_buffer(engine);
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        if (m[i] < f) frame[i] = up[i];
-    }
+    select_by_map(blend_input(engine), m, f);
     if (engine.mixer.state.fader_outline == 0) return;
     for (int32_t y = 1; y < kFrameHeight - 1; ++y) {
         const uint8_t* row = m + size_t(y) * kFrameWidth;

@@ -1,6 +1,7 @@
 // The level blends ("luma_key", "shade") on every path: the weight worked out
 // from the fader equals the level table's, and the ramp colour table computed
 // with multiplies equals the same table looked up, for every weight and value.
+// The "map" selection gives the same frame on every path.
 #include "mixer/blend.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,27 @@ TEST(Blend, ComputedRampEqualsTheLookedUpTableForEveryWeightAndValue) {
         }
     }
     EXPECT_GE(pixels, 128u * 256u * 17u);  // every (v, k) met, mixed and in a block
+}
+
+TEST(Blend, MapSelectionIsTheSameOnEveryPath) {
+    // Every map value next to every other, against faders across the range.
+    const size_t n = 256 * 64;
+    std::vector<uint8_t> map(n);
+    std::vector<uint32_t> up(n), down(n);
+    for (size_t i = 0; i < n; ++i) {
+        map[i] = uint8_t((i * 167) ^ (i >> 8));
+        up[i] = uint32_t(i) * 2654435761u;
+    }
+    for (int32_t f : {1, 2, 100, 128, 200, 254, 255}) {
+        std::vector<uint32_t> want(n, 0x11223344u);
+        for (size_t i = 0; i < n; ++i)
+            if (map[i] < f) want[i] = up[i];
+        for (uint8_t path = kBlendScalar; path <= best_blend_path(); ++path) {
+            std::vector<uint32_t> frame(n, 0x11223344u);
+            select_by_map({frame.data(), down.data(), up.data(), n, path}, map.data(), f);
+            EXPECT_EQ(frame, want) << "fader " << f << " path " << int(path);
+        }
+    }
 }
 
 }  // namespace
