@@ -101,12 +101,13 @@ __attribute__((target("avx2"))) void rows_avx2(const BlendInput& in, const uint8
 
 // Weight k (0-127) of eight pixels from the sum of their up channels: the
 // level table's rule, m = sum + 6f - 768, k = clamp(m / 6, 0, 127), with
-// m / 6 = (m * 43691) >> 18 for every m the sum can give.
+// m / 6 = (m * 10923) >> 16 for every m the sum can give (m < 1536, so the
+// upper 16 bits of each lane stay zero).
 __attribute__((target("avx2"))) inline __m256i weights8(__m256i u, __m256i bias) {
     const __m256i pairs = _mm256_maddubs_epi16(u, _mm256_set1_epi32(0x00010101));
     const __m256i sum = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
     const __m256i m = _mm256_max_epi32(_mm256_add_epi32(sum, bias), _mm256_setzero_si256());
-    const __m256i k = _mm256_srli_epi32(_mm256_mullo_epi32(m, _mm256_set1_epi32(43691)), 18);
+    const __m256i k = _mm256_mulhi_epu16(m, _mm256_set1_epi32(10923));
     return _mm256_min_epi32(k, _mm256_set1_epi32(127));
 }
 
@@ -238,7 +239,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights16(
     const __m512i pairs = _mm512_maddubs_epi16(u, _mm512_set1_epi32(0x00010101));
     const __m512i sum = _mm512_madd_epi16(pairs, _mm512_set1_epi16(1));
     const __m512i m = _mm512_max_epi32(_mm512_add_epi32(sum, bias), _mm512_setzero_si512());
-    const __m512i k = _mm512_srli_epi32(_mm512_mullo_epi32(m, _mm512_set1_epi32(43691)), 18);
+    const __m512i k = _mm512_mulhi_epu16(m, _mm512_set1_epi32(10923));
     return _mm512_min_epi32(k, _mm512_set1_epi32(127));
 }
 

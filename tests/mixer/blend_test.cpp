@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -120,6 +121,28 @@ TEST(Blend, ComputedRampEqualsTheLookedUpTableForEveryWeightAndValue) {
         }
     }
     EXPECT_GE(pixels, 128u * 256u * 17u);  // every (v, k) met, mixed and in a block
+}
+
+TEST(Blend, EveryPathWeighsEverySumAtEveryFaderLikeTheLevelTable) {
+    std::array<int32_t, 2304> level{};
+    build_level_table(level);
+    // Rows that differ in every weight: T[k][255] is a distinct value per k.
+    std::vector<uint8_t> table(128 * 256);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(i / 256 * 2 + i % 7);
+    Picture p;
+    for (uint32_t sum = 0; sum < 768; ++sum) {
+        const uint32_t b = std::min(sum, 255u), g = std::min(sum - b, 255u);
+        const uint32_t r = std::min(sum - b - g, 255u);
+        p.down.push_back(0x00FFFFFFu);
+        p.up.push_back(b | g << 8 | r << 16);
+    }
+    std::vector<uint32_t> wide(128 * 256);
+    for (int32_t f = 0; f < 256; ++f) {
+        const auto want = blend(p, table, false, level, f, false, kBlendScalar, wide);
+        for (uint8_t path = kBlendAvx2; path <= best_blend_path(); ++path)
+            ASSERT_EQ(blend(p, table, false, level, f, false, path, wide), want)
+                << "fader " << f << " path " << int(path);
+    }
 }
 
 TEST(Blend, MapSelectionIsTheSameOnEveryPath) {
