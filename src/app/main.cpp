@@ -56,6 +56,10 @@ std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOption
 }
 
 int play(const CliOptions& cli) {
+    if (cli.start_time >= 0 || cli.stop_time >= 0) {
+        std::fputs("quild: --start and --end work with --render only, for now\n", stderr);
+        return 2;
+    }
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = in_data_dir(cli, "quild.dat");
 
@@ -132,6 +136,8 @@ int main(int argc, char** argv) {
                                                       : quild::video::ScaleFilter::Nearest;
         options.crf = cli.crf;
         options.preset = cli.preset;
+        options.start_time = cli.start_time;
+        options.stop_time = cli.stop_time;
         return quild::render_show(options);
     }
     return play(cli);

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,6 +17,8 @@ const char* const kUsage =
     "  --frames N          stop after N frames\n"
     "  --dump DIR          headless: write presented frames as PNG into DIR\n"
     "  --every K           with --dump: only every K-th frame (default 1)\n"
+    "  --start TIME        begin at this show time: seconds (12.5) or MM:SS[.mmm]\n"
+    "  --end TIME          end at the first frame at or past this show time\n"
     "  --render FILE       render the show with its soundtrack: FILE.mp4 (H.264 + AAC),\n"
     "                      .mkv (H.264 + AAC), .webm (VP9 + Opus), .mov (ProRes + PCM), or\n"
     "                      DIR/ (PNG frames + soundtrack.wav in a new or empty folder)\n"
@@ -29,6 +32,19 @@ const char* const kUsage =
     "  --help, --version\n";
 
 namespace {
+
+// Digits only, as a number below `limit`.
+bool parse_field(std::string_view text, int64_t limit, int64_t& out) {
+    if (text.empty() || text.size() > 9) return false;
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value >= limit) return false;
+    out = value;
+    return true;
+}
 
 // "1280x960" into width and height.
 bool parse_size(std::string_view text, int32_t& width, int32_t& height) {
@@ -56,6 +72,39 @@ bool parse_number(std::string_view text, T& out, T min_value) {
 
 }  // namespace
 
+bool parse_show_time(std::string_view text, int32_t& ms) {
+    int64_t millis = 0;
+    const size_t dot = text.find('.');
+    if (dot != std::string_view::npos) {
+        const std::string_view fraction = text.substr(dot + 1);
+        int64_t digits = 0;
+        if (fraction.empty() || fraction.size() > 3 || !parse_field(fraction, 1000, digits))
+            return false;
+        for (size_t i = fraction.size(); i < 3; ++i) digits *= 10;
+        millis = digits;
+        text = text.substr(0, dot);
+    }
+    // Whole seconds, with minutes and hours before them.
+    int64_t total = 0;
+    int fields = 0;
+    while (true) {
+        const size_t colon = text.find(':');
+        const std::string_view field = text.substr(0, colon);
+        const bool last = colon == std::string_view::npos;
+        int64_t value = 0;
+        // Minutes and seconds after a colon stay below 60.
+        const int64_t limit = fields == 0 && last ? 1000000000 : fields == 0 ? 1000000 : 60;
+        if (!parse_field(field, limit, value) || ++fields > 3) return false;
+        total = total * 60 + value;
+        if (last) break;
+        text = text.substr(colon + 1);
+    }
+    total = total * 1000 + millis;
+    if (total > INT32_MAX) return false;
+    ms = int32_t(total);
+    return true;
+}
+
 CliAction parse_command_line(int argc, const char* const* argv, CliOptions& options,
                              std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -73,7 +122,8 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
 
         static constexpr const char* kWithValue[] = {
             "--fps",  "--frames", "--dump",  "--every",        "--render", "--record",
-            "--data", "--depth",  "--size",  "--scale-filter", "--crf",    "--preset"};
+            "--data", "--depth",  "--size",  "--scale-filter", "--crf",    "--preset",
+            "--start", "--end"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -95,6 +145,10 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
         } else if (arg == "--depth") {
             ok = parse_number<int32_t>(value, options.depth, 16) &&
                  (options.depth == 32 || options.depth == 24 || options.depth == 16);
+        } else if (arg == "--start") {
+            ok = parse_show_time(value, options.start_time);
+        } else if (arg == "--end") {
+            ok = parse_show_time(value, options.stop_time);
         } else if (arg == "--size") {
             ok = parse_size(value, options.render_width, options.render_height);
             options.render_settings_given = true;
@@ -125,6 +179,11 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
     if (!options.dump_dir.empty()) options.headless = true;
     if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
         error = "--render runs on its own; it takes no --headless, --dump or --record";
+        return CliAction::Bad;
+    }
+    if (options.start_time >= 0 && options.stop_time >= 0 &&
+        options.start_time >= options.stop_time) {
+        error = "--start must come before --end";
         return CliAction::Bad;
     }
     if (options.render_settings_given && options.render_file.empty()) {

@@ -18,6 +18,22 @@ for tool in quild showkit quildpack; do
 done
 command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null || skip "ffmpeg is not installed"
 
+# Option values that are refused as usage errors (status 2), and show times
+# that are taken (the render then fails later for its unknown file type).
+for args in "--start 1:75" "--start 1.2345" "--start 5 --end 4" "--end -3" "--start 1::2" \
+            "--render a.mp4 --size 1280" "--render a.mp4 --size 12x" "--crf 20" \
+            "--render a.mp4 --scale-filter cubic" "--render a.mp4 --crf -1"; do
+    # shellcheck disable=SC2086
+    "$quild" $args > /dev/null 2> "$work/err"
+    status=$?
+    [ $status = 2 ] || fail "'$args' gave status $status, want 2"
+done
+for times in "--start 1:02:03.5 --end 3724" "--start 95.25" "--end 00:00:02.000"; do
+    # shellcheck disable=SC2086
+    "$quild" --render "$work/x.avi" $times 2> "$work/err"
+    [ $? = 1 ] && grep -q '"\.avi"' "$work/err" || fail "'$times' was not taken"
+done
+
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 "$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null || fail "extract"
 score=$(find "$work/members" -iname run.txt) && [ -f "$score" ] || fail "no score in the default show"
@@ -136,6 +152,39 @@ samples=$(ffprobe -v error -count_packets -show_entries stream=codec_name,sample
 awk -F, -v s="$samples" 'BEGIN { split(s, f, ","); d = f[3] - 89964; if (d < 0) d = -d;
     exit !(f[1] == "pcm_s16le" && f[2] == 44100 && d <= 44) }' ||
     fail "WAV is '$samples', want pcm_s16le at 44100 Hz and 89964 samples"
+
+# A section: --start 2.5 --end 00:03.5 on the 25 fps grid 2000, 2040, ... runs
+# from 2,520 to 3,520 ms, 26 frames, each the same picture as in the whole
+# render, with the soundtrack cut at 2.52 s.
+"$quild" --render "$work/out/range/" --start 2.5 --end 00:03.5 --fps 25 --data "$work/short" \
+    2> "$work/render.log" || { cat "$work/render.log"; fail "render of a section"; }
+pngs=$(find "$work/out/range" -name 'frame_*.png' | wc -l)
+[ "$pngs" = 26 ] || fail "section has $pngs frames, want 26"
+for k in 0 12 25; do
+    cmp -s "$work/out/range/frame_$(printf %06d $k).png" \
+        "$work/out/frames/frame_$(printf %06d $((k + 13))).png" ||
+        fail "section frame $k differs from frame $((k + 13)) of the whole render"
+done
+"$quild" --render "$work/out/range.mkv" --start 2.5 --end 00:03.5 --fps 25 --data "$work/short" \
+    2> /dev/null || fail "render of a section to .mkv"
+[ "$(count_frames "$work/out/range.mkv")" = 26 ] || fail "section .mkv frame count"
+python3 - "$work/out/range/soundtrack.wav" "$work/out/frames/soundtrack.wav" << 'PY' ||
+import struct, sys
+def samples(path):
+    b = open(path, "rb").read()
+    at = b.find(b"data") + 8
+    return struct.unpack("<%dh" % ((len(b) - at) // 2), b[at:at + (len(b) - at) // 2 * 2])[::2]
+part, whole = samples(sys.argv[1]), samples(sys.argv[2])
+# 26 frames at 25 fps = 1.04 s = 45,864 samples; the whole render's WAV from 0.52 s.
+offset, n = 22932, 4000
+def err(lag):
+    return sum((part[i] - whole[offset + i + lag]) ** 2 for i in range(500, 500 + n)) / n
+best = min(range(-220, 221), key=err)
+print("render: section soundtrack %d samples, offset against the whole one %.2f ms"
+      % (len(part), best / 44.1))
+sys.exit(0 if abs(len(part) - 45864) <= 44 and abs(best) <= 44 and err(best) < err(2205) / 4 else 1)
+PY
+    fail "section soundtrack not cut at its first frame"
 
 # Failures: no ffmpeg, a failing ffmpeg, a show without an end.
 run_fails() {

@@ -139,6 +139,7 @@ int render_show(const RenderOptions& options) {
 
     IgnoreSigpipe no_sigpipe;
     video::SinkLimits limits;
+    limits.start_ms = options.start_time;
     limits.stop_ms = options.stop_time;
     limits.max_frames = options.frames;
     video::VideoSink sink(*engine, settings, limits);

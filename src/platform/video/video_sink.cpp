@@ -65,7 +65,7 @@ bool VideoSink::begin(int32_t display_mode) {
 bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode, uint64_t) {
     if (failed_) return false;
     // The start-up image is shown before the timeline clock starts.
-    if (!engine_.clock.started) return true;
+    if (!engine_.clock.started || engine_.clock.show_time < limits_.start_ms) return true;
     if (limits_.max_frames != 0 && written_ >= limits_.max_frames) return false;
     if (!pipe_.running() && !begin(display_mode)) {
         failed_ = true;
@@ -88,7 +88,9 @@ bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode
     writer_.submit();
     ++written_;
     progress_->update(written_);
-    // Stop the show once the frame limit is reached.
+    // Stop the show at the frame limit, or at the first frame at or past the
+    // section's end.
+    if (limits_.stop_ms >= 0 && engine_.clock.show_time >= limits_.stop_ms) return false;
     return limits_.max_frames == 0 || written_ < limits_.max_frames;
 }
 
@@ -103,7 +105,8 @@ bool VideoSink::finish() {
     }
     if (failed_) return false;
     if (!started) {
-        error_ = "the show ended before its first frame";
+        error_ = limits_.start_ms >= 0 ? "the show ends before --start"
+                                       : "the show ended before its first frame";
         return false;
     }
     if (status != 0) {

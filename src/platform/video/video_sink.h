@@ -31,7 +31,11 @@ uint64_t timeline_frames(int32_t start_ms, int32_t end_ms, int32_t fps);
 // grid that starts at `start_ms` (the "start" entry).
 uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t fps);
 
+// A section of the show. Frames before `start_ms` are not written (a show
+// that seeks there itself presents none of them), so the video's first frame
+// is the one a whole run presents at the first frame time at or past it.
 struct SinkLimits {
+    int32_t start_ms = -1;    // -1: from the first timeline frame
     int32_t stop_ms = -1;     // the run ends at the first frame at or past this time; -1: none
     uint64_t max_frames = 0;  // at most this many video frames; 0: no limit
 };
