@@ -10,7 +10,6 @@
 // alone), frames. N is 1,500 for H.264 (30 s of show) and fewer for the slower
 // encoders; QUILD_RENDER_BENCH_FRAMES sets it for every case.
 #include <benchmark/benchmark.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,7 +147,7 @@ double render(uint64_t frames, const std::string& output) {
 
 void BM_Render(benchmark::State& state, const char* extension, video::OutputKind kind,
                uint64_t default_frames) {
-    signal(SIGPIPE, SIG_IGN);
+    video::IgnoreSigpipe no_sigpipe;
     const Captured& frames = captured(frames_for(default_frames));
     const uint64_t n = std::min(frames_for(default_frames), frames.frames);
     Captured part = frames;

@@ -121,9 +121,8 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
         }
 
         static constexpr const char* kWithValue[] = {
-            "--fps",  "--frames", "--dump",  "--every",        "--render", "--record",
-            "--data", "--depth",  "--size",  "--scale-filter", "--crf",    "--preset",
-            "--start", "--end"};
+            "--fps",   "--frames", "--dump",         "--every", "--render", "--record", "--data",
+            "--depth", "--size",   "--scale-filter", "--crf",   "--preset", "--start",  "--end"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {

@@ -165,14 +165,14 @@ __attribute__((target("avx2"))) void ramp_levels_avx2(const BlendInput& in, int3
         __m256i even = div127_8(_mm256_mullo_epi16(_mm256_and_si256(d, low), kd));
         __m256i odd = div127_8(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), kd));
         if (with_up) {
-            even = _mm256_add_epi16(even,
-                                    div127_8(_mm256_mullo_epi16(_mm256_and_si256(u, low), ku)));
+            even =
+                _mm256_add_epi16(even, div127_8(_mm256_mullo_epi16(_mm256_and_si256(u, low), ku)));
             odd = _mm256_add_epi16(odd, div127_8(_mm256_mullo_epi16(_mm256_srli_epi16(u, 8), ku)));
         }
         const __m256i value = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
         const __m256i frame = _mm256_loadu_si256(out);
-        _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(frame, keep),
-                                                 _mm256_andnot_si256(keep, value)));
+        _mm256_storeu_si256(
+            out, _mm256_or_si256(_mm256_and_si256(frame, keep), _mm256_andnot_si256(keep, value)));
     }
 }
 
@@ -322,7 +322,8 @@ __attribute__((target("avx2"))) void select_avx2(const BlendInput& in, const uin
                                                  int32_t f) {
     const __m256i limit = _mm256_set1_epi32(f);
     for (size_t i = 0; i < in.pixels; i += 8) {
-        const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i)));
+        const __m256i m =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i)));
         const __m256i take = _mm256_cmpgt_epi32(limit, m);
         _mm256_maskstore_epi32(reinterpret_cast<int*>(in.frame + i), take,
                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i)));

@@ -42,12 +42,12 @@ inline int32_t level_weight(int32_t sum, int32_t fader) {
 }
 
 struct LevelBlend {
-    const uint8_t* table;   // the colour table, 128 rows of 256 bytes
-    bool ramp;              // the table is the ramp: the vector paths compute it
-    const int32_t* level;   // the level table from fader * 6 (the scalar path reads it)
-    int32_t fader;          // the same fader, 0-255 (the vector paths compute the weight)
+    const uint8_t* table;  // the colour table, 128 rows of 256 bytes
+    bool ramp;             // the table is the ramp: the vector paths compute it
+    const int32_t* level;  // the level table from fader * 6 (the scalar path reads it)
+    int32_t fader;         // the same fader, 0-255 (the vector paths compute the weight)
     bool with_up;
-    uint32_t* wide;         // scratch for 128 * 256 words (the table widened), or null
+    uint32_t* wide;  // scratch for 128 * 256 words (the table widened), or null
 };
 
 // k = level[up.B + up.G + up.R] / 256;

@@ -167,12 +167,13 @@ void level_blend(Engine& engine, bool with_up) {
     const int32_t f = transition_fader(engine);
     render_both(engine);
     auto& wide = engine.mixer.wide_colour_table;
-    const LevelBlend blend{colour_rows(engine),
-                           engine.mixer.colour_table_ramp && colour_rows(engine) != kZeroColourTable,
-                           engine.mixer.level_table.data() + f * 6,
-                           f,
-                           with_up,
-                           wide.size() >= kColourTableBytes ? wide.data() : nullptr};
+    const LevelBlend blend{
+        colour_rows(engine),
+        engine.mixer.colour_table_ramp && colour_rows(engine) != kZeroColourTable,
+        engine.mixer.level_table.data() + f * 6,
+        f,
+        with_up,
+        wide.size() >= kColourTableBytes ? wide.data() : nullptr};
     blend_levels(blend_input(engine), blend);
 }
 

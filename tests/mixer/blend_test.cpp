@@ -63,7 +63,7 @@ struct Picture {
 Picture picture_for_fader(int32_t f) {
     Picture p;
     for (int32_t v = 0; v < 256; ++v) {
-        const int32_t a = v + 255 - 768;          // sum - 768, always negative
+        const int32_t a = v + 255 - 768;           // sum - 768, always negative
         const int32_t floor_a6 = -((-a + 5) / 6);  // floor(a / 6)
         for (int32_t k = 0; k < 128; ++k) {
             if (k - floor_a6 != f) continue;

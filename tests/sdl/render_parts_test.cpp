@@ -2,8 +2,6 @@
 // count of a show or section, the output kind and settings, the command line,
 // the progress line, the writer thread, and a child that dies.
 #include <gtest/gtest.h>
-#include <signal.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,11 +62,11 @@ TEST(Render, SectionFrameCountFollowsTheShowsFrameGrid) {
         int32_t start, first, end, fps;
         uint64_t frames;
     } cases[] = {
-        {0, 0, 1000, 50, 51},      // from the beginning: as timeline_frames
-        {0, 500, 1000, 50, 26},    // 500, 520, ..., 1000
-        {0, 33, 100, 30, 3},       // 33, 66, 100 on the grid 0, 33, 66, 100
+        {0, 0, 1000, 50, 51},    // from the beginning: as timeline_frames
+        {0, 500, 1000, 50, 26},  // 500, 520, ..., 1000
+        {0, 33, 100, 30, 3},     // 33, 66, 100 on the grid 0, 33, 66, 100
         {2000, 2040, 4000, 25, 50},
-        {0, 1000, 1000, 50, 1},    // a section that starts on the end frame
+        {0, 1000, 1000, 50, 1},  // a section that starts on the end frame
     };
     for (const auto& c : cases) {
         EXPECT_EQ(frames_from(c.start, c.first, c.end, c.fps), c.frames)
@@ -184,12 +182,9 @@ TEST(Render, EachKindGetsItsCodecsAndContainer) {
 }
 
 TEST(Render, WriterThreadKeepsFrameOrderAndReportsADeadReader) {
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
+    IgnoreSigpipe no_sigpipe;
     // 40 frames of 1 KiB, each filled with its number, through a ring of 3:
-    // the child counts the bytes of each value it receives, in order.
+    // the child keeps what it receives, which must be the frames in order.
     FfmpegPipe pipe;
     char path[] = "/tmp/render_writer_XXXXXX";
     const int fd = mkstemp(path);
@@ -229,7 +224,6 @@ TEST(Render, WriterThreadKeepsFrameOrderAndReportsADeadReader) {
     EXPECT_FALSE(failing.finish());
     EXPECT_FALSE(failing.error().empty());
     EXPECT_EQ(dying.finish(), 3);
-    sigaction(SIGPIPE, &previous, nullptr);
 }
 
 TEST(Render, ProgressLine) {
@@ -239,10 +233,7 @@ TEST(Render, ProgressLine) {
 }
 
 TEST(Render, WritingToAChildThatExitedFailsWithoutKillingUs) {
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
+    IgnoreSigpipe no_sigpipe;
     FfmpegPipe pipe;
     ASSERT_TRUE(pipe.start("sh", {"sh", "-c", "exit 3"}));
     const std::vector<uint8_t> block(1 << 20, 0);
@@ -255,7 +246,6 @@ TEST(Render, WritingToAChildThatExitedFailsWithoutKillingUs) {
     EXPECT_FALSE(missing.start("quild-no-such-program", {"x"}));
     EXPECT_FALSE(missing.error().empty());
     EXPECT_EQ(missing.finish(), -1);
-    sigaction(SIGPIPE, &previous, nullptr);
 }
 
 }  // namespace

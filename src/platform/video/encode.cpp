@@ -21,7 +21,7 @@ constexpr KindRow kKinds[] = {{".mp4", OutputKind::Mp4},
                               {".mov", OutputKind::QuickTime}};
 
 // H.264's speed presets, fastest first.
-constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+constexpr const char* kPresets[] = {"ultrafast", "superfast", "veryfast", "faster",   "fast",
                                     "medium",    "slow",      "slower",   "veryslow", "placebo"};
 
 constexpr int32_t kMinSide = 16;
@@ -189,10 +189,14 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, int32_t displa
                                           int32_t start_ms, uint64_t frames) {
     const bool sound = !s.soundtrack.empty();
     const bool sequence = s.kind == OutputKind::PngSequence;
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                     "-y",     "-f",       "rawvideo",     "-pix_fmt",  raw_pixel_format(display_mode),
-                                     "-s",     "640x480",  "-r",           std::to_string(s.fps),
-                                     "-i",     "pipe:0"};
+    std::vector<std::string> args = {"ffmpeg",       "-nostdin",
+                                     "-hide_banner", "-loglevel",
+                                     "error",        "-y",
+                                     "-f",           "rawvideo",
+                                     "-pix_fmt",     raw_pixel_format(display_mode),
+                                     "-s",           "640x480",
+                                     "-r",           std::to_string(s.fps),
+                                     "-i",           "pipe:0"};
     if (sound) append(args, {"-ss", seconds_text(start_ms), "-i", s.soundtrack});
 
     // The picture.

@@ -32,14 +32,14 @@ inline constexpr const char* kSoundtrackWav = "soundtrack.wav";
 struct VideoSettings {
     std::string ffmpeg = "ffmpeg";  // the program, looked up in PATH
     OutputKind kind = OutputKind::Mp4;
-    std::string output;             // the file (or, for a PNG sequence, folder) ffmpeg writes
-    std::string soundtrack;         // empty: no audio track
+    std::string output;      // the file (or, for a PNG sequence, folder) ffmpeg writes
+    std::string soundtrack;  // empty: no audio track
     int32_t fps = 50;
-    int32_t width = kShowWidth;     // picture size in the output
+    int32_t width = kShowWidth;  // picture size in the output
     int32_t height = kShowHeight;
     ScaleFilter scale = ScaleFilter::Nearest;
-    int32_t crf = -1;               // -1: the encoder's default here
-    std::string preset;             // empty: the default here (H.264 only)
+    int32_t crf = -1;    // -1: the encoder's default here
+    std::string preset;  // empty: the default here (H.264 only)
 };
 
 // The kind of output `path` asks for; false with a reason when it names none.

@@ -6,8 +6,6 @@
 // partial result under the final name.
 #include "platform/video/render.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,23 +21,6 @@ namespace quild {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Writes to a pipe whose reader died must fail with EPIPE, not end the process.
-class IgnoreSigpipe {
-  public:
-    IgnoreSigpipe() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previous_);
-    }
-    ~IgnoreSigpipe() { sigaction(SIGPIPE, &previous_, nullptr); }
-    IgnoreSigpipe(const IgnoreSigpipe&) = delete;
-    IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
-
-  private:
-    struct sigaction previous_ {};
-};
 
 bool readable(const std::string& path) {
     return std::ifstream(path, std::ios::binary).good();
@@ -137,7 +118,7 @@ int render_show(const RenderOptions& options) {
     }
     settings.output = target.temporary;
 
-    IgnoreSigpipe no_sigpipe;
+    video::IgnoreSigpipe no_sigpipe;
     video::SinkLimits limits;
     limits.start_ms = options.start_time;
     limits.stop_ms = options.stop_time;

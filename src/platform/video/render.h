@@ -16,9 +16,9 @@ struct RenderOptions {
     int32_t width = video::kShowWidth;  // picture size in the output
     int32_t height = video::kShowHeight;
     video::ScaleFilter scale = video::ScaleFilter::Nearest;
-    int32_t crf = -1;      // -1: the encoder's default here
-    std::string preset;    // empty: the default here
-    uint64_t frames = 0;   // at most this many frames; 0: to the end
+    int32_t crf = -1;         // -1: the encoder's default here
+    std::string preset;       // empty: the default here
+    uint64_t frames = 0;      // at most this many frames; 0: to the end
     int32_t start_time = -1;  // show time (ms) of the section's start; -1: the "start" entry
     int32_t stop_time = -1;   // show time (ms) of the section's end; -1: the "end" entry
 };

@@ -48,8 +48,8 @@ bool VideoSink::begin(int32_t display_mode) {
     }
     // The first timeline frame shows this time; the soundtrack is cut there.
     const int32_t first = clock.show_time;
-    expected_ = end < 0 ? limits_.max_frames
-                        : frames_from(clock.start_offset, first, end, settings_.fps);
+    expected_ =
+        end < 0 ? limits_.max_frames : frames_from(clock.start_offset, first, end, settings_.fps);
     if (limits_.max_frames != 0) expected_ = std::min(expected_, limits_.max_frames);
     if (!pipe_.start(settings_.ffmpeg,
                      ffmpeg_arguments(settings_, display_mode, first, expected_))) {
