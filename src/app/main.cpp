@@ -13,6 +13,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/video/render.h"
 #include "shell/run.h"
+#include "shell/seek.h"
 #ifdef QUILD_HAVE_SDL
 #include "platform/sdl/sdl_platform.h"
 #endif
@@ -56,10 +57,6 @@ std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOption
 }
 
 int play(const CliOptions& cli) {
-    if (cli.start_time >= 0 || cli.stop_time >= 0) {
-        std::fputs("quild: --start and --end work with --render only, for now\n", stderr);
-        return 2;
-    }
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = in_data_dir(cli, "quild.dat");
 
@@ -67,6 +64,15 @@ int play(const CliOptions& cli) {
     show.soundtrack = in_data_dir(cli, "brimwhistle.mp3");
     show.preferred_depth = cli.depth;
     show.max_frames = cli.frames;
+    show.start_time = cli.start_time;
+    show.stop_time = cli.end_time;
+    show.loop = cli.loop;
+    if (cli.seek_cache && cli.start_time > 0) {
+        // Snapshots belong to one frame rate: the headless timer's, or the
+        // 10 ms timer of a real display.
+        const int32_t grid_fps = cli.headless && cli.fps > 0 ? cli.fps : 100;
+        show.seek_store = quild::seek_store_directory(engine->pack.path, grid_fps);
+    }
 
     std::unique_ptr<quild::platform::FrameSink> sink;
     std::unique_ptr<quild::platform::Platform> platform;
@@ -137,7 +143,8 @@ int main(int argc, char** argv) {
         options.crf = cli.crf;
         options.preset = cli.preset;
         options.start_time = cli.start_time;
-        options.stop_time = cli.stop_time;
+        options.stop_time = cli.end_time;
+        options.seek_cache = cli.seek_cache;
         return quild::render_show(options);
     }
     return play(cli);

@@ -1,7 +1,8 @@
 #include "app/options.h"
 
+#include "app/show_time.h"
+
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -17,8 +18,6 @@ const char* const kUsage =
     "  --frames N          stop after N frames\n"
     "  --dump DIR          headless: write presented frames as PNG into DIR\n"
     "  --every K           with --dump: only every K-th frame (default 1)\n"
-    "  --start TIME        begin at this show time: seconds (12.5) or MM:SS[.mmm]\n"
-    "  --end TIME          end at the first frame at or past this show time\n"
     "  --render FILE       render the show with its soundtrack: FILE.mp4 (H.264 + AAC),\n"
     "                      .mkv (H.264 + AAC), .webm (VP9 + Opus), .mov (ProRes + PCM), or\n"
     "                      DIR/ (PNG frames + soundtrack.wav in a new or empty folder)\n"
@@ -29,22 +28,13 @@ const char* const kUsage =
     "  --record FILE       write the score, recorded events included, when the show ends\n"
     "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
     "  --depth 32|24|16    ask the display for that depth first\n"
+    "  --start TIME        begin at this show time (seconds, MM:SS or HH:MM:SS, with .mmm)\n"
+    "  --end TIME          end at this show time\n"
+    "  --loop              at the end, begin the show again (window and headless)\n"
+    "  --no-seek-cache     keep no seek snapshots in ~/.cache/quild between runs\n"
     "  --help, --version\n";
 
 namespace {
-
-// Digits only, as a number below `limit`.
-bool parse_field(std::string_view text, int64_t limit, int64_t& out) {
-    if (text.empty() || text.size() > 9) return false;
-    int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    if (value >= limit) return false;
-    out = value;
-    return true;
-}
 
 // "1280x960" into width and height.
 bool parse_size(std::string_view text, int32_t& width, int32_t& height) {
@@ -72,39 +62,6 @@ bool parse_number(std::string_view text, T& out, T min_value) {
 
 }  // namespace
 
-bool parse_show_time(std::string_view text, int32_t& ms) {
-    int64_t millis = 0;
-    const size_t dot = text.find('.');
-    if (dot != std::string_view::npos) {
-        const std::string_view fraction = text.substr(dot + 1);
-        int64_t digits = 0;
-        if (fraction.empty() || fraction.size() > 3 || !parse_field(fraction, 1000, digits))
-            return false;
-        for (size_t i = fraction.size(); i < 3; ++i) digits *= 10;
-        millis = digits;
-        text = text.substr(0, dot);
-    }
-    // Whole seconds, with minutes and hours before them.
-    int64_t total = 0;
-    int fields = 0;
-    while (true) {
-        const size_t colon = text.find(':');
-        const std::string_view field = text.substr(0, colon);
-        const bool last = colon == std::string_view::npos;
-        int64_t value = 0;
-        // Minutes and seconds after a colon stay below 60.
-        const int64_t limit = fields == 0 && last ? 1000000000 : fields == 0 ? 1000000 : 60;
-        if (!parse_field(field, limit, value) || ++fields > 3) return false;
-        total = total * 60 + value;
-        if (last) break;
-        text = text.substr(colon + 1);
-    }
-    total = total * 1000 + millis;
-    if (total > INT32_MAX) return false;
-    ms = int32_t(total);
-    return true;
-}
-
 CliAction parse_command_line(int argc, const char* const* argv, CliOptions& options,
                              std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -119,10 +76,20 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             options.headless = true;
             continue;
         }
+        if (arg == "--loop") {
+            options.loop = true;
+            continue;
+        }
+        if (arg == "--no-seek-cache") {
+            options.seek_cache = false;
+            continue;
+        }
 
-        static constexpr const char* kWithValue[] = {
-            "--fps",   "--frames", "--dump",         "--every", "--render", "--record", "--data",
-            "--depth", "--size",   "--scale-filter", "--crf",   "--preset", "--start",  "--end"};
+        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump",
+                                                     "--every",  "--render", "--record",
+                                                     "--data",   "--depth",  "--start",
+                                                     "--end",    "--size",   "--scale-filter",
+                                                     "--crf",    "--preset"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -141,13 +108,10 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             ok = parse_number<uint64_t>(value, options.frames, 1);
         } else if (arg == "--every") {
             ok = parse_number<uint32_t>(value, options.every, 1);
-        } else if (arg == "--depth") {
-            ok = parse_number<int32_t>(value, options.depth, 16) &&
-                 (options.depth == 32 || options.depth == 24 || options.depth == 16);
         } else if (arg == "--start") {
             ok = parse_show_time(value, options.start_time);
         } else if (arg == "--end") {
-            ok = parse_show_time(value, options.stop_time);
+            ok = parse_show_time(value, options.end_time);
         } else if (arg == "--size") {
             ok = parse_size(value, options.render_width, options.render_height);
             options.render_settings_given = true;
@@ -162,6 +126,9 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             ok = !value.empty();
             options.preset = value;
             options.render_settings_given = true;
+        } else if (arg == "--depth") {
+            ok = parse_number<int32_t>(value, options.depth, 16) &&
+                 (options.depth == 32 || options.depth == 24 || options.depth == 16);
         } else {
             ok = !value.empty();
             if (arg == "--dump") options.dump_dir = value;
@@ -171,18 +138,23 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
+            if (arg == "--start" || arg == "--end")
+                error += " (write seconds, MM:SS or HH:MM:SS, e.g. 90, 1:30 or 1:30.250)";
             return CliAction::Bad;
         }
     }
     // Dumping frames only makes sense without a real display.
     if (!options.dump_dir.empty()) options.headless = true;
-    if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
-        error = "--render runs on its own; it takes no --headless, --dump or --record";
+    if (options.start_time >= 0 && options.end_time >= 0 && options.end_time <= options.start_time) {
+        error = "--end must come after --start";
         return CliAction::Bad;
     }
-    if (options.start_time >= 0 && options.stop_time >= 0 &&
-        options.start_time >= options.stop_time) {
-        error = "--start must come before --end";
+    if (!options.render_file.empty() && options.loop) {
+        error = "--loop plays a show again and again; a render has one end";
+        return CliAction::Bad;
+    }
+    if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
+        error = "--render runs on its own; it takes no --headless, --dump or --record";
         return CliAction::Bad;
     }
     if (options.render_settings_given && options.render_file.empty()) {

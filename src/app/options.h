@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace quild::app {
 
@@ -14,8 +13,6 @@ struct CliOptions {
     uint64_t frames = 0;   // 0: no limit
     std::string dump_dir;  // headless PNG frames
     uint32_t every = 1;
-    int32_t start_time = -1;  // --start: show time (ms) to begin at; -1: the "start" entry
-    int32_t stop_time = -1;   // --end: show time (ms) to end at; -1: the "end" entry
     std::string render_file;  // offline render to video
     // Render output settings (with --render only).
     int32_t render_width = 640;
@@ -27,11 +24,11 @@ struct CliOptions {
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
     int32_t depth = 32;
+    int32_t start_time = -1;  // --start: show time (ms) to begin at
+    int32_t end_time = -1;    // --end: show time (ms) to end at
+    bool loop = false;        // --loop: begin again at the end
+    bool seek_cache = true;   // keep seek snapshots between runs
 };
-
-// A show time as "SS[.mmm]", "MM:SS[.mmm]" or "HH:MM:SS[.mmm]" in
-// milliseconds; false when it is not one.
-bool parse_show_time(std::string_view text, int32_t& ms);
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };
 

@@ -15,6 +15,7 @@
 #include "mixer/mixer.h"
 #include "resources/pack.h"
 #include "shell/midi_queue.h"
+#include "shell/seek.h"
 #include "shell/shell.h"
 
 namespace quild {
@@ -50,6 +51,12 @@ struct Loop {
         if (frame && max_frames != 0 && ++frames >= max_frames) engine.quit_state = kQuitRequested;
     }
 };
+
+// The run ended at the end time (not by Escape or the window closing).
+bool at_end(const Engine& engine) {
+    const ClockState& clock = engine.clock;
+    return clock.started && clock.end_time != -1 && clock.show_time >= clock.end_time;
+}
 
 int report_load_failure(const Engine& engine) {
     const std::string& error = engine.status.first_error;
@@ -116,7 +123,7 @@ uint32_t soundtrack_position(int32_t start_offset) {
     return uint32_t(int32_t(bytes));
 }
 
-bool start_soundtrack(Engine& engine, platform::Platform& platform, const ShowOptions& options) {
+bool start_soundtrack(platform::Platform& platform, const ShowOptions& options, int32_t show_time) {
     if (!platform.audio_init(kAudioFrequency)) {
         platform.audio_free();
         std::fprintf(stderr, "quild: cannot initialise the audio output\n");
@@ -128,7 +135,48 @@ bool start_soundtrack(Engine& engine, platform::Platform& platform, const ShowOp
     }
     platform.audio_start();
     platform.audio_play();
-    platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
+    platform.audio_set_position(soundtrack_position(show_time));
+    return true;
+}
+
+// "1:02.345" for messages about show times.
+std::string clock_text(int32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+// Applies --start and --end: moves the show to the start time and brings the
+// end forward. False (with a message) when they do not fit the show.
+bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOptions& options,
+                    SeekCache& cache, int32_t& first_show_time) {
+    ClockState& clock = engine.clock;
+    first_show_time = clock.start_offset;
+    const int32_t end = clock.end_time;
+    if (options.start_time > clock.start_offset) {
+        if (end != -1 && options.start_time > end) {
+            std::fprintf(stderr, "quild: the start time %s is after the end of the show (%s)\n",
+                         clock_text(options.start_time).c_str(), clock_text(end).c_str());
+            return false;
+        }
+        const SeekReport report = seek_show(engine, platform, options.start_time, &cache);
+        if (!report.ok) {
+            std::fprintf(stderr, "quild: cannot move the show to %s\n",
+                         clock_text(options.start_time).c_str());
+            return false;
+        }
+        if (!cache.error.empty())
+            std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n", cache.error.c_str());
+        first_show_time = report.next_show_time;
+    }
+    if (options.stop_time >= 0) {
+        if (options.stop_time <= std::max(options.start_time, clock.start_offset)) {
+            std::fprintf(stderr, "quild: the end time %s is not after the start time\n",
+                         clock_text(options.stop_time).c_str());
+            return false;
+        }
+        if (end == -1 || options.stop_time < end) clock.end_time = options.stop_time;
+    }
     return true;
 }
 
@@ -154,9 +202,15 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     init_show(engine);
     if (engine.status.load_failed) return report_load_failure(engine);
 
+    SeekCache cache;
+    cache.directory = options.seek_store;
+    if (options.loop) keep_start_point(engine, cache);
+    int32_t first_show_time = 0;
+    if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
+
     MidiDevices midi;
     open_midi(engine, platform, midi);
-    if (!start_soundtrack(engine, platform, options)) {
+    if (!start_soundtrack(platform, options, first_show_time)) {
         close_midi(platform, midi);
         return 1;
     }
@@ -164,7 +218,16 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     // The window is already gone when the splash loop saw the quit message.
     if (!loop.quit_received) {
         more = loop.fetch(msg);
-        while (more && engine.quit_state != kQuitRequested) {
+        while (more) {
+            if (engine.quit_state == kQuitRequested) {
+                if (!options.loop || !at_end(engine)) break;
+                // Looping: the show begins again, soundtrack and all.
+                if (!restart_show(engine, cache)) {
+                    std::fprintf(stderr, "quild: cannot start the show again\n");
+                    break;
+                }
+                platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
+            }
             loop.dispatch(msg);
             more = loop.fetch(msg);
         }

@@ -155,7 +155,8 @@ awk -F, -v s="$samples" 'BEGIN { split(s, f, ","); d = f[3] - 89964; if (d < 0) 
 
 # A section: --start 2.5 --end 00:03.5 on the 25 fps grid 2000, 2040, ... runs
 # from 2,520 to 3,520 ms, 26 frames, each the same picture as in the whole
-# render, with the soundtrack cut at 2.52 s.
+# render, with the soundtrack cut at 2.52 s (with and without the seek's
+# snapshots kept on disk).
 "$quild" --render "$work/out/range/" --start 2.5 --end 00:03.5 --fps 25 --data "$work/short" \
     2> "$work/render.log" || { cat "$work/render.log"; fail "render of a section"; }
 pngs=$(find "$work/out/range" -name 'frame_*.png' | wc -l)
@@ -165,8 +166,8 @@ for k in 0 12 25; do
         "$work/out/frames/frame_$(printf %06d $((k + 13))).png" ||
         fail "section frame $k differs from frame $((k + 13)) of the whole render"
 done
-"$quild" --render "$work/out/range.mkv" --start 2.5 --end 00:03.5 --fps 25 --data "$work/short" \
-    2> /dev/null || fail "render of a section to .mkv"
+"$quild" --render "$work/out/range.mkv" --start 2.5 --end 00:03.5 --fps 25 --no-seek-cache \
+    --data "$work/short" 2> /dev/null || fail "render of a section to .mkv"
 [ "$(count_frames "$work/out/range.mkv")" = 26 ] || fail "section .mkv frame count"
 python3 - "$work/out/range/soundtrack.wav" "$work/out/frames/soundtrack.wav" << 'PY' ||
 import struct, sys

@@ -15,6 +15,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/video/video_sink.h"
 #include "shell/run.h"
+#include "shell/seek.h"
 
 namespace quild {
 
@@ -104,6 +105,10 @@ int render_show(const RenderOptions& options) {
     engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
     ShowOptions show;
     show.soundtrack = soundtrack_for(options);
+    show.start_time = options.start_time;
+    show.stop_time = options.stop_time;
+    if (options.seek_cache && options.start_time > 0)
+        show.seek_store = seek_store_directory(engine->pack.path, options.fps);
     if (readable(show.soundtrack)) {
         settings.soundtrack = show.soundtrack;
     } else {
@@ -119,11 +124,7 @@ int render_show(const RenderOptions& options) {
     settings.output = target.temporary;
 
     video::IgnoreSigpipe no_sigpipe;
-    video::SinkLimits limits;
-    limits.start_ms = options.start_time;
-    limits.stop_ms = options.stop_time;
-    limits.max_frames = options.frames;
-    video::VideoSink sink(*engine, settings, limits);
+    video::VideoSink sink(*engine, settings, options.frames);
     platform::HeadlessOptions headless;
     headless.fps = options.fps;
     headless.sink = &sink;

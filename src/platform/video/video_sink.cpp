@@ -31,14 +31,14 @@ uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t
     return before < all ? all - before : 1;
 }
 
-VideoSink::VideoSink(const Engine& engine, VideoSettings settings, SinkLimits limits)
-    : engine_(engine), settings_(std::move(settings)), limits_(limits) {}
+VideoSink::VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames)
+    : engine_(engine), settings_(std::move(settings)), max_frames_(max_frames) {}
 
 bool VideoSink::begin(int32_t display_mode) {
     const ClockState& clock = engine_.clock;
-    int32_t end = clock.end_time;
-    if (limits_.stop_ms >= 0) end = end < 0 ? limits_.stop_ms : std::min(end, limits_.stop_ms);
-    if (end < 0 && limits_.max_frames == 0) {
+    // The end entry, or the section's end when it comes first.
+    const int32_t end = clock.end_time;
+    if (end < 0 && max_frames_ == 0) {
         error_ = "the score has no \"end\" entry, so the show has no length to render";
         return false;
     }
@@ -48,9 +48,8 @@ bool VideoSink::begin(int32_t display_mode) {
     }
     // The first timeline frame shows this time; the soundtrack is cut there.
     const int32_t first = clock.show_time;
-    expected_ =
-        end < 0 ? limits_.max_frames : frames_from(clock.start_offset, first, end, settings_.fps);
-    if (limits_.max_frames != 0) expected_ = std::min(expected_, limits_.max_frames);
+    expected_ = end < 0 ? max_frames_ : frames_from(clock.start_offset, first, end, settings_.fps);
+    if (max_frames_ != 0) expected_ = std::min(expected_, max_frames_);
     if (!pipe_.start(settings_.ffmpeg,
                      ffmpeg_arguments(settings_, display_mode, first, expected_))) {
         error_ = "cannot run " + settings_.ffmpeg + ": " + pipe_.error();
@@ -65,8 +64,8 @@ bool VideoSink::begin(int32_t display_mode) {
 bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode, uint64_t) {
     if (failed_) return false;
     // The start-up image is shown before the timeline clock starts.
-    if (!engine_.clock.started || engine_.clock.show_time < limits_.start_ms) return true;
-    if (limits_.max_frames != 0 && written_ >= limits_.max_frames) return false;
+    if (!engine_.clock.started) return true;
+    if (max_frames_ != 0 && written_ >= max_frames_) return false;
     if (!pipe_.running() && !begin(display_mode)) {
         failed_ = true;
         return false;
@@ -88,10 +87,8 @@ bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode
     writer_.submit();
     ++written_;
     progress_->update(written_);
-    // Stop the show at the frame limit, or at the first frame at or past the
-    // section's end.
-    if (limits_.stop_ms >= 0 && engine_.clock.show_time >= limits_.stop_ms) return false;
-    return limits_.max_frames == 0 || written_ < limits_.max_frames;
+    // Stop the show at the frame limit.
+    return max_frames_ == 0 || written_ < max_frames_;
 }
 
 bool VideoSink::finish() {
@@ -105,8 +102,7 @@ bool VideoSink::finish() {
     }
     if (failed_) return false;
     if (!started) {
-        error_ = limits_.start_ms >= 0 ? "the show ends before --start"
-                                       : "the show ended before its first frame";
+        error_ = "the show ended before its first frame";
         return false;
     }
     if (status != 0) {

@@ -1,9 +1,10 @@
 // The frame sink of an offline render: timeline frames go to an ffmpeg pipe.
 //
 // The start-up image frame is left out, so video frame k is the k-th timeline
-// frame and lines up with the soundtrack cut at the first one's show time.
-// ffmpeg is started at the first timeline frame, when that time, the end of
-// the show and the display depth are known. Frames are handed to a writer
+// frame presented and lines up with the soundtrack cut at the first one's show
+// time (the "start" entry, or the frame a section begins with). ffmpeg is
+// started at the first timeline frame, when that time, the end of the show and
+// the display depth are known. Frames are handed to a writer
 // thread through a ring of buffers, so the show never waits for the encoder
 // unless the encoder is behind by the whole ring.
 #pragma once
@@ -31,18 +32,10 @@ uint64_t timeline_frames(int32_t start_ms, int32_t end_ms, int32_t fps);
 // grid that starts at `start_ms` (the "start" entry).
 uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t fps);
 
-// A section of the show. Frames before `start_ms` are not written (a show
-// that seeks there itself presents none of them), so the video's first frame
-// is the one a whole run presents at the first frame time at or past it.
-struct SinkLimits {
-    int32_t start_ms = -1;    // -1: from the first timeline frame
-    int32_t stop_ms = -1;     // the run ends at the first frame at or past this time; -1: none
-    uint64_t max_frames = 0;  // at most this many video frames; 0: no limit
-};
-
 class VideoSink : public platform::FrameSink {
   public:
-    VideoSink(const Engine& engine, VideoSettings settings, SinkLimits limits = {});
+    // `max_frames` 0: every timeline frame up to the end.
+    VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames = 0);
 
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
@@ -61,7 +54,7 @@ class VideoSink : public platform::FrameSink {
 
     const Engine& engine_;
     VideoSettings settings_;
-    SinkLimits limits_;
+    uint64_t max_frames_;
     FfmpegPipe pipe_;
     FrameWriter writer_;
     std::unique_ptr<Progress> progress_;
