@@ -36,7 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kFrameBytes = size_t(video::kShowWidth) * video::kShowHeight * 4;
 
-// The default show, written once into a temporary folder.
+void remove_show_dir();
+
+// The default show, written once into a temporary folder that goes at exit
+// (with the captured frames in it).
 const std::string& show_dir() {
     static const std::string dir = [] {
         char pattern[] = "/tmp/render_bench_XXXXXX";
@@ -46,7 +49,14 @@ const std::string& show_dir() {
         if (std::system(command.c_str()) != 0) std::fprintf(stderr, "showkit failed\n");
         return made;
     }();
+    static const bool removed_at_exit = (std::atexit(remove_show_dir), true);
+    (void)removed_at_exit;
     return dir;
+}
+
+void remove_show_dir() {
+    std::error_code ignored;
+    fs::remove_all(show_dir(), ignored);
 }
 
 // Keeps the timeline frames (not the start-up image) of a run in a file.
