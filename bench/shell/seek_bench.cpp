@@ -47,6 +47,7 @@ int run_to(int32_t target, const std::string& store) {
 
 void BM_ReplayTo(benchmark::State& state) {
     const int32_t target = int32_t(state.range(0));
+    show_dir();
     for (auto _ : state) benchmark::DoNotOptimize(run_to(target, ""));
 }
 

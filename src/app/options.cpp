@@ -27,11 +27,14 @@ const char* const kUsage =
     "  --preset NAME       with --render: H.264 speed preset (default veryfast)\n"
     "  --record FILE       write the score, recorded events included, when the show ends\n"
     "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
+    "  --soundtrack FILE   play FILE instead: mp3, WAV, FLAC, Ogg Vorbis or Opus\n"
     "  --depth 32|24|16    ask the display for that depth first\n"
     "  --start TIME        begin at this show time (seconds, MM:SS or HH:MM:SS, with .mmm)\n"
     "  --end TIME          end at this show time\n"
     "  --loop              at the end, begin the show again (window and headless)\n"
     "  --no-seek-cache     keep no seek snapshots in ~/.cache/quild between runs\n"
+    "  --cycle-log FILE    headless --loop: append frames, frame hash and memory of each cycle\n"
+    "  --check             load the show as a run would, list every problem, play nothing\n"
     "  --help, --version\n";
 
 namespace {
@@ -80,16 +83,19 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             options.loop = true;
             continue;
         }
+        if (arg == "--check") {
+            options.check = true;
+            continue;
+        }
         if (arg == "--no-seek-cache") {
             options.seek_cache = false;
             continue;
         }
 
-        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump",
-                                                     "--every",  "--render", "--record",
-                                                     "--data",   "--depth",  "--start",
-                                                     "--end",    "--size",   "--scale-filter",
-                                                     "--crf",    "--preset"};
+        static constexpr const char* kWithValue[] = {
+            "--fps",  "--frames", "--dump",  "--every",     "--render",    "--record",
+            "--data", "--depth",  "--start", "--end",       "--cycle-log", "--soundtrack",
+            "--size", "--scale-filter", "--crf", "--preset"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -135,6 +141,8 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             if (arg == "--render") options.render_file = value;
             if (arg == "--record") options.record_file = value;
             if (arg == "--data") options.data_dir = value;
+            if (arg == "--cycle-log") options.cycle_log = value;
+            if (arg == "--soundtrack") options.soundtrack = value;
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
@@ -147,6 +155,10 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
     if (!options.dump_dir.empty()) options.headless = true;
     if (options.start_time >= 0 && options.end_time >= 0 && options.end_time <= options.start_time) {
         error = "--end must come after --start";
+        return CliAction::Bad;
+    }
+    if (!options.cycle_log.empty() && (!options.headless || !options.loop)) {
+        error = "--cycle-log logs the cycles of a --headless --loop run";
         return CliAction::Bad;
     }
     if (!options.render_file.empty() && options.loop) {

@@ -23,11 +23,14 @@ struct CliOptions {
     bool render_settings_given = false;
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
+    std::string soundtrack;  // empty: brimwhistle.mp3 in the data directory
     int32_t depth = 32;
     int32_t start_time = -1;  // --start: show time (ms) to begin at
     int32_t end_time = -1;    // --end: show time (ms) to end at
     bool loop = false;        // --loop: begin again at the end
     bool seek_cache = true;   // keep seek snapshots between runs
+    bool check = false;       // --check: list the show's problems and stop
+    std::string cycle_log;    // --cycle-log: headless --loop, one line per cycle
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };

@@ -17,6 +17,7 @@
 #include "shell/midi_queue.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
+#include "shell/stop_signal.h"
 
 namespace quild {
 
@@ -49,6 +50,7 @@ struct Loop {
         bool frame =
             msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
         if (frame && max_frames != 0 && ++frames >= max_frames) engine.quit_state = kQuitRequested;
+        if (stop_signal() != 0) engine.quit_state = kQuitRequested;
     }
 };
 
@@ -64,10 +66,13 @@ int report_load_failure(const Engine& engine) {
     return 1;
 }
 
-void start_show(Engine& engine) {
+// False when the pack's directory could not be read (nothing else can be).
+bool start_show(Engine& engine) {
     engine.pitch_pixels = engine.surface_pitch >> 2;
     allocate_frames(engine);
+    const bool had_failed = engine.status.load_failed;
     pack_read_directory(engine.pack, engine.status);
+    const bool directory_read = had_failed || !engine.status.load_failed;
     load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
 
     int32_t start = find_event_time(engine.sequence, "start");
@@ -75,6 +80,7 @@ void start_show(Engine& engine) {
     // Playback begins at the "start" entry: everything up to it never fires.
     if (engine.clock.start_offset > 0) skip_until(engine.sequence, engine.clock.start_offset);
     engine.clock.end_time = find_event_time(engine.sequence, "end");
+    return directory_read;
 }
 
 void init_show(Engine& engine) {
@@ -86,6 +92,14 @@ void init_show(Engine& engine) {
     engine.mixer.input = InputRecord{};
     clear_midi_queue(engine.midi_queue);
 }
+
+}  // namespace
+
+void load_show(Engine& engine) {
+    if (start_show(engine)) init_show(engine);
+}
+
+namespace {
 
 void open_midi(Engine& engine, platform::Platform& platform, MidiDevices& midi) {
     midi.count = platform.midi_device_count();
@@ -146,19 +160,30 @@ std::string clock_text(int32_t ms) {
     return text;
 }
 
-// Applies --start and --end: moves the show to the start time and brings the
-// end forward. False (with a message) when they do not fit the show.
+// Applies --start and --end: brings the end forward and moves the show to the
+// start time. A looping show keeps its state from before the seek (with the
+// end it loops at) to begin each cycle with. False (with a message) when the
+// times do not fit the show.
 bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOptions& options,
                     SeekCache& cache, int32_t& first_show_time) {
     ClockState& clock = engine.clock;
     first_show_time = clock.start_offset;
     const int32_t end = clock.end_time;
-    if (options.start_time > clock.start_offset) {
-        if (end != -1 && options.start_time > end) {
-            std::fprintf(stderr, "quild: the start time %s is after the end of the show (%s)\n",
-                         clock_text(options.start_time).c_str(), clock_text(end).c_str());
+    if (options.start_time > clock.start_offset && end != -1 && options.start_time > end) {
+        std::fprintf(stderr, "quild: the start time %s is after the end of the show (%s)\n",
+                     clock_text(options.start_time).c_str(), clock_text(end).c_str());
+        return false;
+    }
+    if (options.stop_time >= 0) {
+        if (options.stop_time <= std::max(options.start_time, clock.start_offset)) {
+            std::fprintf(stderr, "quild: the end time %s is not after the start time\n",
+                         clock_text(options.stop_time).c_str());
             return false;
         }
+        if (end == -1 || options.stop_time < end) clock.end_time = options.stop_time;
+    }
+    if (options.loop) keep_start_point(engine, cache);
+    if (options.start_time > clock.start_offset) {
         const SeekReport report = seek_show(engine, platform, options.start_time, &cache);
         if (!report.ok) {
             std::fprintf(stderr, "quild: cannot move the show to %s\n",
@@ -168,14 +193,6 @@ bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOpti
         if (!cache.error.empty())
             std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n", cache.error.c_str());
         first_show_time = report.next_show_time;
-    }
-    if (options.stop_time >= 0) {
-        if (options.stop_time <= std::max(options.start_time, clock.start_offset)) {
-            std::fprintf(stderr, "quild: the end time %s is not after the start time\n",
-                         clock_text(options.stop_time).c_str());
-            return false;
-        }
-        if (end == -1 || options.stop_time < end) clock.end_time = options.stop_time;
     }
     return true;
 }
@@ -204,7 +221,6 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
 
     SeekCache cache;
     cache.directory = options.seek_store;
-    if (options.loop) keep_start_point(engine, cache);
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
 

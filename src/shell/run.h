@@ -35,4 +35,10 @@ struct ShowOptions {
 // or the audio cannot start.
 int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& options);
 
+// Loads everything a show loads, without a display or frames: the pack's
+// directory, the score, every enabled effect's images and mesh, the colour
+// table and the fader maps. Goes on after a failure as far as it can (not past
+// an unreadable pack), so that `engine.status.errors` holds every problem.
+void load_show(Engine& engine);
+
 }  // namespace quild

@@ -8,6 +8,7 @@
 #include "events/sequence.h"
 #include "shell/seek_store.h"
 #include "shell/shell.h"
+#include "shell/stop_signal.h"
 
 namespace quild {
 namespace {
@@ -136,9 +137,11 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         const bool started = clock.started;
         const uint32_t base = clock.clock_base;
         const uint64_t frames_before = clock.frames;
+        const int32_t end_time = clock.end_time;  // this run's, whatever run took the snapshot
         uint32_t first_base = 0;
         if (virtual_clock && !started) platform.virtual_time_after(1, first_base);
         if (!restore_point(engine, *point)) return report;
+        clock.end_time = end_time;
         if (virtual_clock) {
             // The snapshot's frames were never delivered by this platform.
             platform.skip_timer_messages(point->frames - frames_before);
@@ -164,7 +167,8 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         } else {
             now = grid_now;
         }
-        if (show_time_at(clock, now) >= target || engine.quit_state != 0) break;
+        if (show_time_at(clock, now) >= target || engine.quit_state != 0 || stop_signal() != 0)
+            break;
         timeline_frame(engine, now);
         ++report.frames_run;
         if (virtual_clock) {

@@ -72,12 +72,22 @@ TEST_F(SeekTest, EndTimeEndsTheRunAfterItsFrame) {
     ShowOptions options;
     options.start_time = 20'000;
     options.stop_time = 21'000;
+    options.seek_store = store_;
     const ShowResult run = testing::run_default_show(reference_run().dir, options);
     ASSERT_EQ(run.status, 0);
     // The splash, then 20.00 s to 21.00 s inclusive.
     ASSERT_EQ(run.hashes.size(), 1u + 51u);
     const ShowResult& reference = reference_run().run;
     expect_frames(run, 1, reference, first_frame_at(reference, 20'000), 51, "20 s to 21 s");
+
+    // The snapshots that run left belong to the show, not to its end time.
+    ShowOptions later;
+    later.start_time = 20'500;
+    later.max_frames = 1 + 100;
+    later.seek_store = store_;
+    const ShowResult on = testing::run_default_show(reference_run().dir, later);
+    ASSERT_EQ(on.hashes.size(), 1u + 100u);
+    expect_frames(on, 1, reference, first_frame_at(reference, 20'500), 100, "past the old end");
 }
 
 TEST_F(SeekTest, TimesOutsideTheShowAreRefused) {

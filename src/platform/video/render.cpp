@@ -29,7 +29,8 @@ bool readable(const std::string& path) {
 
 // The soundtrack the render plays under the picture.
 std::string soundtrack_for(const RenderOptions& options) {
-    return (fs::path(options.data_dir) / "brimwhistle.mp3").string();
+    return options.soundtrack.empty() ? (fs::path(options.data_dir) / "brimwhistle.mp3").string()
+                                      : options.soundtrack;
 }
 
 // Where ffmpeg writes, and where the result goes when it succeeded.

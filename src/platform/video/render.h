@@ -11,6 +11,7 @@ namespace quild {
 
 struct RenderOptions {
     std::string data_dir = ".";  // holds quild.dat and brimwhistle.mp3
+    std::string soundtrack;      // empty: brimwhistle.mp3 in `data_dir`
     std::string output;          // .mp4 .mkv .webm .mov, or a folder for PNG frames
     int32_t fps = 50;
     int32_t width = video::kShowWidth;  // picture size in the output
