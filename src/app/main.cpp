@@ -168,6 +168,16 @@ int main(int argc, char** argv) {
         options.soundtrack = cli.soundtrack;
         options.output = cli.render_file;
         if (cli.fps > 0) options.fps = cli.fps;
+        options.frames = cli.frames;
+        options.width = cli.render_width;
+        options.height = cli.render_height;
+        options.scale = cli.scale_filter == "lanczos" ? quild::video::ScaleFilter::Lanczos
+                                                      : quild::video::ScaleFilter::Nearest;
+        options.crf = cli.crf;
+        options.preset = cli.preset;
+        options.start_time = cli.start_time;
+        options.stop_time = cli.end_time;
+        options.seek_cache = cli.seek_cache;
         return quild::render_show(options);
     }
     return play(cli);

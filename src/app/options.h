@@ -14,6 +14,13 @@ struct CliOptions {
     std::string dump_dir;  // headless PNG frames
     uint32_t every = 1;
     std::string render_file;  // offline render to video
+    // Render output settings (with --render only).
+    int32_t render_width = 640;
+    int32_t render_height = 480;
+    std::string scale_filter = "nearest";  // nearest or lanczos
+    int32_t crf = -1;                      // -1: the encoder's default
+    std::string preset;                    // empty: the default
+    bool render_settings_given = false;
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
     std::string soundtrack;  // empty: brimwhistle.mp3 in the data directory
