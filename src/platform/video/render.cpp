@@ -8,24 +8,21 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "core/engine.h"
+#include "platform/audio/soundtrack_probe.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/video/video_sink.h"
 #include "shell/run.h"
 #include "shell/seek.h"
+#include "shell/stop_signal.h"
 
 namespace quild {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-bool readable(const std::string& path) {
-    return std::ifstream(path, std::ios::binary).good();
-}
 
 // The soundtrack the render plays under the picture.
 std::string soundtrack_for(const RenderOptions& options) {
@@ -110,11 +107,14 @@ int render_show(const RenderOptions& options) {
     show.stop_time = options.stop_time;
     if (options.seek_cache && options.start_time > 0)
         show.seek_store = seek_store_directory(engine->pack.path, options.fps);
-    if (readable(show.soundtrack)) {
+    // A file ffmpeg could not decode would fail the whole render; such a
+    // soundtrack is left out, as a show plays silent without it.
+    const platform::SoundtrackProbe music = platform::probe_soundtrack(show.soundtrack);
+    if (music.playable) {
         settings.soundtrack = show.soundtrack;
     } else {
-        std::fprintf(stderr, "quild: warning: cannot read %s; the video has no sound\n",
-                     show.soundtrack.c_str());
+        std::fprintf(stderr, "quild: warning: cannot play %s (%s); the video has no sound\n",
+                     show.soundtrack.c_str(), music.reason.c_str());
     }
 
     Target target;
@@ -133,6 +133,12 @@ int render_show(const RenderOptions& options) {
 
     const int status = run_show(*engine, platform, show);
     const bool encoded = sink.finish();
+    if (stop_signal() != 0) {
+        std::fprintf(stderr, "quild: render of %s stopped by a signal; nothing written\n",
+                     options.output.c_str());
+        discard_target(target);
+        return 1;
+    }
     if (status != 0 || !encoded) {
         if (status == 0)
             std::fprintf(stderr, "quild: cannot render %s: %s\n", options.output.c_str(),
