@@ -9,12 +9,17 @@
 #include "app/options.h"
 #include "core/engine.h"
 #include "events/sequence.h"
+#include "live/live_input.h"
+#include "live/record_writer.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/video/render.h"
 #include "shell/run.h"
 #ifdef QUILD_HAVE_SDL
 #include "platform/sdl/sdl_platform.h"
+#endif
+#ifdef QUILD_HAVE_OSC
+#include "platform/osc/osc_receiver.h"
 #endif
 
 namespace {
@@ -31,12 +36,36 @@ std::string in_data_dir(const CliOptions& cli, const char* name) {
 }
 
 bool write_record(const quild::Engine& engine, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    std::string text = quild::sequence_to_text(engine.sequence);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
+    std::string error;
+    if (quild::write_file_atomically(path, quild::sequence_to_text(engine.sequence), error)) {
+        return true;
+    }
+    std::fprintf(stderr, "quild: %s\n", error.c_str());
+    return false;
 }
+
+// OSC events and controller changes for the engine's live queue and MIDI
+// queue. Only loopback addresses keep the port to this machine.
+#ifdef QUILD_HAVE_OSC
+bool open_osc(const CliOptions& cli, quild::Engine& engine, quild::platform::OscReceiver& osc) {
+    quild::platform::OscHandlers handlers;
+    handlers.user = &engine;
+    handlers.event = quild::osc_event;
+    handlers.controller = quild::osc_controller;
+    handlers.ignored = quild::osc_ignored;
+    std::string error;
+    if (!osc.open(cli.osc_bind, static_cast<uint16_t>(cli.osc_port), handlers, error)) {
+        std::fprintf(stderr, "quild: %s\n", error.c_str());
+        return false;
+    }
+    engine.live.osc_address = cli.osc_bind + ":" + std::to_string(osc.port());
+    if (cli.osc_bind.rfind("127.", 0) != 0 && cli.osc_bind != "::1") {
+        std::fprintf(stderr, "quild: warning: OSC port %s is open to the network\n",
+                     engine.live.osc_address.c_str());
+    }
+    return true;
+}
+#endif
 
 std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOptions& cli) {
 #ifdef QUILD_HAVE_SDL
@@ -48,6 +77,7 @@ std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOption
     quild::platform::SdlOptions options;
     options.window = cli.window;
     options.preferred_depth = cli.depth;
+    options.virtual_midi_port = cli.live;
     return quild::platform::make_sdl_platform(options);
 #else
     (void)cli;
@@ -63,6 +93,10 @@ int play(const CliOptions& cli) {
     show.soundtrack = in_data_dir(cli, "brimwhistle.mp3");
     show.preferred_depth = cli.depth;
     show.max_frames = cli.frames;
+    show.score_file = cli.score_file;
+    engine->live.keys = cli.live;
+    // The overlay is for a person at a display, never for dumped frames.
+    engine->live.overlay_allowed = cli.live && !cli.headless;
 
     std::unique_ptr<quild::platform::FrameSink> sink;
     std::unique_ptr<quild::platform::Platform> platform;
@@ -94,9 +128,28 @@ int play(const CliOptions& cli) {
         }
     }
 
+#ifdef QUILD_HAVE_OSC
+    quild::platform::OscReceiver osc;
+    if (cli.osc_port != 0 && !open_osc(cli, *engine, osc)) return 1;
+#else
+    if (cli.osc_port != 0) {
+        std::fputs("quild: built without OSC (liblo); --osc is not available\n", stderr);
+        return 1;
+    }
+#endif
+    // The record file is kept a complete score while the show runs.
+    std::unique_ptr<quild::RecordWriter> recorder;
+    if (!cli.record_file.empty()) {
+        recorder = std::make_unique<quild::RecordWriter>(cli.record_file);
+        engine->live.recorder = recorder.get();
+    }
+
     int status = quild::run_show(*engine, *platform, show);
+#ifdef QUILD_HAVE_OSC
+    osc.close();
+#endif
+    if (recorder) recorder->finish();
     if (status == 0 && !cli.record_file.empty() && !write_record(*engine, cli.record_file)) {
-        std::fprintf(stderr, "quild: cannot write %s\n", cli.record_file.c_str());
         status = 1;
     }
     return status;
@@ -124,6 +177,7 @@ int main(int argc, char** argv) {
         quild::RenderOptions options;
         options.data_dir = cli.data_dir;
         options.output = cli.render_file;
+        options.score_file = cli.score_file;
         if (cli.fps > 0) options.fps = cli.fps;
         return quild::render_show(options);
     }

@@ -20,6 +20,10 @@ const char* const kUsage =
     "  --record FILE       write the score, recorded events included, when the show ends\n"
     "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
     "  --depth 32|24|16    ask the display for that depth first\n"
+    "  --score FILE        play the score in FILE instead of the pack's (a recording)\n"
+    "  --live              keys and mouse play the show; F1 shows the overlay\n"
+    "  --osc PORT          take OSC events on UDP PORT of 127.0.0.1\n"
+    "  --osc-bind ADDR     with --osc: listen on ADDR instead (0.0.0.0: the whole network)\n"
     "  --help, --version\n";
 
 namespace {
@@ -49,9 +53,14 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             options.headless = true;
             continue;
         }
+        if (arg == "--live") {
+            options.live = true;
+            continue;
+        }
 
-        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump", "--every",
-                                                     "--render", "--record", "--data", "--depth"};
+        static constexpr const char* kWithValue[] = {
+            "--fps",  "--frames", "--dump",  "--every", "--render",  "--record",
+            "--data", "--depth",  "--score", "--osc",   "--osc-bind"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -70,6 +79,8 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             ok = parse_number<uint64_t>(value, options.frames, 1);
         } else if (arg == "--every") {
             ok = parse_number<uint32_t>(value, options.every, 1);
+        } else if (arg == "--osc") {
+            ok = parse_number<int32_t>(value, options.osc_port, 1) && options.osc_port <= 65535;
         } else if (arg == "--depth") {
             ok = parse_number<int32_t>(value, options.depth, 16) &&
                  (options.depth == 32 || options.depth == 24 || options.depth == 16);
@@ -79,6 +90,11 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             if (arg == "--render") options.render_file = value;
             if (arg == "--record") options.record_file = value;
             if (arg == "--data") options.data_dir = value;
+            if (arg == "--score") options.score_file = value;
+            if (arg == "--osc-bind") {
+                options.osc_bind = value;
+                options.osc_bind_given = true;
+            }
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
@@ -89,6 +105,14 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
     if (!options.dump_dir.empty()) options.headless = true;
     if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
         error = "--render runs on its own; it takes no --headless, --dump or --record";
+        return CliAction::Bad;
+    }
+    if (!options.render_file.empty() && (options.live || options.osc_port != 0)) {
+        error = "--render plays the score alone; it takes no --live or --osc";
+        return CliAction::Bad;
+    }
+    if (options.osc_bind_given && options.osc_port == 0) {
+        error = "--osc-bind needs --osc PORT";
         return CliAction::Bad;
     }
     return CliAction::Run;

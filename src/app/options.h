@@ -17,6 +17,11 @@ struct CliOptions {
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
     int32_t depth = 32;
+    std::string score_file;  // played instead of the pack's score
+    bool live = false;       // window keys and mouse play the show
+    int32_t osc_port = 0;    // 0: no OSC
+    std::string osc_bind = "127.0.0.1";
+    bool osc_bind_given = false;
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };

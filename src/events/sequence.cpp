@@ -48,6 +48,7 @@ void append_line(Sequence& seq, const char* line) {
     blank->previous = seq.end;
     seq.end->next = blank;
     seq.end = blank;
+    ++seq.revision;
 }
 
 bool is_end_line(const char* line) {
@@ -69,6 +70,7 @@ void clear_sequence(Sequence& seq) {
     }
     seq.first = SequenceEntry{};
     seq.end = &seq.first;
+    ++seq.revision;
 }
 
 bool parse_sequence_line(const char* line, SequenceEntry& entry) {
@@ -165,6 +167,7 @@ void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_v
         entry->next = e->next;
         e->next->previous = entry;
         e->next = entry;
+        ++seq.revision;
         return;
     }
     auto* blank = new (std::nothrow) SequenceEntry{};
@@ -177,24 +180,29 @@ void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_v
     blank->previous = end;
     end->next = blank;
     seq.end = blank;
+    ++seq.revision;
+}
+
+void append_score_line(std::string& text, int32_t time, const char* name, const char* argument) {
+    // Times a line cannot express (negative, 100 hours or more) are clamped.
+    int32_t t = std::clamp(time, 0, kMaxWritableTime);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", t / 3600000, t / 60000 % 60,
+                  t / 1000 % 60, t % 1000);
+    text += stamp;
+    text += ',';
+    text += name;
+    if (argument[0] != '\0') {
+        text += ',';
+        text += argument;
+    }
+    text += '\n';
 }
 
 std::string sequence_to_text(const Sequence& seq) {
     std::string text;
     for (const SequenceEntry* e = &seq.first; e != seq.end; e = e->next) {
-        // Times a line cannot express (negative, 100 hours or more) are clamped.
-        int32_t t = std::clamp(e->time, 0, kMaxWritableTime);
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", t / 3600000, t / 60000 % 60,
-                      t / 1000 % 60, t % 1000);
-        text += stamp;
-        text += ',';
-        text += e->name;
-        if (e->argument[0] != '\0') {
-            text += ',';
-            text += e->argument;
-        }
-        text += '\n';
+        append_score_line(text, e->time, e->name, e->argument);
     }
     text += "EOF\n";
     return text;

@@ -29,6 +29,7 @@ struct SequenceEntry {
 struct Sequence {
     SequenceEntry first;
     SequenceEntry* end = &first;  // the blank end entry
+    uint64_t revision = 0;        // counts every change of the list's text
 
     Sequence() = default;
     Sequence(const Sequence&) = delete;
@@ -54,5 +55,7 @@ void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler
 void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument);
 // The sequence as score text (one HH:MM:SS.mmm,name,argument line per entry, then EOF).
 std::string sequence_to_text(const Sequence& seq);
+// Appends one entry's score line, line feed included.
+void append_score_line(std::string& text, int32_t time, const char* name, const char* argument);
 
 }  // namespace quild

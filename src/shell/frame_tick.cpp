@@ -9,6 +9,7 @@
 #include "events/interpreter.h"
 #include "events/sequence.h"
 #include "events/variables.h"
+#include "live/live_input.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
 #include "resources/splash.h"
@@ -50,6 +51,7 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         clock.last_show_time = clock.show_time;
 
         drain_midi_queue(engine);
+        drain_live_events(engine);
         record_variables(engine);
         dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
         // Only the low 8 bits of the count reach the effects (the mixer's

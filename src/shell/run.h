@@ -15,6 +15,7 @@ struct ShowOptions {
     std::string soundtrack = "brimwhistle.mp3";  // the mp3 played beside the pack
     int32_t preferred_depth = 32;                // display depth asked for first: 32, 24 or 16
     uint64_t max_frames = 0;                     // stop after this many frames; 0: no limit
+    std::string score_file;  // a score text file played instead of the pack's quild\run.txt
 };
 
 // Runs the show with `engine.pack.path` as the data pack. Returns the exit

@@ -56,6 +56,7 @@ int render_show(const RenderOptions& options) {
     engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
     ShowOptions show;
     show.soundtrack = (fs::path(options.data_dir) / "brimwhistle.mp3").string();
+    show.score_file = options.score_file;
 
     video::VideoSettings settings;
     settings.output = temporary;
