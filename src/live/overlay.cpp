@@ -17,10 +17,7 @@ constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr int32_t kMargin = 6;
 constexpr int32_t kTopRows = 11;
-constexpr int32_t kKeyRows = 8;
 constexpr int32_t kTopHeight = kMargin * 2 + kTopRows * kCellHeight;
-constexpr int32_t kBottomHeight = kMargin * 2 + kKeyRows * kCellHeight;
-constexpr int32_t kBottomTop = kHeight - kBottomHeight;
 constexpr int32_t kColumns = (kWidth - 2 * kMargin) / kCellWidth;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -197,20 +194,27 @@ void draw_events(const Engine& engine, const Painter& p) {
 }
 
 // Appends "key name" items to rows of the key map, wrapping at the width.
+// A first pass with `p` null only counts the rows.
 struct KeyRows {
-    const Painter& p;
-    int32_t row;
+    const Painter* p;
+    int32_t top;
+    int32_t row = 0;
     int32_t column = 0;
 
-    void item(const char* key, const char* what) {
-        const auto width = int32_t(std::strlen(key) + 1 + std::strlen(what) + 2);
-        if (column != 0 && column + width > kColumns) {
+    void item(const char* key, const char* what, int32_t gap = 2) {
+        const auto width = int32_t(std::strlen(key) + 1 + std::strlen(what));
+        if (column != 0 && column + gap + width > kColumns) {
             ++row;
             column = 0;
+        } else if (column != 0) {
+            column += gap;
         }
-        const int32_t c = p.text(kBottomTop, row, column, key, kYellow);
-        p.text(kBottomTop, row, c + 1, what, kWhite);
-        column += width;
+        if (p == nullptr) {
+            column += width;
+            return;
+        }
+        const int32_t c = p->text(top, row, column, key, kYellow);
+        column = p->text(top, row, c + 1, what, kWhite);
     }
     void next_row() {
         ++row;
@@ -218,24 +222,29 @@ struct KeyRows {
     }
 };
 
-void draw_key_map(const Engine& engine, const Painter& p) {
-    KeyRows keys{p, 0};
+// Returns the number of rows used.
+int32_t key_map(const Engine& engine, const Painter* p, int32_t top) {
+    KeyRows keys{p, top};
     keys.item("A-Z", "key on target (Ctrl: lctrl/rctrl)");
     keys.item("Tab", "target");
     keys.item("F1", "overlay");
     keys.item("Esc", "end");
-    keys.next_row();
     keys.item("wheel", "fader +-1");
-    keys.item("PgUp/PgDn", "fader +-16");
-    keys.item("mouse", "position, buttons");
+    keys.item("PgUp/PgDn", "+-16");
     keys.next_row();
     char key[8];
     for (int32_t i = 0; i < kTransitionCount; ++i) {
         std::snprintf(key, sizeof key, "F%d", i + 2);
-        keys.item(key, kTransitions[i].name);
+        keys.item(key, kTransitions[i].name, 1);
     }
     keys.next_row();
-    for (int32_t i = 0; i < kMixerActionCount; ++i) keys.item(kMixerKeyNames[i], kMixerActions[i]);
+    for (int32_t i = 0; i < kMixerActionCount; ++i) {
+        if (i == 3) {
+            keys.item("mouse", "position, buttons");
+            keys.next_row();
+        }
+        keys.item(kMixerKeyNames[i], kMixerActions[i]);
+    }
     keys.next_row();
     int32_t n = 0;
     for (const EffectRow& row : engine.mixer.effects) {
@@ -246,6 +255,7 @@ void draw_key_map(const Engine& engine, const Painter& p) {
         keys.item(key, row.name);
         ++n;
     }
+    return keys.row + 1;
 }
 
 }  // namespace
@@ -253,11 +263,14 @@ void draw_key_map(const Engine& engine, const Painter& p) {
 void draw_overlay(const Engine& engine, const OverlaySurface& surface) {
     if (surface.pixels == nullptr) return;
     const Painter p(surface);
+    const int32_t key_rows = key_map(engine, nullptr, 0);
+    const int32_t bottom_height = kMargin * 2 + key_rows * kCellHeight;
+    const int32_t bottom_top = kHeight - bottom_height;
     p.shade_rows(0, kTopHeight);
-    p.shade_rows(kBottomTop, kBottomHeight);
+    p.shade_rows(bottom_top, bottom_height);
     draw_status(engine, p);
     draw_events(engine, p);
-    draw_key_map(engine, p);
+    key_map(engine, &p, bottom_top);
 }
 
 }  // namespace quild
