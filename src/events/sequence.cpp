@@ -151,10 +151,15 @@ void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler
 }
 
 void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument) {
-    // The first entry whose successor is at or after t (the end entry counts as
-    // time 0); the new event goes right after it, so the first entry stays first.
+    // The first entry whose successor is after t, or at t and still to fire
+    // (the end entry counts as time 0); the new event goes right after it, so
+    // the first entry stays first. Events recorded at one time keep the order
+    // they happened in, and stay ahead of score entries that fire later in the
+    // same frame, so a replay meets them all in the order the show did.
     SequenceEntry* e = &seq.first;
-    while (e != seq.end && e->next->time < t) e = e->next;
+    while (e != seq.end && (e->next->time < t || (e->next->time == t && e->next->fired))) {
+        e = e->next;
+    }
 
     if (e != seq.end) {
         auto* entry = new (std::nothrow) SequenceEntry{};
