@@ -43,6 +43,8 @@ class RecordWriter {
     // Stops the writer; a copy already handed over is written first.
     void finish();
 
+    // True while a copy handed over is not on disk yet.
+    bool busy() const { return busy_.load(); }
     uint32_t writes() const { return writes_.load(); }
     uint32_t failures() const { return failures_.load(); }
 
