@@ -27,13 +27,9 @@ command -v oscsend > /dev/null || skip "oscsend (liblo-tools) is not installed"
 "$build/quild" --help | grep -q -- '--osc ' || skip "built without OSC"
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# shellcheck source=x11_session.bash
+source "$(dirname "$0")/x11_session.bash"
+start_xvfb "$work"
 
 # A free UDP port for OSC.
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -42,14 +38,7 @@ rec=$work/take1.txt
 "$build/quild" --window --live --osc "$port" --data "$work/show" --record "$rec" \
     > "$work/quild.log" 2>&1 &
 quild_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name "ORVANE QUILD" 2> /dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$quild_pid" 2> /dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/quild.log"; fail "no window titled ORVANE QUILD"; }
+find_window "$quild_pid" "$work/quild.log"
 # The score is on disk once the timeline runs.
 for _ in $(seq 100); do [ -s "$rec" ] && break; sleep 0.1; done
 [ -s "$rec" ] || { cat "$work/quild.log"; fail "no record file while the show runs"; }

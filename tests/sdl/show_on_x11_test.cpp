@@ -63,6 +63,31 @@ int differences(const std::vector<uint32_t>& a, const uint32_t* b) {
     return count;
 }
 
+// One effect, "probe", on the down deck for a minute, in a window.
+struct WindowShow {
+    TempPack pack;
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::unique_ptr<platform::Platform> platform;
+    ShowOptions options;
+
+    WindowShow(const Image& splash, EffectEntry probe)
+        : pack({
+              {"quild\\run.txt",
+               pack_bytes("00:00:00.000,effect,down,probe\n00:01:00.000,end\nEOF\n")},
+              {"coltab.dat", std::vector<uint8_t>(128 * 256, 0)},
+              {"quild\\splash\\head.tga", encode_tga(splash)},
+          }) {
+        engine->pack.path = pack.path;
+        engine->mixer.effects = {EffectRow{probe, "probe", 1}};
+        platform::SdlOptions sdl;
+        sdl.window = true;
+        sdl.message_boxes = false;
+        platform = platform::make_sdl_platform(sdl);
+        options.soundtrack = "absent.mp3";
+    }
+    int run() { return run_show(*engine, *platform, options); }
+};
+
 struct Probe {
     int splash_on_screen = -1;  // differences window / frame buffer during init
     int splash_read_back = -1;
@@ -129,22 +154,8 @@ TEST(OnX11, WindowShowsTheStartUpImageThenTheFramesAndEscapeEndsTheShow) {
                 static_cast<uint8_t>((x / 40 + y / 40) % 2 * 128 + x % 128);
         }
     }
-    TempPack pack({
-        {"quild\\run.txt", pack_bytes("00:00:00.000,effect,down,probe\n00:01:00.000,end\nEOF\n")},
-        {"coltab.dat", std::vector<uint8_t>(128 * 256, 0)},
-        {"quild\\splash\\head.tga", encode_tga(splash)},
-    });
-    auto engine = std::make_unique<Engine>();
-    engine->pack.path = pack.path;
-    engine->mixer.effects = {EffectRow{probe_effect, "probe", 1}};
-    platform::SdlOptions sdl;
-    sdl.window = true;
-    sdl.message_boxes = false;
-    auto platform = platform::make_sdl_platform(sdl);
-    ShowOptions options;
-    options.soundtrack = "absent.mp3";
-
-    EXPECT_EQ(run_show(*engine, *platform, options), 0);
+    WindowShow show(splash, probe_effect);
+    EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(probe().splash_read_back, 0);
     EXPECT_EQ(probe().splash_on_screen, 0);
     EXPECT_EQ(probe().frame_on_screen, 0);
@@ -255,24 +266,10 @@ TEST(OnX11, LiveOverlayIsOnScreenButNeverInTheFrameBuffer) {
     splash.kind = kImageGrey;
     splash.width = splash.height = 4;
     splash.grey.assign(16, 0x40);
-    TempPack pack({
-        {"quild\\run.txt", pack_bytes("00:00:00.000,effect,down,probe\n00:01:00.000,end\nEOF\n")},
-        {"coltab.dat", std::vector<uint8_t>(128 * 256, 0)},
-        {"quild\\splash\\head.tga", encode_tga(splash)},
-    });
-    auto engine = std::make_unique<Engine>();
-    engine->pack.path = pack.path;
-    engine->mixer.effects = {EffectRow{live_probe_effect, "probe", 1}};
-    engine->live.keys = true;
-    engine->live.overlay_allowed = true;
-    platform::SdlOptions sdl;
-    sdl.window = true;
-    sdl.message_boxes = false;
-    auto platform = platform::make_sdl_platform(sdl);
-    ShowOptions options;
-    options.soundtrack = "absent.mp3";
-
-    EXPECT_EQ(run_show(*engine, *platform, options), 0);
+    WindowShow show(splash, live_probe_effect);
+    show.engine->live.keys = true;
+    show.engine->live.overlay_allowed = true;
+    EXPECT_EQ(show.run(), 0);
     const LiveProbe& p = live_probe();
     EXPECT_EQ(p.frame_vs_pattern, 0) << "the overlay reached the frame buffer";
     EXPECT_GT(p.screen_vs_frame, kW * 40) << "no overlay on screen";
