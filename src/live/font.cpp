@@ -29,7 +29,7 @@ constexpr uint64_t kGlyphs[95] = {
     0x843D18F800ull, 0x085F18BC00ull, 0x04210CD800ull, 0x0782E83C00ull,  // pqrs
     0x0192847108ull, 0x036718C400ull, 0x011518C400ull, 0x02AB58C400ull,  // tuvw
     0x0454454400ull, 0x705F18C400ull, 0x07D0417C00ull, 0x0088441082ull,  // xyz{
-    0x0108421084ull, 0x0208411088ull, 0x00002AA000ull,  // |}~
+    0x0108421084ull, 0x0208411088ull, 0x00002AA000ull,                   // |}~
 };
 
 }  // namespace

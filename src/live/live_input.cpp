@@ -19,8 +19,8 @@ constexpr const char* kDeckWords[3] = {"down", "up", "downup"};
 constexpr uint8_t kFaderController = 101;
 
 constexpr std::string_view kVocabulary[] = {
-    "effect", "key_down", "key_up", "mixer", "value", "fader", "midi", "mouse_position",
-    "mouse_buttons",
+    "effect", "key_down", "key_up",         "mixer",         "value",
+    "fader",  "midi",     "mouse_position", "mouse_buttons",
 };
 
 void push(LiveState& live, const char* name, const char* argument) {
@@ -172,7 +172,8 @@ void live_window_message(Engine& engine, const platform::Message& msg) {
             break;
         case MessageKind::MouseMove:
             if (msg.x >= 0 && msg.x < kFrameWidth && msg.y >= 0 && msg.y < kFrameHeight) {
-                live.mouse_moved = live.mouse_moved || msg.x != live.mouse_x || msg.y != live.mouse_y;
+                live.mouse_moved =
+                    live.mouse_moved || msg.x != live.mouse_x || msg.y != live.mouse_y;
                 live.mouse_x = msg.x;
                 live.mouse_y = msg.y;
             }
@@ -210,8 +211,7 @@ bool is_live_event(std::string_view name, std::string_view argument) {
     for (char c : argument) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
     }
-    return std::find(std::begin(kVocabulary), std::end(kVocabulary), name) !=
-           std::end(kVocabulary);
+    return std::find(std::begin(kVocabulary), std::end(kVocabulary), name) != std::end(kVocabulary);
 }
 
 void osc_event(void* user, const char* name, const char* argument) {

@@ -26,7 +26,7 @@ struct LiveQueue {
     LiveEvent slots[kLiveQueueSlots];
     std::atomic<int32_t> read_index{0};
     std::atomic<int32_t> write_index{0};
-    std::atomic_flag producer_busy;  // clear at construction
+    std::atomic_flag producer_busy;    // clear at construction
     std::atomic<uint32_t> dropped{0};  // events lost to a full queue
 };
 

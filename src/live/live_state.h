@@ -26,9 +26,9 @@ struct HeldLetter {
 
 struct LiveState {
     // ---- set before the show starts
-    bool keys = false;             // window keys and mouse become events (--live)
-    bool overlay_allowed = false;  // frames are shown to a person, never to a file
-    std::string osc_address;       // "ADDR:PORT" while OSC is heard; empty otherwise
+    bool keys = false;                 // window keys and mouse become events (--live)
+    bool overlay_allowed = false;      // frames are shown to a person, never to a file
+    std::string osc_address;           // "ADDR:PORT" while OSC is heard; empty otherwise
     RecordWriter* recorder = nullptr;  // keeps the --record file current; not owned
 
     // ---- engine thread

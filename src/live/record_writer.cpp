@@ -31,7 +31,8 @@ bool write_all(int fd, std::string_view text) {
 // The rename is durable only once the folder that holds the name is on disk.
 void sync_folder(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -68,8 +69,7 @@ bool write_file_atomically(const std::string& path, std::string_view text, std::
     return true;
 }
 
-RecordWriter::RecordWriter(std::string path)
-    : path_(std::move(path)), thread_([this] { run(); }) {}
+RecordWriter::RecordWriter(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
 
 RecordWriter::~RecordWriter() {
     finish();

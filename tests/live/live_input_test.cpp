@@ -1,12 +1,13 @@
 // Window input in a live show becomes score events: recorded into the score
 // at the frame's show time and applied there, so a replay of the written
 // score gives the effects the same input at the same times.
+#include "live/live_input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "live/live_input.h"
 #include "live/live_show.h"
 
 namespace quild::testing {
@@ -36,21 +37,33 @@ std::vector<std::string> live_lines(const LiveShow& show) {
 TEST(LiveInput, WindowMessagesBecomeTheKeyMapsEvents) {
     using platform::kKeyTab;
     const std::vector<KeyCase> cases = {
-        {"letter press and release", {{5, down('Q')}, {7, up('Q')}},
+        {"letter press and release",
+         {{5, down('Q')}, {7, up('Q')}},
          {"key_down,down,Q", "key_up,down,Q"}},
         {"auto-repeat sends no key_down",
          {{5, down('Q')}, {6, down('Q', 0, true)}, {7, down('Q')}, {8, up('Q')}},
          {"key_down,down,Q", "key_up,down,Q"}},
         {"ctrl held",
-         {{5, down('W', kLeft)}, {5, up('W', kLeft)}, {6, down('E', kRight)},
-          {6, up('E')}, {7, down('R', kLeft | kRight)}, {7, up('R')}},
+         {{5, down('W', kLeft)},
+          {5, up('W', kLeft)},
+          {6, down('E', kRight)},
+          {6, up('E')},
+          {7, down('R', kLeft | kRight)},
+          {7, up('R')}},
          {"key_down,down,lctrl W", "key_up,down,lctrl W", "key_down,down,rctrl E",
           "key_up,down,rctrl E", "key_down,down,lctrl rctrl R", "key_up,down,lctrl rctrl R"}},
         {"Tab cycles the target deck",
-         {{5, down(kKeyTab)}, {5, down('A')}, {5, up('A')}, {6, down(kKeyTab)},
-          {6, down('B')}, {6, up('B')}, {7, down(kKeyTab)}, {7, down('C')}, {7, up('C')}},
-         {"key_down,up,A", "key_up,up,A", "key_down,downup,B", "key_up,downup,B",
-          "key_down,down,C", "key_up,down,C"}},
+         {{5, down(kKeyTab)},
+          {5, down('A')},
+          {5, up('A')},
+          {6, down(kKeyTab)},
+          {6, down('B')},
+          {6, up('B')},
+          {7, down(kKeyTab)},
+          {7, down('C')},
+          {7, up('C')}},
+         {"key_down,up,A", "key_up,up,A", "key_down,downup,B", "key_up,downup,B", "key_down,down,C",
+          "key_up,down,C"}},
         {"a release goes where its press went",
          {{5, down('Q', kLeft)}, {6, down(kKeyTab)}, {7, up('Q')}, {8, up('Q')}},
          {"key_down,down,lctrl Q", "key_up,down,lctrl Q"}},
@@ -58,42 +71,63 @@ TEST(LiveInput, WindowMessagesBecomeTheKeyMapsEvents) {
          {{5, down('Q')}, {6, {MessageKind::NcActivate, 0}}, {7, up('Q')}},
          {"key_down,down,Q", "key_up,down,Q"}},
         {"effect keys count enabled rows on the target deck",
-         {{5, down('1')}, {6, down('2')}, {6, down('3')}, {6, down('1', kShift)},
-          {7, down(kKeyTab)}, {7, down(kKeyTab)}, {7, down('2')}, {8, down('2', 0, true)}},
+         {{5, down('1')},
+          {6, down('2')},
+          {6, down('3')},
+          {6, down('1', kShift)},
+          {7, down(kKeyTab)},
+          {7, down(kKeyTab)},
+          {7, down('2')},
+          {8, down('2', 0, true)}},
          {"effect,down,log", "effect,down,probe", "effect,down,probe", "effect,up,probe"}},
         {"transition keys F2..F11",
-         {{5, down(platform::kKeyF1 + 1)}, {6, down(platform::kKeyF1 + 10)},
+         {{5, down(platform::kKeyF1 + 1)},
+          {6, down(platform::kKeyF1 + 10)},
           {7, down(platform::kKeyF1 + 11)}},
          {"fader,cross", "fader,1stripe"}},
         {"mixer keys",
-         {{5, down(platform::kKeySpace)}, {5, down(platform::kKeyComma)},
-          {5, down(platform::kKeyPeriod)}, {5, down(platform::kKeySemicolon)},
-          {5, down(platform::kKeyQuote)}, {5, down(platform::kKeySlash)}},
+         {{5, down(platform::kKeySpace)},
+          {5, down(platform::kKeyComma)},
+          {5, down(platform::kKeyPeriod)},
+          {5, down(platform::kKeySemicolon)},
+          {5, down(platform::kKeyQuote)},
+          {5, down(platform::kKeySlash)}},
          {"mixer,swap_effects", "mixer,copy_effect_down", "mixer,copy_effect_up",
           "mixer,init_down_effect", "mixer,init_up_effect", "mixer,init_downup_effect"}},
         {"wheel and pages move controller 101 within 0..127",
-         {{5, wheel(-2)}, {5, wheel(2)}, {5, wheel(1)}, {6, wheel(-1)},
-          {7, down(platform::kKeyPageUp)}, {8, down(platform::kKeyPageUp, 0, true)},
-          {9, down(platform::kKeyPageDown)}, {10, wheel(200)}, {11, wheel(1)}},
+         {{5, wheel(-2)},
+          {5, wheel(2)},
+          {5, wheel(1)},
+          {6, wheel(-1)},
+          {7, down(platform::kKeyPageUp)},
+          {8, down(platform::kKeyPageUp, 0, true)},
+          {9, down(platform::kKeyPageDown)},
+          {10, wheel(200)},
+          {11, wheel(1)}},
          {"midi,101,2", "midi,101,3", "midi,101,2", "midi,101,18", "midi,101,34", "midi,101,18",
           "midi,101,127"}},
         {"one mouse position a frame, over the picture only",
-         {{5, mouse(MessageKind::MouseMove, 10, 20)}, {5, mouse(MessageKind::MouseMove, 30, 40)},
-          {6, mouse(MessageKind::MouseMove, 640, 40)}, {6, mouse(MessageKind::MouseMove, 5, -1)},
+         {{5, mouse(MessageKind::MouseMove, 10, 20)},
+          {5, mouse(MessageKind::MouseMove, 30, 40)},
+          {6, mouse(MessageKind::MouseMove, 640, 40)},
+          {6, mouse(MessageKind::MouseMove, 5, -1)},
           {7, mouse(MessageKind::MouseMove, 639, 479)}},
          {"mouse_position,30,40", "mouse_position,639,479"}},
         {"button changes, after the move that came before them",
          {{5, mouse(MessageKind::MouseMove, 1, 2)},
           {5, mouse(MessageKind::MouseButtons, 1, 2, platform::kButtonLeft)},
-          {6, mouse(MessageKind::MouseButtons, 1, 2,
-                    platform::kButtonLeft | platform::kButtonMiddle)},
-          {6, mouse(MessageKind::MouseButtons, 1, 2,
-                    platform::kButtonLeft | platform::kButtonRight)},
+          {6,
+           mouse(MessageKind::MouseButtons, 1, 2, platform::kButtonLeft | platform::kButtonMiddle)},
+          {6,
+           mouse(MessageKind::MouseButtons, 1, 2, platform::kButtonLeft | platform::kButtonRight)},
           {7, mouse(MessageKind::MouseButtons, 1, 2, 0)}},
          {"mouse_position,1,2", "mouse_buttons,1,0", "mouse_buttons,1,1", "mouse_buttons,0,0"}},
         {"Alt combinations and unmapped keys are left alone",
-         {{5, down(kKeyTab, platform::kModAlt)}, {5, down('Q', platform::kModAlt)},
-          {5, down(platform::kKeyLeft)}, {5, down(platform::kKeyLeftBracket)}, {6, down('Q')}},
+         {{5, down(kKeyTab, platform::kModAlt)},
+          {5, down('Q', platform::kModAlt)},
+          {5, down(platform::kKeyLeft)},
+          {5, down(platform::kKeyLeftBracket)},
+          {6, down('Q')}},
          {"key_down,down,Q"}},
     };
     for (const KeyCase& c : cases) {
@@ -116,7 +150,8 @@ TEST(LiveInput, EventsAreStampedAndAppliedInTheNextFrame) {
     EXPECT_NE(text.find("00:00:00.180,midi,101,64\n"), std::string::npos) << text;
     // The fader move is seen by the variable recorder in the same frame.
     EXPECT_NE(text.find("00:00:00.180,value,cross_fade,128\n"), std::string::npos) << text;
-    EXPECT_EQ(input_log().front(), "100 deck0 kind2 keyQ ctrl000 mouse0,0 buttons0,0 midi0,0 slot0 0");
+    EXPECT_EQ(input_log().front(),
+              "100 deck0 kind2 keyQ ctrl000 mouse0,0 buttons0,0 midi0,0 slot0 0");
 }
 
 TEST(LiveInput, WithoutLiveTheWindowOnlyHasEscape) {
@@ -183,7 +218,7 @@ TEST(LiveInput, OnlyTheVocabularyFitsALiveEvent) {
         {"fader", "", true},
         {"midi", std::string(31, '1'), true},
         {"midi", std::string(32, '1'), false},  // would be cut in the score
-        {"end", "", false},                      // would end a replay early
+        {"end", "", false},                     // would end a replay early
         {"start", "", false},
         {"Effect", "down,quild_tv", false},
         {"key_down", "down,Q\n00:00:00.000,end", false},  // would forge a score line

@@ -58,7 +58,8 @@ struct LiveShow : ShowRun {
         score_ = score;
         engine->live.keys = true;
         engine->mixer.effects = {
-            EffectRow{log_effect, "log", 1},     EffectRow{probe_entry, "hidden", 0},
+            EffectRow{log_effect, "log", 1},
+            EffectRow{probe_entry, "hidden", 0},
             EffectRow{probe_entry, "probe", 1},
         };
     }

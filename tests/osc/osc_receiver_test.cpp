@@ -118,14 +118,17 @@ std::vector<PacketCase> packet_cases() {
     std::vector<uint8_t> bundle_head = bundle({});
     bundle_head.resize(12);
     return {
-        {"event", message("/quild/event", {str("fader"), str("luma_key")}),
+        {"event",
+         message("/quild/event", {str("fader"), str("luma_key")}),
          {"event fader|luma_key"}},
         {"controller", message("/quild/midi", {num(101), num(127)}), {"controller 101,127"}},
         {"event with one string", message("/quild/event", {str("fader")}), {"ignored"}},
         {"event with an int", message("/quild/event", {str("midi"), num(3)}), {"ignored"}},
-        {"event with three strings", message("/quild/event", {str("a"), str("b"), str("c")}),
+        {"event with three strings",
+         message("/quild/event", {str("a"), str("b"), str("c")}),
          {"ignored"}},
-        {"controller as floats", message("/quild/midi", {{'f', "", 0x3F800000}, num(1)}),
+        {"controller as floats",
+         message("/quild/midi", {{'f', "", 0x3F800000}, num(1)}),
          {"ignored"}},
         {"unknown address", message("/quild/events", {str("fader"), str("cross")}), {"ignored"}},
         {"address prefix", message("/quild", {str("fader"), str("cross")}), {"ignored"}},
@@ -138,7 +141,8 @@ std::vector<PacketCase> packet_cases() {
          bundle({message("/quild/midi", {num(105), num(9)}), message("/nope", {}),
                  message("/quild/event", {str("mixer"), str("swap_effects")})}),
          {"controller 105,9", "ignored", "event mixer|swap_effects"}},
-        {"nested bundle", bundle({bundle({message("/quild/midi", {num(1), num(2)})})}),
+        {"nested bundle",
+         bundle({bundle({message("/quild/midi", {num(1), num(2)})})}),
          {"controller 1,2"}},
         {"bundle with a bad size", bad_bundle, {"ignored"}},
         {"bundle head only", bundle_head, {"ignored"}},
@@ -161,8 +165,8 @@ int send_to(uint16_t port, const std::vector<uint8_t>& bytes) {
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const auto n = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                            sizeof to);
+    const auto n =
+        ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     ::close(fd);
     return int(n);
 }

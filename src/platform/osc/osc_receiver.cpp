@@ -32,8 +32,8 @@ uint32_t read_be32(const uint8_t* p) {
 
 void handle_message(void* data, size_t size, const OscHandlers& handlers) {
     int result = 0;
-    std::unique_ptr<void, void (*)(lo_message)> message(
-        lo_message_deserialise(data, size, &result), lo_message_free);
+    std::unique_ptr<void, void (*)(lo_message)> message(lo_message_deserialise(data, size, &result),
+                                                        lo_message_free);
     if (!message) {
         ignore(handlers);
         return;

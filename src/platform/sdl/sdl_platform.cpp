@@ -56,17 +56,28 @@ uint32_t key_code(SDL_Keycode sym) {
         uint32_t code;
     };
     static constexpr Named kNamed[] = {
-        {SDLK_ESCAPE, kKeyEscape},        {SDLK_PAGEUP, kKeyPageUp},
-        {SDLK_PAGEDOWN, kKeyPageDown},    {SDLK_END, kKeyEnd},
-        {SDLK_HOME, kKeyHome},            {SDLK_LEFT, kKeyLeft},
-        {SDLK_UP, kKeyUp},                {SDLK_RIGHT, kKeyRight},
-        {SDLK_DOWN, kKeyDown},            {SDLK_INSERT, kKeyInsert},
-        {SDLK_DELETE, kKeyDelete},        {SDLK_SEMICOLON, kKeySemicolon},
-        {SDLK_EQUALS, kKeyEquals},        {SDLK_COMMA, kKeyComma},
-        {SDLK_MINUS, kKeyMinus},          {SDLK_PERIOD, kKeyPeriod},
-        {SDLK_SLASH, kKeySlash},          {SDLK_BACKQUOTE, kKeyBackquote},
-        {SDLK_LEFTBRACKET, kKeyLeftBracket}, {SDLK_BACKSLASH, kKeyBackslash},
-        {SDLK_RIGHTBRACKET, kKeyRightBracket}, {SDLK_QUOTE, kKeyQuote},
+        {SDLK_ESCAPE, kKeyEscape},
+        {SDLK_PAGEUP, kKeyPageUp},
+        {SDLK_PAGEDOWN, kKeyPageDown},
+        {SDLK_END, kKeyEnd},
+        {SDLK_HOME, kKeyHome},
+        {SDLK_LEFT, kKeyLeft},
+        {SDLK_UP, kKeyUp},
+        {SDLK_RIGHT, kKeyRight},
+        {SDLK_DOWN, kKeyDown},
+        {SDLK_INSERT, kKeyInsert},
+        {SDLK_DELETE, kKeyDelete},
+        {SDLK_SEMICOLON, kKeySemicolon},
+        {SDLK_EQUALS, kKeyEquals},
+        {SDLK_COMMA, kKeyComma},
+        {SDLK_MINUS, kKeyMinus},
+        {SDLK_PERIOD, kKeyPeriod},
+        {SDLK_SLASH, kKeySlash},
+        {SDLK_BACKQUOTE, kKeyBackquote},
+        {SDLK_LEFTBRACKET, kKeyLeftBracket},
+        {SDLK_BACKSLASH, kKeyBackslash},
+        {SDLK_RIGHTBRACKET, kKeyRightBracket},
+        {SDLK_QUOTE, kKeyQuote},
     };
     for (const Named& named : kNamed) {
         if (named.sym == sym) return named.code;
@@ -427,8 +438,8 @@ bool SdlPlatform::translate(const SDL_Event& event, Message& msg) {
             return true;
         case SDL_MOUSEWHEEL:
             msg.kind = MessageKind::MouseWheel;
-            msg.y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
-                                                                   : event.wheel.y;
+            msg.y =
+                event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             return true;
         case SDL_QUIT:
             // A terminal interrupt or a session logout: end the show the way
