@@ -41,11 +41,18 @@ void handle_message(void* data, size_t size, const OscHandlers& handlers) {
     // A message that decoded has a valid path at the start of its bytes.
     const std::string_view path = static_cast<const char*>(data);
     const std::string_view types = lo_message_get_types(message.get());
+    // Arguments sit on 4-byte boundaries, short of the union's own alignment:
+    // they are read through their bytes, never as members of lo_arg.
     lo_arg** argv = lo_message_get_argv(message.get());
     if (path == "/quild/event" && types == "ss" && handlers.event) {
-        handlers.event(handlers.user, &argv[0]->s, &argv[1]->s);
+        handlers.event(handlers.user, reinterpret_cast<const char*>(argv[0]),
+                       reinterpret_cast<const char*>(argv[1]));
     } else if (path == "/quild/midi" && types == "ii" && handlers.controller) {
-        handlers.controller(handlers.user, argv[0]->i, argv[1]->i);
+        int32_t controller = 0;
+        int32_t value = 0;
+        std::memcpy(&controller, argv[0], sizeof controller);
+        std::memcpy(&value, argv[1], sizeof value);
+        handlers.controller(handlers.user, controller, value);
     } else {
         ignore(handlers);
     }
