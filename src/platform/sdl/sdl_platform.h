@@ -1,4 +1,5 @@
-// The real-machine backend: SDL2 window and audio, mpg123 decoding, RtMidi input.
+// The real-machine backend: SDL2 window and audio (the soundtrack decoded by
+// platform/audio), RtMidi input.
 #pragma once
 
 #include <cstdint>

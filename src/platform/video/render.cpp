@@ -55,7 +55,9 @@ int render_show(const RenderOptions& options) {
     auto engine = std::make_unique<Engine>();
     engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
     ShowOptions show;
-    show.soundtrack = (fs::path(options.data_dir) / "brimwhistle.mp3").string();
+    show.soundtrack = options.soundtrack.empty()
+                          ? (fs::path(options.data_dir) / "brimwhistle.mp3").string()
+                          : options.soundtrack;
     show.score_file = options.score_file;
 
     video::VideoSettings settings;
