@@ -36,6 +36,16 @@ std::string joined(const std::set<std::string>& names) {
     return text;
 }
 
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return true;
+}
+
 struct Report {
     std::vector<std::string> problems;
     void add(std::string line) {
@@ -56,15 +66,21 @@ int check_show(const CheckOptions& options) {
                                        : options.soundtrack;
     Report report;
 
-    load_show(*engine);
+    load_show(*engine, options.score_file);
     for (const std::string& error : engine->status.errors) report.add(engine->pack.path + ": " + error);
 
-    // The score, line by line, when the pack holds one.
+    // The score, line by line, when there is one.
     ScoreSummary summary;
     std::vector<uint8_t> score;
     LoadStatus score_status;
-    if (pack_find(engine->pack, kScoreMember) >= 0 &&
-        pack_load_member(engine->pack, kScoreMember, score_status, score)) {
+    const std::string score_name =
+        options.score_file.empty() ? engine->pack.path + ": " + kScoreMember : options.score_file;
+    const bool have_score =
+        options.score_file.empty()
+            ? pack_find(engine->pack, kScoreMember) >= 0 &&
+                  pack_load_member(engine->pack, kScoreMember, score_status, score)
+            : read_whole_file(options.score_file, score);
+    if (have_score) {
         std::vector<std::string> effects;
         for (const EffectRow& row : engine->mixer.effects)
             if (row.entry != nullptr && row.enabled == 1) effects.emplace_back(row.name);
@@ -72,7 +88,7 @@ int check_show(const CheckOptions& options) {
         check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
                     effects, problems, summary);
         for (const ScoreProblem& p : problems) {
-            std::string where = engine->pack.path + ": " + kScoreMember;
+            std::string where = score_name;
             if (p.line > 0) where.append(":").append(std::to_string(p.line));
             report.add(where + ": " + p.text);
         }

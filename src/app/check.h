@@ -8,6 +8,7 @@ namespace quild::app {
 struct CheckOptions {
     std::string data_dir = ".";
     std::string soundtrack;  // empty: brimwhistle.mp3 beside the pack
+    std::string score_file;  // a score file checked instead of the pack's
 };
 
 // Prints one line per problem on stderr and returns 1 when there was any;

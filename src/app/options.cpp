@@ -35,6 +35,10 @@ const char* const kUsage =
     "  --no-seek-cache     keep no seek snapshots in ~/.cache/quild between runs\n"
     "  --cycle-log FILE    headless --loop: append frames, frame hash and memory of each cycle\n"
     "  --check             load the show as a run would, list every problem, play nothing\n"
+    "  --score FILE        play the score in FILE instead of the pack's (a recording)\n"
+    "  --live              keys and mouse play the show; F1 shows the overlay\n"
+    "  --osc PORT          take OSC events on UDP PORT of 127.0.0.1\n"
+    "  --osc-bind ADDR     with --osc: listen on ADDR instead (0.0.0.0: the whole network)\n"
     "  --help, --version\n";
 
 namespace {
@@ -91,11 +95,16 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             options.seek_cache = false;
             continue;
         }
+        if (arg == "--live") {
+            options.live = true;
+            continue;
+        }
 
         static constexpr const char* kWithValue[] = {
-            "--fps",  "--frames", "--dump",  "--every",     "--render",    "--record",
-            "--data", "--depth",  "--start", "--end",       "--cycle-log", "--soundtrack",
-            "--size", "--scale-filter", "--crf", "--preset"};
+            "--fps",   "--frames",       "--dump",      "--every",      "--render",
+            "--record", "--data",        "--depth",     "--start",      "--end",
+            "--cycle-log", "--soundtrack", "--size",    "--scale-filter", "--crf",
+            "--preset", "--score",       "--osc",       "--osc-bind"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -132,6 +141,8 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             ok = !value.empty();
             options.preset = value;
             options.render_settings_given = true;
+        } else if (arg == "--osc") {
+            ok = parse_number<int32_t>(value, options.osc_port, 1) && options.osc_port <= 65535;
         } else if (arg == "--depth") {
             ok = parse_number<int32_t>(value, options.depth, 16) &&
                  (options.depth == 32 || options.depth == 24 || options.depth == 16);
@@ -143,6 +154,11 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             if (arg == "--data") options.data_dir = value;
             if (arg == "--cycle-log") options.cycle_log = value;
             if (arg == "--soundtrack") options.soundtrack = value;
+            if (arg == "--score") options.score_file = value;
+            if (arg == "--osc-bind") {
+                options.osc_bind = value;
+                options.osc_bind_given = true;
+            }
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
@@ -171,6 +187,14 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
     }
     if (options.render_settings_given && options.render_file.empty()) {
         error = "--size, --scale-filter, --crf and --preset go with --render";
+        return CliAction::Bad;
+    }
+    if (!options.render_file.empty() && (options.live || options.osc_port != 0)) {
+        error = "--render plays the score alone; it takes no --live or --osc";
+        return CliAction::Bad;
+    }
+    if (options.osc_bind_given && options.osc_port == 0) {
+        error = "--osc-bind needs --osc PORT";
         return CliAction::Bad;
     }
     return CliAction::Run;

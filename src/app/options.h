@@ -31,6 +31,11 @@ struct CliOptions {
     bool seek_cache = true;   // keep seek snapshots between runs
     bool check = false;       // --check: list the show's problems and stop
     std::string cycle_log;    // --cycle-log: headless --loop, one line per cycle
+    std::string score_file;  // played instead of the pack's score
+    bool live = false;       // window keys and mouse play the show
+    int32_t osc_port = 0;    // 0: no OSC
+    std::string osc_bind = "127.0.0.1";
+    bool osc_bind_given = false;
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };

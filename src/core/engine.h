@@ -17,6 +17,7 @@
 #include "core/rng.h"
 #include "events/sequence.h"
 #include "events/variables.h"
+#include "live/live_state.h"
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
@@ -59,6 +60,7 @@ struct Engine {
 
     ClockState clock;
     MidiQueue midi_queue;
+    LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;
 
     Pack pack;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "core/engine.h"
 #include "events/sequence.h"
@@ -66,14 +68,30 @@ int report_load_failure(const Engine& engine) {
     return 1;
 }
 
+// A score from a file (a recorded performance played back) instead of the pack's.
+void load_score_file(Engine& engine, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        set_load_failed(engine.status, "cannot read score " + path);
+        return;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    load_sequence_text(engine.sequence, text);
+}
+
 // False when the pack's directory could not be read (nothing else can be).
-bool start_show(Engine& engine) {
+// `score_file`, when given, is played instead of the pack's score.
+bool start_show(Engine& engine, const std::string& score_file) {
     engine.pitch_pixels = engine.surface_pitch >> 2;
     allocate_frames(engine);
     const bool had_failed = engine.status.load_failed;
     pack_read_directory(engine.pack, engine.status);
     const bool directory_read = had_failed || !engine.status.load_failed;
-    load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
+    if (score_file.empty()) {
+        load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
+    } else {
+        load_score_file(engine, score_file);
+    }
 
     int32_t start = find_event_time(engine.sequence, "start");
     engine.clock.start_offset = start == -1 ? 0 : start;
@@ -95,8 +113,8 @@ void init_show(Engine& engine) {
 
 }  // namespace
 
-void load_show(Engine& engine) {
-    if (start_show(engine)) init_show(engine);
+void load_show(Engine& engine, const std::string& score_file) {
+    if (start_show(engine, score_file)) init_show(engine);
 }
 
 namespace {
@@ -203,7 +221,7 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     engine.platform = &platform;
     if (setup_display(engine, platform, options.preferred_depth) != 0) return 1;
 
-    start_show(engine);
+    start_show(engine, options.score_file);
     if (engine.status.load_failed) return report_load_failure(engine);
 
     Loop loop{engine, platform, options.max_frames};

@@ -105,7 +105,9 @@ int render_show(const RenderOptions& options) {
     show.soundtrack = soundtrack_for(options);
     show.start_time = options.start_time;
     show.stop_time = options.stop_time;
-    if (options.seek_cache && options.start_time > 0)
+    show.score_file = options.score_file;
+    // Snapshots belong to the pack's own score.
+    if (options.seek_cache && options.start_time > 0 && options.score_file.empty())
         show.seek_store = seek_store_directory(engine->pack.path, options.fps);
     // A file ffmpeg could not decode would fail the whole render; such a
     // soundtrack is left out, as a show plays silent without it.

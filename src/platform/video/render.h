@@ -23,6 +23,7 @@ struct RenderOptions {
     int32_t start_time = -1;  // show time (ms) of the section's start; -1: the "start" entry
     int32_t stop_time = -1;   // show time (ms) of the section's end; -1: the "end" entry
     bool seek_cache = true;   // keep the snapshots of a seek to --start on disk
+    std::string score_file;   // a score text file played instead of the pack's
 };
 
 // Renders from the start to the end of the show (or section); returns the
