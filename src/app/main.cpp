@@ -41,12 +41,13 @@ std::string in_data_dir(const CliOptions& cli, const char* name) {
     return (std::filesystem::path(cli.data_dir) / name).string();
 }
 
-bool write_record(const quild::Engine& engine, const std::string& path) {
+// `said` is true when the running show's writer already named the failure.
+bool write_record(const quild::Engine& engine, const std::string& path, bool said) {
     std::string error;
     if (quild::write_file_atomically(path, quild::sequence_to_text(engine.sequence), error)) {
         return true;
     }
-    std::fprintf(stderr, "quild: %s\n", error.c_str());
+    if (!said) std::fprintf(stderr, "quild: %s\n", error.c_str());
     return false;
 }
 
@@ -102,8 +103,11 @@ int play(const CliOptions& cli) {
     show.start_time = cli.start_time;
     show.stop_time = cli.end_time;
     show.loop = cli.loop;
+    // Rehearsal keys in a window, unless a performance is being played or
+    // recorded: a jump would throw away what was recorded after its target.
+    show.rehearse = !cli.headless && !cli.live && cli.record_file.empty();
     // Snapshots are kept per pack: a score from a file keeps none on disk.
-    if (cli.seek_cache && cli.start_time > 0 && cli.score_file.empty()) {
+    if (cli.seek_cache && (cli.start_time > 0 || show.rehearse) && cli.score_file.empty()) {
         // Snapshots belong to one frame rate: the headless timer's, or the
         // 10 ms timer of a real display.
         const int32_t grid_fps = cli.headless && cli.fps > 0 ? cli.fps : 100;
@@ -185,7 +189,8 @@ int play(const CliOptions& cli) {
     // the sink has said which file and why.
     if (status == 0 && headless && headless->sink_failed()) status = 1;
     cycle_sink.reset();  // logs the unfinished cycle before the file closes
-    if (status == 0 && !cli.record_file.empty() && !write_record(*engine, cli.record_file)) {
+    if (status == 0 && !cli.record_file.empty() &&
+        !write_record(*engine, cli.record_file, recorder && recorder->failures() > 0)) {
         status = 1;
     }
     return status;

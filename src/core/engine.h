@@ -41,8 +41,11 @@ struct ClockState {
     uint64_t frames = 0;          // timeline frames run so far
 };
 
+struct Rehearsal;
+
 struct Engine {
     platform::Platform* platform = nullptr;
+    Rehearsal* rehearsal = nullptr;  // rehearsal keys of a window run, or null
     LoadStatus status;
 
     // shell flags

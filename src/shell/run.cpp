@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,7 @@
 #include "mixer/mixer.h"
 #include "resources/pack.h"
 #include "shell/midi_queue.h"
+#include "shell/rehearsal.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "shell/stop_signal.h"
@@ -239,8 +241,17 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
 
     SeekCache cache;
     cache.directory = options.seek_store;
+    std::unique_ptr<Rehearsal> rehearsal;
+    if (options.rehearse) {
+        rehearsal = std::make_unique<Rehearsal>();
+        rehearsal->cache = &cache;
+        if (!options.loop) keep_start_point(engine, cache);
+    }
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
+    // From here frames follow a real clock's own times, not the seek's grid.
+    if (platform.virtual_fps() == 0) cache.history_on_grid = false;
+    engine.rehearsal = rehearsal.get();
 
     MidiDevices midi;
     open_midi(engine, platform, midi);
@@ -263,10 +274,15 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                 platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
             }
             loop.dispatch(msg);
+            if (rehearsal) {
+                const int32_t moved_to = rehearse(engine, platform, *rehearsal);
+                if (moved_to >= 0) platform.audio_set_position(soundtrack_position(moved_to));
+            }
             more = loop.fetch(msg);
         }
     }
 
+    engine.rehearsal = nullptr;
     platform.audio_free();
     close_midi(platform, midi);
     return 0;

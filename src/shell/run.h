@@ -27,6 +27,8 @@ struct ShowOptions {
     bool loop = false;
     // Where seek snapshots of this show are kept between runs; empty: memory only.
     std::string seek_store;
+    // Keys jump through the show and loop a marked section (see rehearsal.h).
+    bool rehearse = false;
     std::string score_file;  // a score text file played instead of the pack's quild\run.txt
 };
 

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "live/live_input.h"
 #include "live/record_writer.h"
+#include "shell/rehearsal.h"
 #include "shell/shell.h"
 
 namespace quild {
@@ -39,7 +40,7 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
         case MessageKind::KeyDown:
             if ((msg.param & 0xFF) == platform::kKeyEscape) {
                 engine.quit_state = kQuitRequested;
-            } else {
+            } else if (engine.rehearsal == nullptr || !rehearsal_key(engine, *engine.rehearsal, msg)) {
                 live_window_message(engine, msg);
             }
             return kDefault;
