@@ -24,24 +24,21 @@ struct Tga {
 
     std::vector<uint8_t> bytes() const {
         const uint16_t entries = map_bits ? uint16_t(map.size() / ((map_bits + 7) / 8)) : 0;
-        std::vector<uint8_t> f = {uint8_t(id.size()),
-                                  map_type,
-                                  type,
-                                  uint8_t(map_first),
-                                  uint8_t(map_first >> 8),
-                                  uint8_t(entries),
-                                  uint8_t(entries >> 8),
-                                  map_bits,
-                                  0,
-                                  0,
-                                  0,
-                                  0,
-                                  uint8_t(width),
-                                  uint8_t(width >> 8),
-                                  uint8_t(height),
-                                  uint8_t(height >> 8),
-                                  depth,
-                                  descriptor};
+        std::vector<uint8_t> f(18, 0);
+        auto put16 = [&f](int at, uint16_t v) {
+            f[at] = uint8_t(v);
+            f[at + 1] = uint8_t(v >> 8);
+        };
+        f[0] = uint8_t(id.size());
+        f[1] = map_type;
+        f[2] = type;
+        put16(3, map_first);
+        put16(5, entries);
+        f[7] = map_bits;
+        put16(12, width);
+        put16(14, height);
+        f[16] = depth;
+        f[17] = descriptor;
         for (const auto* part : {&id, &map, &pixels}) f.insert(f.end(), part->begin(), part->end());
         return f;
     }
@@ -76,6 +73,28 @@ std::vector<uint8_t> with_frame_size(std::vector<uint8_t> jpeg, uint16_t w, uint
     return jpeg;
 }
 
+// What a case loads: kind, size and pixels, or a refusal starting with `says`.
+struct Result {
+    uint8_t kind = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> grey{};
+    std::vector<uint32_t> colour{};
+    std::string says{};
+};
+Result grey(int32_t w, int32_t h, std::vector<uint8_t> px) {
+    return {kImageGrey, w, h, std::move(px)};
+}
+Result colour(int32_t w, int32_t h, std::vector<uint32_t> px) {
+    return {kImageColour, w, h, {}, std::move(px)};
+}
+// Colour-mapped pictures keep kind 0 and their complemented indices.
+Result mapped(int32_t w, int32_t h, std::vector<uint8_t> px) {
+    return {0, w, h, std::move(px)};
+}
+Result refused(std::string says) {
+    return {0, 0, 0, {}, {}, std::move(says)};
+}
+
 TEST(ImageLayouts, TgaKindsJpegEndsAndSizeLimits) {
     const Image grey_ramp = test::gradient_image(kImageGrey, 48, 40);
     const Image colour_ramp = test::gradient_image(kImageColour, 48, 40);
@@ -98,224 +117,70 @@ TEST(ImageLayouts, TgaKindsJpegEndsAndSizeLimits) {
         ASSERT_FALSE(status.load_failed) << status.first_error;
     }
 
+    // clang-format off
     const ImageExpect any{};
     struct Case {
         const char* what;
         const char* member;
         std::vector<uint8_t> bytes;
         ImageExpect expect;
-        // Loaded: kind, size and pixels (grey or colour, by kind)...
-        uint8_t kind;
-        int32_t width, height;
-        std::vector<uint8_t> grey;
-        std::vector<uint32_t> colour;
-        // ...or refused with a message holding this.
-        const char* says = nullptr;
+        Result result;
     } cases[] = {
-        {"grey, bottom row first",
-         "A.TGA",
-         Tga{.width = 2, .height = 2, .pixels = {1, 2, 3, 4}}.bytes(),
-         any,
-         kImageGrey,
-         2,
-         2,
-         {3, 4, 1, 2},
-         {}},
-        {"grey, top row first",
-         "A.TGA",
-         Tga{.descriptor = 0x20, .width = 2, .height = 2, .pixels = {1, 2, 3, 4}}.bytes(),
-         any,
-         kImageGrey,
-         2,
-         2,
-         {1, 2, 3, 4},
-         {}},
-        {"grey, right to left",
-         "A.TGA",
-         Tga{.descriptor = 0x30, .pixels = {1, 2}}.bytes(),
-         any,
-         kImageGrey,
-         2,
-         1,
-         {2, 1},
-         {}},
-        {"ID field skipped",
-         "A.TGA",
-         Tga{.id = {9, 9, 9}, .pixels = {7, 8}}.bytes(),
-         any,
-         kImageGrey,
-         2,
-         1,
-         {7, 8},
-         {}},
-        {"24-bit",
-         "A.TGA",
-         Tga{.type = 2, .depth = 24, .pixels = {1, 2, 3, 4, 5, 6}}.bytes(),
-         any,
-         kImageColour,
-         2,
-         1,
-         {},
-         {0x030201, 0x060504}},
-        {"32-bit, alpha dropped",
-         "A.TGA",
-         Tga{.type = 2, .depth = 32, .pixels = {1, 2, 3, 0xFF, 5, 6, 7, 0x80}}.bytes(),
-         any,
-         kImageColour,
-         2,
-         1,
-         {},
-         {0x030201, 0x070605}},
-        {"24-bit after a colour map it does not use",
-         "A.TGA",
-         Tga{.type = 2,
-             .depth = 24,
-             .map_type = 1,
-             .map_bits = 24,
-             .map = {9, 9, 9},
-             .pixels = {1, 2, 3, 4, 5, 6}}
-             .bytes(),
-         any,
-         kImageColour,
-         2,
-         1,
-         {},
-         {0x030201, 0x060504}},
-        {"colour-mapped, indices complemented",
-         "A.TGA",
-         Tga{.type = 1,
-             .map_type = 1,
-             .map_bits = 32,
-             .map_first = 3,
-             .map = {10, 20, 30, 0, 40, 50, 60, 0},
-             .pixels = {3, 4}}
-             .bytes(),
-         any,
-         0,
-         2,
-         1,
-         {252, 251},
-         {}},
-        {"run-length encoded",
-         "A.TGA",
-         Tga{.type = 10, .pixels = {1, 2}}.bytes(),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.TGA: run-length encoded TGA (type 10) is not supported"},
-        {"16-bit true colour",
-         "A.TGA",
-         Tga{.type = 2, .depth = 16, .pixels = {1, 2, 3, 4}}.bytes(),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.TGA: 16-bit true-colour TGA (type 2) is not supported"},
-        {"16-bit grey",
-         "A.TGA",
-         Tga{.depth = 16, .pixels = {1, 2, 3, 4}}.bytes(),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.TGA: 16-bit grey TGA (type 3) is not supported"},
-        {"15-bit palette",
-         "A.TGA",
+        {"grey, bottom row first", "A.TGA", Tga{.width = 2, .height = 2, .pixels = {1, 2, 3, 4}}.bytes(),
+         any, grey(2, 2, {3, 4, 1, 2})},
+        {"grey, top row first", "A.TGA",
+         Tga{.descriptor = 0x20, .width = 2, .height = 2, .pixels = {1, 2, 3, 4}}.bytes(), any,
+         grey(2, 2, {1, 2, 3, 4})},
+        {"grey, right to left", "A.TGA", Tga{.descriptor = 0x30, .pixels = {1, 2}}.bytes(), any,
+         grey(2, 1, {2, 1})},
+        {"ID field skipped", "A.TGA", Tga{.id = {9, 9, 9}, .pixels = {7, 8}}.bytes(), any,
+         grey(2, 1, {7, 8})},
+        {"24-bit", "A.TGA", Tga{.type = 2, .depth = 24, .pixels = {1, 2, 3, 4, 5, 6}}.bytes(), any,
+         colour(2, 1, {0x030201, 0x060504})},
+        {"32-bit, alpha dropped", "A.TGA",
+         Tga{.type = 2, .depth = 32, .pixels = {1, 2, 3, 0xFF, 5, 6, 7, 0x80}}.bytes(), any,
+         colour(2, 1, {0x030201, 0x070605})},
+        {"24-bit after a colour map it does not use", "A.TGA",
+         Tga{.type = 2, .depth = 24, .map_type = 1, .map_bits = 24, .map = {9, 9, 9},
+             .pixels = {1, 2, 3, 4, 5, 6}}.bytes(),
+         any, colour(2, 1, {0x030201, 0x060504})},
+        {"colour-mapped, indices complemented", "A.TGA",
+         Tga{.type = 1, .map_type = 1, .map_bits = 32, .map_first = 3,
+             .map = {10, 20, 30, 0, 40, 50, 60, 0}, .pixels = {3, 4}}.bytes(),
+         any, mapped(2, 1, {252, 251})},
+        {"run-length encoded", "A.TGA", Tga{.type = 10, .pixels = {1, 2}}.bytes(), any,
+         refused("A.TGA: run-length encoded TGA (type 10) is not supported")},
+        {"16-bit true colour", "A.TGA", Tga{.type = 2, .depth = 16, .pixels = {1, 2, 3, 4}}.bytes(),
+         any, refused("A.TGA: 16-bit true-colour TGA (type 2) is not supported")},
+        {"16-bit grey", "A.TGA", Tga{.depth = 16, .pixels = {1, 2, 3, 4}}.bytes(), any,
+         refused("A.TGA: 16-bit grey TGA (type 3) is not supported")},
+        {"15-bit palette", "A.TGA",
          Tga{.type = 1, .map_type = 1, .map_bits = 15, .map = {1, 2}, .pixels = {0, 0}}.bytes(),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.TGA: colour-mapped TGA with 15-bit palette entries (type 1) is not supported"},
-        {"TGA wider than its member may be",
-         "A.TGA",
-         Tga{.width = 3, .height = 1, .pixels = {1, 2, 3}}.bytes(),
-         expect_exact(kImageGrey, 2, 1),
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.TGA: TGA picture of 3 x 1 is too large: at most 2 x 1 for this member"},
-        {"baseline without end marker",
-         "A.JPG",
-         without_end_marker(baseline),
-         any,
-         kImageColour,
-         48,
-         40,
-         {},
-         whole_baseline.colour},
-        {"progressive without end marker",
-         "A.JPG",
-         without_end_marker(progressive),
-         any,
-         kImageColour,
-         48,
-         40,
-         {},
-         whole_progressive.colour},
-        {"grey progressive without end marker",
-         "A.JPG",
-         without_end_marker(grey_progressive),
-         any,
-         kImageGrey,
-         48,
-         40,
-         whole_grey.grey,
-         {}},
-        {"baseline cut inside its scan",
-         "A.JPG",
-         std::vector<uint8_t>(baseline.begin(), baseline.end() - 40),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.JPG: cannot decode JPEG (Premature end of the member"},
-        {"progressive without its last scan",
-         "A.JPG",
-         without_last_scan(progressive),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.JPG: cannot decode JPEG (Premature end of the member: scan data incomplete)"},
-        {"JPEG taller than its member may be",
-         "A.JPG",
-         baseline,
+         any, refused("A.TGA: colour-mapped TGA with 15-bit palette entries (type 1) is not supported")},
+        {"TGA wider than its member may be", "A.TGA",
+         Tga{.width = 3, .height = 1, .pixels = {1, 2, 3}}.bytes(), expect_exact(kImageGrey, 2, 1),
+         refused("A.TGA: TGA picture of 3 x 1 is too large: at most 2 x 1 for this member")},
+        {"baseline without end marker", "A.JPG", without_end_marker(baseline), any,
+         colour(48, 40, whole_baseline.colour)},
+        {"progressive without end marker", "A.JPG", without_end_marker(progressive), any,
+         colour(48, 40, whole_progressive.colour)},
+        {"grey progressive without end marker", "A.JPG", without_end_marker(grey_progressive),
+         any, grey(48, 40, whole_grey.grey)},
+        {"baseline cut inside its scan", "A.JPG",
+         std::vector<uint8_t>(baseline.begin(), baseline.end() - 40), any,
+         refused("A.JPG: cannot decode JPEG (Premature end of the member")},
+        {"progressive without its last scan", "A.JPG", without_last_scan(progressive), any,
+         refused("A.JPG: cannot decode JPEG (Premature end of the member: scan data incomplete)")},
+        {"JPEG taller than its member may be", "A.JPG", baseline,
          ImageExpect{kImageColour, 0, 0, 48, 39},
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.JPG: cannot decode JPEG (picture of 48 x 40 is too large: at most 48 x 39 for this "
-         "member)"},
-        {"JPEG claiming more than any picture may be",
-         "A.JPG",
-         with_frame_size(progressive, 60000, 60000),
-         any,
-         0,
-         0,
-         0,
-         {},
-         {},
-         "A.JPG: cannot decode JPEG (picture of 60000 x 60000 is too large: at most 16777216 "
-         "pixels)"},
+         refused("A.JPG: cannot decode JPEG (picture of 48 x 40 is too large: at most 48 x 39 for "
+                 "this member)")},
+        {"JPEG claiming more than any picture may be", "A.JPG",
+         with_frame_size(progressive, 60000, 60000), any,
+         refused("A.JPG: cannot decode JPEG (picture of 60000 x 60000 is too large: at most "
+                 "16777216 pixels)")},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempPack pack({{c.member, c.bytes}});
@@ -325,19 +190,22 @@ TEST(ImageLayouts, TgaKindsJpegEndsAndSizeLimits) {
         pack_read_directory(p, status);
         Image im;
         load_image_expect(p, status, c.member, im, c.expect);
-        if (c.says) {
-            EXPECT_EQ(status.first_error.rfind(c.says, 0), 0u) << status.first_error;
+        const Result& want = c.result;
+        if (!want.says.empty()) {
+            EXPECT_EQ(status.first_error.rfind(want.says, 0), 0u) << status.first_error;
             EXPECT_TRUE(im.grey.empty() && im.colour.empty());
             continue;
         }
         // Colour-mapped images keep kind 0, which no expectation accepts: only
         // their decoding is checked.
-        if (c.kind != 0) EXPECT_FALSE(status.load_failed) << status.first_error;
-        EXPECT_EQ(im.kind, c.kind);
-        EXPECT_EQ(im.width, c.width);
-        EXPECT_EQ(im.height, c.height);
-        EXPECT_EQ(im.grey, c.grey);
-        EXPECT_EQ(im.colour, c.colour);
+        if (want.kind != 0) {
+            EXPECT_FALSE(status.load_failed) << status.first_error;
+        }
+        EXPECT_EQ(im.kind, want.kind);
+        EXPECT_EQ(im.width, want.width);
+        EXPECT_EQ(im.height, want.height);
+        EXPECT_EQ(im.grey, want.grey);
+        EXPECT_EQ(im.colour, want.colour);
     }
 }
 
