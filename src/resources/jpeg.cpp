@@ -3,8 +3,9 @@
 // The data come from a source manager bounded to the member. When the member
 // ends, the source hands libjpeg one end-of-image marker: a member that only
 // lacks its final marker then decodes, and one cut anywhere earlier is caught
-// (libjpeg warns of the missing data, or a scan or component never arrives)
-// and fails instead of reading on into the next member. The header's size is
+// (a scan's data runs out, or a scan or component never arrives) and fails
+// instead of reading on into the next member. A scan whose data run out
+// before its last block fails at once, wherever the data end. The header's size is
 // checked against the member's limit before libjpeg allocates for the picture,
 // libjpeg's working memory is capped and so is the number of scans. libjpeg
 // errors return here through setjmp/longjmp; its message text is captured, not
@@ -56,6 +57,16 @@ void capture_message(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     std::longjmp(err->jump, 1);
+}
+
+// Warnings are counted as libjpeg counts them, except that a scan whose data
+// ran out ends the decode: the rest of the picture would only be filled in
+// with nothing, which for a small member claiming a large picture is most of
+// the time spent.
+void count_or_stop(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    cinfo->err->num_warnings++;
+    if (cinfo->err->msg_code == JWRN_HIT_MARKER) jump_back(cinfo);
 }
 
 void source_init(j_decompress_ptr) {}
@@ -211,6 +222,7 @@ int decode_jpeg(MemberFile& member, const ImageExpect& limit, Image& out, std::s
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = jump_back;
     err.pub.output_message = capture_message;
+    err.pub.emit_message = count_or_stop;
     if (!create_decoder(cinfo, err)) {
         if (error) *error = std::string("cannot decode JPEG (") + err.message + ")";
         return 0;

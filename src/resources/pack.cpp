@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,40 +57,58 @@ struct Located {
     uint64_t size = 0;
 };
 
-// The directory entry of `dir` whose name upper-cases to `part`; the bytewise
-// smallest when several do. Empty when there is none.
-fs::path match_entry(const fs::path& dir, std::string_view part) {
+// The entries of `dir` whose names upper-case to `part`, bytewise sorted.
+std::vector<std::string> matching_entries(const fs::path& dir, std::string_view part) {
+    std::vector<std::string> found;
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
-    std::string best;
     for (; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (pack_lookup_name(entry) == part && (best.empty() || entry < best)) best = entry;
+        if (pack_lookup_name(entry) == part) found.push_back(std::move(entry));
     }
-    return best.empty() ? fs::path() : dir / best;
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
-// A request as a loose file: every '\'-separated part names one entry; empty,
+// The first file, in bytewise order of the path, that `parts` spell out below
+// `dir`: "quild" and "QUILD" folders side by side are searched in turn, so a
+// folder serves every name that `quildpack create` would store from it.
+bool find_loose_file(const fs::path& dir, const std::vector<std::string_view>& parts,
+                     std::size_t at, fs::path& out) {
+    const bool last = at + 1 == parts.size();
+    for (const std::string& entry : matching_entries(dir, parts[at])) {
+        std::error_code ec;
+        const fs::path here = dir / entry;
+        if (last ? fs::is_regular_file(here, ec)
+                 : fs::is_directory(here, ec) && find_loose_file(here, parts, at + 1, out)) {
+            if (last) out = here;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A request as a loose file: every backslash-separated part names one entry; empty,
 // "." and ".." parts name nothing, so no request leaves the folder.
 Located locate_loose(const Pack& pack, std::string_view wanted) {
     Located at;
-    fs::path here = pack.folder;
+    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= wanted.size()) {
         std::size_t end = wanted.find('\\', start);
         if (end == std::string_view::npos) end = wanted.size();
         std::string_view part = wanted.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return at;
-        here = match_entry(here, part);
-        if (here.empty()) return at;
+        parts.push_back(part);
         start = end + 1;
     }
+    fs::path file;
+    if (!find_loose_file(pack.folder, parts, 0, file)) return at;
     std::error_code ec;
-    if (!fs::is_regular_file(here, ec)) return at;
-    uint64_t size = fs::file_size(here, ec);
+    uint64_t size = fs::file_size(file, ec);
     if (ec) return at;
     at.found = true;
-    at.file = here.string();
+    at.file = file.string();
     at.size = size;
     return at;
 }

@@ -10,9 +10,9 @@
 // Loose folder: when there is no pack file at the pack's path but its folder
 // exists, the members are the files in that folder tree (the layout
 // `quildpack extract` writes). A request is then split at its backslashes and
-// every part matches one directory entry, a-z and A-Z alike; where two entries
-// match, the bytewise smallest wins. Such a member starts at offset 0 of its
-// own file.
+// every part matches a directory entry, a-z and A-Z alike; entries that differ
+// only in case are tried in bytewise order and the first file found wins. Such
+// a member starts at offset 0 of its own file.
 #pragma once
 
 #include <array>
