@@ -103,7 +103,6 @@ bool load_sequence(Sequence& seq, const Pack& pack, LoadStatus& status, std::str
         // Missing member: the failure is recorded and the score stays empty; the
         // result still tells whether the pack file itself could be opened.
         set_load_failed(status, "member " + pack_lookup_name(member) + " not found");
-        if (pack_is_loose(pack)) return true;
         std::FILE* f = std::fopen(pack.path.c_str(), "rb");
         if (f) std::fclose(f);
         return f != nullptr;

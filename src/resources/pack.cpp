@@ -227,9 +227,11 @@ void pack_read_directory(Pack& pack, LoadStatus& status) {
     const fs::path path(pack.path);
     if (!fs::exists(path, ec) && !ec) {
         const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-        if (fs::is_directory(folder, ec)) {
-            pack.dir = PackDirectory{};
-            pack.folder = folder.string();
+        Pack loose;
+        loose.path = pack.path;
+        loose.folder = folder.string();
+        if (fs::is_directory(folder, ec) && locate(loose, kLooseScore).found) {
+            pack = std::move(loose);
             return;
         }
     }

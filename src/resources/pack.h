@@ -8,11 +8,11 @@
 // first equal entry wins.
 //
 // Loose folder: when there is no pack file at the pack's path but its folder
-// exists, the members are the files in that folder tree (the layout
-// `quildpack extract` writes). A request is then split at its backslashes and
-// every part matches a directory entry, a-z and A-Z alike; entries that differ
-// only in case are tried in bytewise order and the first file found wins. Such
-// a member starts at offset 0 of its own file.
+// holds the score (quild/run.txt, in any case), the members are the files in
+// that folder tree (the layout `quildpack extract` writes). A request is then split at its
+// backslashes and every part matches a directory entry, a-z and A-Z alike; entries that differ only
+// in case are tried in bytewise order and the first file found wins. Such a member starts at offset
+// 0 of its own file.
 #pragma once
 
 #include <array>
@@ -53,9 +53,13 @@ struct MemberFile {
     uint32_t remaining = 0;
 };
 
+// The member that makes a folder a show: without a pack file, a folder that
+// holds it serves its files as members.
+inline constexpr const char* kLooseScore = "quild\\run.txt";
+
 // Reads the directory of pack.path into pack.dir; failures set load_failed.
-// When there is no file at pack.path but its folder exists, the pack becomes
-// that loose folder (pack.folder) and nothing fails.
+// When there is no file at pack.path but its folder holds kLooseScore, the
+// pack becomes that loose folder (pack.folder) and nothing fails.
 void pack_read_directory(Pack& pack, LoadStatus& status);
 // True when the members come from a folder rather than a pack file.
 inline bool pack_is_loose(const Pack& pack) {

@@ -99,7 +99,7 @@ TEST(LooseFolder, MembersAreFilesMatchedCaseInsensitively) {
                                        dir.path.string());
 }
 
-TEST(LooseFolder, PackFileWinsAndMissingFolderStillFails) {
+TEST(LooseFolder, PackFileWinsAndAFolderWithoutScoreIsNoShow) {
     TempDir dir;
     dir.put("quild/run.txt", "from the folder\n");
     const std::string pack_path = (dir.path / "quild.dat").string();
@@ -114,12 +114,18 @@ TEST(LooseFolder, PackFileWinsAndMissingFolderStillFails) {
     ASSERT_TRUE(pack_load_member(pack, "quild\\run.txt", status, bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "from the pack\n");
 
-    Pack nowhere;
-    nowhere.path = "/nonexistent/folder/quild.dat";
-    LoadStatus failed;
-    pack_read_directory(nowhere, failed);
-    EXPECT_FALSE(pack_is_loose(nowhere));
-    EXPECT_EQ(failed.first_error, "cannot open data pack /nonexistent/folder/quild.dat");
+    // A folder without a pack file and without a score is no show.
+    TempDir no_score;
+    no_score.put("quild/tv/a.jpg", "0123456789");
+    for (const std::string& path :
+         {std::string("/nonexistent/folder/quild.dat"), (no_score.path / "quild.dat").string()}) {
+        Pack nowhere;
+        nowhere.path = path;
+        LoadStatus failed;
+        pack_read_directory(nowhere, failed);
+        EXPECT_FALSE(pack_is_loose(nowhere));
+        EXPECT_EQ(failed.first_error, "cannot open data pack " + path);
+    }
 }
 
 // Every frame of a headless run of the show whose pack path is `pack_path`, at
