@@ -51,6 +51,12 @@ void put(char (&field)[N], const std::string& text) {
 
 }  // namespace
 
+// The show loads before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    loaded_engine();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quild::Engine& engine = loaded_engine();
     FuzzedDataProvider in(data, size);
