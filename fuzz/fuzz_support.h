@@ -26,11 +26,16 @@ inline MemberFile member_of(const uint8_t* data, size_t size) {
     return m;
 }
 
-// One scratch file for this process, rewritten for every input.
+// One scratch file for this process, rewritten for every input: in TMPDIR, else
+// in memory (/dev/shm) where there is one, so that a busy disk does not stall
+// an input past its time limit.
 inline const std::string& scratch_path(const char* stem) {
     static std::string path = [stem] {
-        const char* dir = std::getenv("TMPDIR");
-        std::string p = std::string(dir && *dir ? dir : "/tmp") + "/" + stem + "_XXXXXX";
+        const char* env = std::getenv("TMPDIR");
+        const std::string dir = env && *env                       ? env
+                                : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                                : "/tmp";
+        std::string p = dir + "/" + stem + "_XXXXXX";
         int fd = mkstemp(p.data());
         if (fd < 0) std::abort();
         close(fd);
