@@ -1,11 +1,14 @@
 // quild: plays a show, or renders it headless or to a video file.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 
+#include "app/cycle_log.h"
 #include "app/options.h"
 #include "core/engine.h"
 #include "events/sequence.h"
@@ -13,6 +16,8 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/video/render.h"
 #include "shell/run.h"
+#include "shell/seek.h"
+#include "shell/stop_signal.h"
 #ifdef QUILD_HAVE_SDL
 #include "platform/sdl/sdl_platform.h"
 #endif
@@ -63,9 +68,21 @@ int play(const CliOptions& cli) {
     show.soundtrack = in_data_dir(cli, "brimwhistle.mp3");
     show.preferred_depth = cli.depth;
     show.max_frames = cli.frames;
+    show.start_time = cli.start_time;
+    show.stop_time = cli.end_time;
+    show.loop = cli.loop;
+    if (cli.seek_cache && cli.start_time > 0) {
+        // Snapshots belong to one frame rate: the headless timer's, or the
+        // 10 ms timer of a real display.
+        const int32_t grid_fps = cli.headless && cli.fps > 0 ? cli.fps : 100;
+        show.seek_store = quild::seek_store_directory(engine->pack.path, grid_fps);
+    }
 
     std::unique_ptr<quild::platform::FrameSink> sink;
     std::unique_ptr<quild::platform::Platform> platform;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> cycle_file(nullptr, std::fclose);
+    std::unique_ptr<quild::app::CycleLogSink> cycle_sink;
+    quild::platform::HeadlessPlatform* headless = nullptr;
     if (cli.headless) {
         if (!cli.dump_dir.empty()) {
             std::error_code ec;
@@ -80,7 +97,20 @@ int play(const CliOptions& cli) {
         quild::platform::HeadlessOptions options;
         if (cli.fps > 0) options.fps = cli.fps;
         options.sink = sink.get();
-        platform = std::make_unique<quild::platform::HeadlessPlatform>(options);
+        if (!cli.cycle_log.empty()) {
+            cycle_file.reset(std::fopen(cli.cycle_log.c_str(), "a"));
+            if (!cycle_file) {
+                std::fprintf(stderr, "quild: cannot write %s: %s\n", cli.cycle_log.c_str(),
+                             std::strerror(errno));
+                return 1;
+            }
+            cycle_sink = std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(),
+                                                                    sink.get());
+            options.sink = cycle_sink.get();
+        }
+        auto made = std::make_unique<quild::platform::HeadlessPlatform>(options);
+        headless = made.get();
+        platform = std::move(made);
     } else {
         platform = make_display_platform(cli);
         if (!platform) {
@@ -95,6 +125,10 @@ int play(const CliOptions& cli) {
     }
 
     int status = quild::run_show(*engine, *platform, show);
+    // Frames that could not be written (a full disk) end the run as a failure;
+    // the sink has said which file and why.
+    if (status == 0 && headless && headless->sink_failed()) status = 1;
+    cycle_sink.reset();  // logs the unfinished cycle before the file closes
     if (status == 0 && !cli.record_file.empty() && !write_record(*engine, cli.record_file)) {
         std::fprintf(stderr, "quild: cannot write %s\n", cli.record_file.c_str());
         status = 1;
@@ -105,6 +139,7 @@ int play(const CliOptions& cli) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quild::install_stop_signals();
     CliOptions cli;
     std::string error;
     switch (quild::app::parse_command_line(argc, argv, cli, error)) {

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "app/show_time.h"
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -20,6 +22,11 @@ const char* const kUsage =
     "  --record FILE       write the score, recorded events included, when the show ends\n"
     "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
     "  --depth 32|24|16    ask the display for that depth first\n"
+    "  --start TIME        begin at this show time (seconds, MM:SS or HH:MM:SS, with .mmm)\n"
+    "  --end TIME          end at this show time\n"
+    "  --loop              at the end, begin the show again (window and headless)\n"
+    "  --no-seek-cache     keep no seek snapshots in ~/.cache/quild between runs\n"
+    "  --cycle-log FILE    headless --loop: append frames, frame hash and memory of each cycle\n"
     "  --help, --version\n";
 
 namespace {
@@ -49,9 +56,19 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             options.headless = true;
             continue;
         }
+        if (arg == "--loop") {
+            options.loop = true;
+            continue;
+        }
+        if (arg == "--no-seek-cache") {
+            options.seek_cache = false;
+            continue;
+        }
 
-        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump", "--every",
-                                                     "--render", "--record", "--data", "--depth"};
+        static constexpr const char* kWithValue[] = {"--fps",    "--frames", "--dump",
+                                                     "--every",  "--render", "--record",
+                                                     "--data",   "--depth",  "--start",
+                                                     "--end",    "--cycle-log"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -70,6 +87,10 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             ok = parse_number<uint64_t>(value, options.frames, 1);
         } else if (arg == "--every") {
             ok = parse_number<uint32_t>(value, options.every, 1);
+        } else if (arg == "--start") {
+            ok = parse_show_time(value, options.start_time);
+        } else if (arg == "--end") {
+            ok = parse_show_time(value, options.end_time);
         } else if (arg == "--depth") {
             ok = parse_number<int32_t>(value, options.depth, 16) &&
                  (options.depth == 32 || options.depth == 24 || options.depth == 16);
@@ -79,14 +100,29 @@ CliAction parse_command_line(int argc, const char* const* argv, CliOptions& opti
             if (arg == "--render") options.render_file = value;
             if (arg == "--record") options.record_file = value;
             if (arg == "--data") options.data_dir = value;
+            if (arg == "--cycle-log") options.cycle_log = value;
         }
         if (!ok) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
+            if (arg == "--start" || arg == "--end")
+                error += " (write seconds, MM:SS or HH:MM:SS, e.g. 90, 1:30 or 1:30.250)";
             return CliAction::Bad;
         }
     }
     // Dumping frames only makes sense without a real display.
     if (!options.dump_dir.empty()) options.headless = true;
+    if (options.start_time >= 0 && options.end_time >= 0 && options.end_time <= options.start_time) {
+        error = "--end must come after --start";
+        return CliAction::Bad;
+    }
+    if (!options.cycle_log.empty() && (!options.headless || !options.loop)) {
+        error = "--cycle-log logs the cycles of a --headless --loop run";
+        return CliAction::Bad;
+    }
+    if (!options.render_file.empty() && options.loop) {
+        error = "--loop plays a show again and again; a render has one end";
+        return CliAction::Bad;
+    }
     if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
         error = "--render runs on its own; it takes no --headless, --dump or --record";
         return CliAction::Bad;

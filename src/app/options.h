@@ -17,6 +17,11 @@ struct CliOptions {
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
     int32_t depth = 32;
+    int32_t start_time = -1;  // --start: show time (ms) to begin at
+    int32_t end_time = -1;    // --end: show time (ms) to end at
+    bool loop = false;        // --loop: begin again at the end
+    bool seek_cache = true;   // keep seek snapshots between runs
+    std::string cycle_log;    // --cycle-log: headless --loop, one line per cycle
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };

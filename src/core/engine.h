@@ -37,6 +37,7 @@ struct ClockState {
     int32_t show_time = 0;        // current timeline time (ms)
     int32_t last_show_time = -1;  // show time of the previous timeline frame
     int32_t end_time = -1;        // time of the "end" entry, or -1
+    uint64_t frames = 0;          // timeline frames run so far
 };
 
 struct Engine {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/engine.h"
+#include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
@@ -29,6 +30,10 @@ CreditsState live = kAfterReset;
 // Renders so far, shared by both decks and never reset: every fourth render
 // holds the picture still.
 uint8_t hold_count = 0;
+
+void visit_shared(StateArchive& archive) {
+    archive.value(hold_count);
+}
 
 constexpr uint8_t kNameAKey = 255;
 constexpr uint8_t kNameBKey = 0;
@@ -115,6 +120,8 @@ void effect_quild_credits(uint8_t message, CallRecord& rec) {
     switch (message) {
         case kMsgLoad:
             loaded = load_assets(*rec.engine, kAssets);
+            // Zero as at program start, also for a second engine in one process.
+            hold_count = 0;
             break;
         case kMsgReset:
             live = kAfterReset;
@@ -129,6 +136,7 @@ void effect_quild_credits(uint8_t message, CallRecord& rec) {
             break;
     }
     report_state(rec, live);
+    rec.shared_state = visit_shared;
 }
 
 }  // namespace quild

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
@@ -37,6 +38,10 @@ EndState live{0, 0, 0, 0};
 // Renders during red flashes, shared by both decks and never reset: every
 // other flash frame is dim.
 int32_t flash_count = 0;
+
+void visit_shared(StateArchive& archive) {
+    archive.value(flash_count);
+}
 
 constexpr int32_t kKeyLevel = 128;
 constexpr int32_t kWaveRowOffset = 16;
@@ -219,6 +224,8 @@ void effect_quild_end(uint8_t message, CallRecord& rec) {
     switch (message) {
         case kMsgLoad:
             live = EndState{0, 0, 0, 0};
+            // Zero as at program start, also for a second engine in one process.
+            flash_count = 0;
             check_borrowed(rec.engine->status);
             break;
         case kMsgAdvance:
@@ -234,6 +241,7 @@ void effect_quild_end(uint8_t message, CallRecord& rec) {
             break;
     }
     report_state(rec, live);
+    rec.shared_state = visit_shared;
 }
 
 }  // namespace quild

@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "core/state_archive.h"
 
 namespace quild {
 
@@ -148,7 +151,26 @@ void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler
     }
 }
 
+namespace {
+
+bool already_recorded(const Sequence& seq, int32_t t, std::string_view name,
+                      std::string_view argument) {
+    char n[sizeof(SequenceEntry::name)];
+    char a[sizeof(SequenceEntry::argument)];
+    copy_field(n, kNameChars, name);
+    copy_field(a, kArgumentChars, argument);
+    for (const SequenceEntry* e = &seq.first; e != seq.end; e = e->next) {
+        if (e->recorded && e->time == t && std::strcmp(e->name, n) == 0 &&
+            std::strcmp(e->argument, a) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument) {
+    if (seq.skip_repeats && already_recorded(seq, t, name, argument)) return;
     // The first entry whose successor is at or after t (the end entry counts as
     // time 0); the new event goes right after it, so the first entry stays first.
     SequenceEntry* e = &seq.first;
@@ -161,6 +183,7 @@ void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_v
         copy_field(entry->name, kNameChars, name);
         copy_field(entry->argument, kArgumentChars, argument);
         entry->fired = 1;
+        entry->recorded = 1;
         entry->previous = e;
         entry->next = e->next;
         e->next->previous = entry;
@@ -174,9 +197,15 @@ void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_v
     copy_field(end->name, kNameChars, name);
     copy_field(end->argument, kArgumentChars, argument);
     end->fired = 1;
+    end->recorded = 1;
     blank->previous = end;
     end->next = blank;
     seq.end = blank;
+}
+
+void rewind_sequence(Sequence& seq) {
+    for (SequenceEntry* e = &seq.first; e != seq.end; e = e->next) e->fired = e->recorded;
+    seq.skip_repeats = true;
 }
 
 std::string sequence_to_text(const Sequence& seq) {
@@ -198,6 +227,49 @@ std::string sequence_to_text(const Sequence& seq) {
     }
     text += "EOF\n";
     return text;
+}
+
+void visit_sequence(Sequence& seq, StateArchive& archive) {
+    struct Stored {
+        int32_t time;
+        char name[sizeof(SequenceEntry::name)];
+        char argument[sizeof(SequenceEntry::argument)];
+        uint8_t fired;
+        uint8_t recorded;
+    };
+    std::vector<Stored> entries;
+    if (archive.saving()) {
+        for (const SequenceEntry* e = &seq.first; e != seq.end; e = e->next) {
+            Stored s{};
+            s.time = e->time;
+            std::memcpy(s.name, e->name, sizeof s.name);
+            std::memcpy(s.argument, e->argument, sizeof s.argument);
+            s.fired = e->fired;
+            s.recorded = e->recorded;
+            entries.push_back(s);
+        }
+    }
+    archive.sized(entries);
+    if (archive.saving() || !archive.ok()) return;
+    clear_sequence(seq);
+    for (const Stored& s : entries) {
+        SequenceEntry* e = seq.end;
+        auto* blank = new (std::nothrow) SequenceEntry{};
+        if (!blank) {
+            archive.fail();
+            return;
+        }
+        e->time = s.time;
+        std::memcpy(e->name, s.name, sizeof s.name);
+        std::memcpy(e->argument, s.argument, sizeof s.argument);
+        e->name[sizeof s.name - 1] = '\0';
+        e->argument[sizeof s.argument - 1] = '\0';
+        e->fired = s.fired;
+        e->recorded = s.recorded;
+        blank->previous = e;
+        e->next = blank;
+        seq.end = blank;
+    }
 }
 
 }  // namespace quild

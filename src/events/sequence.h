@@ -16,12 +16,14 @@
 namespace quild {
 
 struct Engine;
+class StateArchive;
 
 struct SequenceEntry {
     int32_t time = 0;
     char name[20] = {};
     char argument[32] = {};
     uint8_t fired = 0;
+    uint8_t recorded = 0;  // inserted by the recorder while the show ran
     SequenceEntry* previous = nullptr;
     SequenceEntry* next = nullptr;
 };
@@ -29,6 +31,9 @@ struct SequenceEntry {
 struct Sequence {
     SequenceEntry first;
     SequenceEntry* end = &first;  // the blank end entry
+    // A looping show replays what it already recorded: the recorder then
+    // leaves out an entry equal to a recorded one (same time, name, argument).
+    bool skip_repeats = false;
 
     Sequence() = default;
     Sequence(const Sequence&) = delete;
@@ -52,6 +57,12 @@ int32_t find_event_time(const Sequence& seq, std::string_view name);
 void skip_until(Sequence& seq, int32_t t);
 void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler);
 void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument);
+// Starts the score anew for a looping show: every loaded entry unfired, every
+// recorded entry kept and fired, the recorder skipping repeats from now on.
+void rewind_sequence(Sequence& seq);
+// Saves or restores every entry (time, name, argument, fired) in list order:
+// which entries have fired and what was recorded are part of a show's state.
+void visit_sequence(Sequence& seq, StateArchive& archive);
 // The sequence as score text (one HH:MM:SS.mmm,name,argument line per entry, then EOF).
 std::string sequence_to_text(const Sequence& seq);
 

@@ -9,6 +9,9 @@
 // On every call the effect writes the size and address of its live state block
 // into the record. The deck model copies each deck's saved block over the live
 // block before a call and back afterwards, so one effect can run on both decks.
+// An effect that also keeps state outside its live block, shared by both decks
+// (a counter that is never reset, an image it changes while drawing), reports a
+// function that visits that state too, so that a snapshot of the show holds it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,9 @@
 namespace quild {
 
 struct Engine;
+class StateArchive;
+
+using SharedStateVisit = void (*)(StateArchive& archive);
 
 enum : uint8_t {
     kMsgLoad = 0,
@@ -55,6 +61,7 @@ struct CallRecord {
     uint8_t deck = 0;               // set by the deck call
     int32_t state_size = 0;         // written by the effect on every call
     void* state = nullptr;          // written by the effect on every call
+    SharedStateVisit shared_state = nullptr;  // written by effects with state outside the block
     Engine* engine = nullptr;       // shared resources: render target, generator, scratch frames, pack
 };
 
@@ -66,6 +73,7 @@ struct EffectRow {
     uint8_t enabled = 0;
     void* state = nullptr;        // filled from the effect's report at load
     int32_t state_size = 0;
+    SharedStateVisit shared_state = nullptr;  // filled from the effect's report at load
 };
 
 }  // namespace quild

@@ -21,6 +21,7 @@ void load_effects(Engine& engine) {
         row.entry(kMsgReset, rec);
         row.state = rec.state;
         row.state_size = rec.state_size > 0 ? rec.state_size : 0;
+        row.shared_state = rec.shared_state;
     }
     load_colour_table(engine);
     load_fader_maps(engine);

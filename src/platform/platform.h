@@ -73,6 +73,22 @@ public:
     // Milliseconds, wrapping at 2^32.
     virtual uint32_t time_ms() = 0;
 
+    // ---- virtual clock: a clock that moves only with frame-timer messages
+    // (headless) lets a seek run timeline frames on the times those messages
+    // would carry without delivering them. A real clock answers 0 / false.
+    // Frame-timer messages per second of the virtual clock, or 0.
+    virtual int32_t virtual_fps() const { return 0; }
+    // The time_ms() the clock will read once `count` more frame-timer messages
+    // have been delivered.
+    virtual bool virtual_time_after(uint64_t count, uint32_t& ms) {
+        (void)count;
+        (void)ms;
+        return false;
+    }
+    // Moves the virtual clock on by `count` frame-timer messages that are never
+    // delivered (the frames a seek ran itself).
+    virtual void skip_timer_messages(uint64_t count) { (void)count; }
+
     // ---- MIDI input
     virtual uint32_t midi_device_count() = 0;
     virtual bool midi_open(uint32_t device, MidiCallback callback, void* user) = 0;

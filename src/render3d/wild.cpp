@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/engine.h"
+#include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
@@ -39,6 +40,21 @@ constexpr std::size_t kInvertedPixels = 76800;  // the top 120 rows of a 640-wid
 
 Object* first_object() {
     return assets.mesh.objects.empty() ? nullptr : &assets.mesh.objects[0];
+}
+
+// The tumbling orientation lives in the mesh, not in the live block, and both
+// decks turn the same mesh; the view-space records carry over between frames
+// for vertices a frame clips.
+void visit_shared(StateArchive& archive) {
+    archive.value(assets.camera);
+    for (Object& object : assets.mesh.objects) {
+        archive.value(object.matrix);
+        archive.fixed(object.records);
+        for (Face& face : object.faces) {
+            archive.value(face.depth);
+            archive.value(face.visible);
+        }
+    }
 }
 
 // The texture pass reads images 1-4 at every frame position.
@@ -153,6 +169,7 @@ WildAssets& wild_assets() {
 
 void effect_quild_wild(uint8_t message, CallRecord& rec) {
     report_state(rec, live);
+    rec.shared_state = visit_shared;
     switch (message) {
         case kMsgLoad:
             load(rec);

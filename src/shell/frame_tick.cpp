@@ -30,6 +30,13 @@ int32_t advance_clock(ClockState& clock, uint32_t now) {
     return static_cast<int32_t>(elapsed + static_cast<uint32_t>(clock.start_offset));
 }
 
+// Ends the show once the timeline reaches the end time. The splash frame
+// tests it too, with the show time still at 0.
+void test_end_time(Engine& engine) {
+    const ClockState& clock = engine.clock;
+    if (clock.end_time != -1 && clock.show_time >= clock.end_time) engine.quit_state = kQuitRequested;
+}
+
 }  // namespace
 
 int32_t tick_count(int32_t last_show_time, int32_t show_time) {
@@ -37,28 +44,36 @@ int32_t tick_count(int32_t last_show_time, int32_t show_time) {
     return show_time / kTickMs - last_show_time / kTickMs;
 }
 
-void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
+int32_t show_time_at(const ClockState& clock, uint32_t now) {
+    if (!clock.started) return clock.start_offset;
+    return static_cast<int32_t>((now - clock.clock_base) + static_cast<uint32_t>(clock.start_offset));
+}
+
+void timeline_frame(Engine& engine, uint32_t now) {
     engine.render_target = engine.frame_buffer.data();
     ClockState& clock = engine.clock;
+    clock.show_time = advance_clock(clock, now);
+    int32_t ticks = tick_count(clock.last_show_time, clock.show_time);
+    clock.last_show_time = clock.show_time;
+    ++clock.frames;
 
+    drain_midi_queue(engine);
+    record_variables(engine);
+    dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
+    // Only the low 8 bits of the count reach the effects (the mixer's advance
+    // message carries a byte).
+    mix_frame(engine, static_cast<uint32_t>(ticks));
+    test_end_time(engine);
+}
+
+void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
+    engine.render_target = engine.frame_buffer.data();
     if (engine.splash_pending) {
         show_splash(engine);
         engine.splash_pending = 0;
+        test_end_time(engine);
     } else {
-        clock.show_time = advance_clock(clock, engine.platform->time_ms());
-        int32_t ticks = tick_count(clock.last_show_time, clock.show_time);
-        clock.last_show_time = clock.show_time;
-
-        drain_midi_queue(engine);
-        record_variables(engine);
-        dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
-        // Only the low 8 bits of the count reach the effects (the mixer's
-        // advance message carries a byte).
-        mix_frame(engine, static_cast<uint32_t>(ticks));
-    }
-
-    if (!engine.splash_pending && clock.end_time != -1 && clock.show_time >= clock.end_time) {
-        engine.quit_state = kQuitRequested;
+        timeline_frame(engine, engine.platform->time_ms());
     }
     present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);
 }

@@ -15,7 +15,9 @@
 #include "mixer/mixer.h"
 #include "resources/pack.h"
 #include "shell/midi_queue.h"
+#include "shell/seek.h"
 #include "shell/shell.h"
+#include "shell/stop_signal.h"
 
 namespace quild {
 
@@ -48,8 +50,15 @@ struct Loop {
         bool frame =
             msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
         if (frame && max_frames != 0 && ++frames >= max_frames) engine.quit_state = kQuitRequested;
+        if (stop_signal() != 0) engine.quit_state = kQuitRequested;
     }
 };
+
+// The run ended at the end time (not by Escape or the window closing).
+bool at_end(const Engine& engine) {
+    const ClockState& clock = engine.clock;
+    return clock.started && clock.end_time != -1 && clock.show_time >= clock.end_time;
+}
 
 int report_load_failure(const Engine& engine) {
     const std::string& error = engine.status.first_error;
@@ -57,10 +66,13 @@ int report_load_failure(const Engine& engine) {
     return 1;
 }
 
-void start_show(Engine& engine) {
+// False when the pack's directory could not be read (nothing else can be).
+bool start_show(Engine& engine) {
     engine.pitch_pixels = engine.surface_pitch >> 2;
     allocate_frames(engine);
+    const bool had_failed = engine.status.load_failed;
     pack_read_directory(engine.pack, engine.status);
+    const bool directory_read = had_failed || !engine.status.load_failed;
     load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
 
     int32_t start = find_event_time(engine.sequence, "start");
@@ -68,6 +80,7 @@ void start_show(Engine& engine) {
     // Playback begins at the "start" entry: everything up to it never fires.
     if (engine.clock.start_offset > 0) skip_until(engine.sequence, engine.clock.start_offset);
     engine.clock.end_time = find_event_time(engine.sequence, "end");
+    return directory_read;
 }
 
 void init_show(Engine& engine) {
@@ -79,6 +92,14 @@ void init_show(Engine& engine) {
     engine.mixer.input = InputRecord{};
     clear_midi_queue(engine.midi_queue);
 }
+
+}  // namespace
+
+void load_show(Engine& engine) {
+    if (start_show(engine)) init_show(engine);
+}
+
+namespace {
 
 void open_midi(Engine& engine, platform::Platform& platform, MidiDevices& midi) {
     midi.count = platform.midi_device_count();
@@ -116,7 +137,7 @@ uint32_t soundtrack_position(int32_t start_offset) {
     return uint32_t(int32_t(bytes));
 }
 
-bool start_soundtrack(Engine& engine, platform::Platform& platform, const ShowOptions& options) {
+bool start_soundtrack(platform::Platform& platform, const ShowOptions& options, int32_t show_time) {
     if (!platform.audio_init(kAudioFrequency)) {
         platform.audio_free();
         std::fprintf(stderr, "quild: cannot initialise the audio output\n");
@@ -128,7 +149,51 @@ bool start_soundtrack(Engine& engine, platform::Platform& platform, const ShowOp
     }
     platform.audio_start();
     platform.audio_play();
-    platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
+    platform.audio_set_position(soundtrack_position(show_time));
+    return true;
+}
+
+// "1:02.345" for messages about show times.
+std::string clock_text(int32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+// Applies --start and --end: brings the end forward and moves the show to the
+// start time. A looping show keeps its state from before the seek (with the
+// end it loops at) to begin each cycle with. False (with a message) when the
+// times do not fit the show.
+bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOptions& options,
+                    SeekCache& cache, int32_t& first_show_time) {
+    ClockState& clock = engine.clock;
+    first_show_time = clock.start_offset;
+    const int32_t end = clock.end_time;
+    if (options.start_time > clock.start_offset && end != -1 && options.start_time > end) {
+        std::fprintf(stderr, "quild: the start time %s is after the end of the show (%s)\n",
+                     clock_text(options.start_time).c_str(), clock_text(end).c_str());
+        return false;
+    }
+    if (options.stop_time >= 0) {
+        if (options.stop_time <= std::max(options.start_time, clock.start_offset)) {
+            std::fprintf(stderr, "quild: the end time %s is not after the start time\n",
+                         clock_text(options.stop_time).c_str());
+            return false;
+        }
+        if (end == -1 || options.stop_time < end) clock.end_time = options.stop_time;
+    }
+    if (options.loop) keep_start_point(engine, cache);
+    if (options.start_time > clock.start_offset) {
+        const SeekReport report = seek_show(engine, platform, options.start_time, &cache);
+        if (!report.ok) {
+            std::fprintf(stderr, "quild: cannot move the show to %s\n",
+                         clock_text(options.start_time).c_str());
+            return false;
+        }
+        if (!cache.error.empty())
+            std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n", cache.error.c_str());
+        first_show_time = report.next_show_time;
+    }
     return true;
 }
 
@@ -154,9 +219,14 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     init_show(engine);
     if (engine.status.load_failed) return report_load_failure(engine);
 
+    SeekCache cache;
+    cache.directory = options.seek_store;
+    int32_t first_show_time = 0;
+    if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
+
     MidiDevices midi;
     open_midi(engine, platform, midi);
-    if (!start_soundtrack(engine, platform, options)) {
+    if (!start_soundtrack(platform, options, first_show_time)) {
         close_midi(platform, midi);
         return 1;
     }
@@ -164,7 +234,16 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     // The window is already gone when the splash loop saw the quit message.
     if (!loop.quit_received) {
         more = loop.fetch(msg);
-        while (more && engine.quit_state != kQuitRequested) {
+        while (more) {
+            if (engine.quit_state == kQuitRequested) {
+                if (!options.loop || !at_end(engine)) break;
+                // Looping: the show begins again, soundtrack and all.
+                if (!restart_show(engine, cache)) {
+                    std::fprintf(stderr, "quild: cannot start the show again\n");
+                    break;
+                }
+                platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
+            }
             loop.dispatch(msg);
             more = loop.fetch(msg);
         }

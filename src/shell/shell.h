@@ -9,6 +9,7 @@
 namespace quild {
 
 struct Engine;
+struct ClockState;
 
 inline constexpr const char* kCaption = "ORVANE QUILD";
 
@@ -36,6 +37,12 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
 // Runs one frame: splash on the first call, then clock, MIDI drain, variable
 // recorder, due events, mixer, end test; finally presents into `surface`.
 void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode);
+// One timeline frame with the millisecond clock reading `now`, without
+// presenting it: clock, MIDI drain, variable recorder, due events, mixer, end
+// test. A seek runs these on a clock of its own.
+void timeline_frame(Engine& engine, uint32_t now);
+// The show time a timeline frame with the clock reading `now` would have.
+int32_t show_time_at(const ClockState& clock, uint32_t now);
 // 20 ms boundaries crossed between two show times (0 before the first frame,
 // when `last_show_time` is -1).
 int32_t tick_count(int32_t last_show_time, int32_t show_time);

@@ -8,15 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "core/engine.h"
-#include "platform/headless/frame_sink.h"
-#include "platform/headless/headless_platform.h"
-#include "shell/run.h"
+#include "showkit/reference_run.h"
 
 namespace quild {
 namespace {
@@ -29,27 +22,11 @@ uint64_t fnv1a(const uint64_t* values, size_t count) {
 }
 
 TEST(DefaultShowFrames, EveryFrameAtFiftyFramesPerSecond) {
-    char pattern[] = "/tmp/show_frames_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    const std::string dir = made;
-    const std::string command =
-        std::string(QUILD_BINARY_DIR) + "/showkit --no-audio " + dir + " 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "showkit failed or is not built";
+    const testing::ReferenceRun& reference = testing::reference_run();
+    ASSERT_FALSE(reference.dir.empty());
+    ASSERT_EQ(reference.run.status, 0) << "showkit failed or is not built";
 
-    auto engine = std::make_unique<Engine>();
-    engine->pack.path = dir + "/quild.dat";
-    platform::HashSink sink;
-    platform::HeadlessOptions headless;
-    headless.fps = 50;
-    headless.sink = &sink;
-    platform::HeadlessPlatform platform(headless);
-    ShowOptions options;
-    options.soundtrack = dir + "/none.mp3";
-    ASSERT_EQ(run_show(*engine, platform, options), 0) << engine->status.first_error;
-    std::system(("rm -rf " + dir).c_str());
-
-    const std::vector<uint64_t>& hashes = sink.hashes();
+    const std::vector<uint64_t>& hashes = reference.run.hashes;
     ASSERT_EQ(hashes.size(), 9402u);
     // Hash of each run of 1,000 frames (20 s of show), then of all of them.
     const uint64_t kBlocks[] = {

@@ -179,8 +179,19 @@ void HeadlessPlatform::post_quit(int32_t code) {
 }
 
 uint32_t HeadlessPlatform::time_ms() {
-    uint64_t elapsed = timers_delivered_ * 1000u / uint64_t(options_.fps);
-    return options_.clock_start + uint32_t(elapsed) + clock_extra_;
+    uint32_t ms = 0;
+    virtual_time_after(0, ms);
+    return ms;
+}
+
+bool HeadlessPlatform::virtual_time_after(uint64_t count, uint32_t& ms) {
+    uint64_t elapsed = (timers_delivered_ + count) * 1000u / uint64_t(options_.fps);
+    ms = options_.clock_start + uint32_t(elapsed) + clock_extra_;
+    return true;
+}
+
+void HeadlessPlatform::skip_timer_messages(uint64_t count) {
+    timers_delivered_ += count;
 }
 
 void HeadlessPlatform::inject(Message msg) {

@@ -81,6 +81,9 @@ class HeadlessPlatform : public Platform {
     bool get_message(Message& msg) override;
     void post_quit(int32_t code) override;
     uint32_t time_ms() override;
+    int32_t virtual_fps() const override { return options_.fps; }
+    bool virtual_time_after(uint64_t count, uint32_t& ms) override;
+    void skip_timer_messages(uint64_t count) override;
 
     uint32_t midi_device_count() override;
     bool midi_open(uint32_t device, MidiCallback callback, void* user) override;

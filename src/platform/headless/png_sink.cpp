@@ -1,7 +1,11 @@
-// The PNG frame sink: every K-th presented frame as an RGB PNG file.
+// The PNG frame sink: every K-th presented frame as an RGB PNG file. Each file
+// is written under a temporary name and renamed once complete, so a full disk
+// never leaves a cut picture under a frame's name.
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/headless/frame_sink.h"
@@ -13,11 +17,18 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 
+// libpng's own messages would add a second line to ours; its errors only
+// return to the setjmp point.
+void png_fail(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void png_quiet(png_structp, png_const_charp) {}
+
 bool write_png(const std::string& path, const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                std::vector<uint8_t>& rgb_row) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
@@ -49,9 +60,16 @@ class PngSink : public FrameSink {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06llu.png",
                       static_cast<unsigned long long>(frame_index));
-        std::string path = directory_ + name;
-        if (write_png(path, pixels, pitch, display_mode, rgb_row_)) return true;
-        std::fprintf(stderr, "quild: cannot write %s\n", path.c_str());
+        const std::string path = directory_ + name;
+        const std::string temporary = path + ".part";
+        errno = 0;
+        if (write_png(temporary, pixels, pitch, display_mode, rgb_row_) &&
+            std::rename(temporary.c_str(), path.c_str()) == 0)
+            return true;
+        const int error = errno;
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "quild: cannot write %s%s%s\n", path.c_str(), error ? ": " : "",
+                     error ? std::strerror(error) : "");
         return false;
     }
 

@@ -1,0 +1,42 @@
+// The score as an author wrote it, line by line: every line the engine would
+// read but cannot act on, and a summary of what the score uses.
+//
+// The engine ignores unknown names without a word; a show with a misspelt
+// effect simply shows nothing new at that moment. This check names each such
+// line (with the nearest known name when there is one close enough): times
+// that are not HH:MM:SS.mmm, unknown events, deck words, effects, transitions,
+// mixer actions and variables, names and arguments too long for an entry,
+// entries after "end", and a score without "start" or "end".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quild {
+
+struct ScoreProblem {
+    int32_t line = 0;  // 1-based line number; 0 for the score as a whole
+    std::string text;
+};
+
+struct ScoreSummary {
+    int32_t start_time = -1;                   // the "start" entry's time, or -1
+    int32_t end_time = -1;                     // the "end" entry's time, or -1
+    std::map<std::string, int32_t> events;     // entries by event name
+    std::set<std::string> effects;             // effect names put on a deck
+    std::set<std::string> transitions;         // transition names chosen
+};
+
+// Checks the score text (the bytes of the score member). `effects` are the
+// names of the enabled effects of the effect table.
+void check_score(std::string_view text, const std::vector<std::string>& effects,
+                 std::vector<ScoreProblem>& problems, ScoreSummary& summary);
+
+// The closest of `names` to `word` when it is a plausible misspelling, else "".
+std::string nearest_name(std::string_view word, const std::vector<std::string>& names);
+
+}  // namespace quild

@@ -1,0 +1,189 @@
+#include "shell/seek.h"
+
+#include <algorithm>
+
+#include "core/engine.h"
+#include "core/show_state.h"
+#include "core/state_archive.h"
+#include "events/sequence.h"
+#include "shell/seek_store.h"
+#include "shell/shell.h"
+#include "shell/stop_signal.h"
+
+namespace quild {
+namespace {
+
+constexpr uint32_t kGridStepMs = 10;  // the seek clock on a real clock: the 10 ms frame timer
+
+bool take_point(Engine& engine, SeekPoint& point) {
+    point.show_time = engine.clock.show_time;
+    point.frames = engine.clock.frames;
+    point.file.clear();
+    return pack_snapshot(save_show_state(engine), point.packed);
+}
+
+bool restore_point(Engine& engine, SeekPoint& point) {
+    std::vector<uint8_t> raw;
+    if (!point.packed.empty()) {
+        if (!unpack_snapshot(point.packed, raw)) return false;
+    } else {
+        SeekPoint stored = point;
+        if (!load_seek_point(stored) || !unpack_snapshot(stored.packed, raw)) return false;
+    }
+    return restore_show_state(engine, raw.data(), raw.size());
+}
+
+void list_directory(SeekCache& cache) {
+    if (cache.listed) return;
+    cache.listed = true;
+    if (cache.directory.empty()) return;
+    for (SeekPoint& stored : list_seek_points(cache.directory)) {
+        const bool known = std::any_of(cache.points.begin(), cache.points.end(), [&](const SeekPoint& p) {
+            return p.show_time == stored.show_time && p.frames == stored.frames;
+        });
+        if (!known) cache.points.push_back(std::move(stored));
+    }
+    std::sort(cache.points.begin(), cache.points.end(),
+              [](const SeekPoint& a, const SeekPoint& b) { return a.show_time < b.show_time; });
+}
+
+// The latest snapshot before `target` that the show can move to: on a virtual
+// clock only one that lies ahead of where the show stands.
+SeekPoint* best_point(SeekCache& cache, const Engine& engine, int32_t target, bool virtual_clock) {
+    SeekPoint* best = nullptr;
+    for (SeekPoint& p : cache.points) {
+        if (p.show_time >= target) break;
+        if (virtual_clock && p.frames < engine.clock.frames) continue;
+        best = &p;
+    }
+    return best;
+}
+
+// One snapshot per interval of show time, counted from the "start" entry.
+bool point_due(const SeekCache& cache, const ClockState& clock) {
+    if (cache.interval_ms <= 0) return false;
+    const int32_t since = clock.show_time - clock.start_offset;
+    if (since < cache.interval_ms) return false;
+    const int32_t slot = since / cache.interval_ms;
+    for (const SeekPoint& p : cache.points) {
+        if ((p.show_time - clock.start_offset) / cache.interval_ms == slot) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void keep_seek_point(Engine& engine, SeekCache& cache) {
+    SeekPoint point;
+    if (!take_point(engine, point)) return;
+    point.on_grid = cache.history_on_grid;
+    if (point.on_grid && !cache.directory.empty()) {
+        std::string error;
+        if (store_seek_point(cache.directory, point, error)) {
+            // Read back from the file when needed: a long show's snapshots
+            // need not all sit in memory.
+            point.packed = std::vector<uint8_t>();
+        } else {
+            cache.error = error;
+            cache.directory.clear();  // one warning, then memory only
+        }
+    }
+    auto at = std::upper_bound(
+        cache.points.begin(), cache.points.end(), point.show_time,
+        [](int32_t t, const SeekPoint& p) { return t < p.show_time; });
+    cache.points.insert(at, std::move(point));
+}
+
+void keep_start_point(Engine& engine, SeekCache& cache) {
+    cache.has_start = take_point(engine, cache.start);
+}
+
+bool restore_start_point(Engine& engine, SeekCache& cache) {
+    if (!cache.has_start || !restore_point(engine, cache.start)) return false;
+    cache.history_on_grid = true;
+    return true;
+}
+
+bool restart_show(Engine& engine, SeekCache& cache) {
+    std::vector<uint8_t> score;
+    StateArchive saving(score);
+    visit_sequence(engine.sequence, saving);
+    if (!restore_start_point(engine, cache)) return false;
+    StateArchive restoring(score.data(), score.size());
+    visit_sequence(engine.sequence, restoring);
+    if (!restoring.complete()) return false;
+    rewind_sequence(engine.sequence);
+    if (engine.clock.start_offset > 0) skip_until(engine.sequence, engine.clock.start_offset);
+    return true;
+}
+
+SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t target,
+                     SeekCache* cache) {
+    SeekReport report;
+    ClockState& clock = engine.clock;
+    const bool virtual_clock = platform.virtual_fps() > 0;
+
+    // Where the show stands: it can go on from there when that is before the
+    // target; a snapshot is better when it lies further on.
+    const bool can_continue = !clock.started || clock.last_show_time < target;
+    SeekPoint* point = nullptr;
+    if (cache) {
+        list_directory(*cache);
+        point = best_point(*cache, engine, target, virtual_clock);
+        if (point && can_continue && clock.started && point->show_time <= clock.last_show_time)
+            point = nullptr;
+    }
+    if (point) {
+        const bool started = clock.started;
+        const uint32_t base = clock.clock_base;
+        const uint64_t frames_before = clock.frames;
+        const int32_t end_time = clock.end_time;  // this run's, whatever run took the snapshot
+        uint32_t first_base = 0;
+        if (virtual_clock && !started) platform.virtual_time_after(1, first_base);
+        if (!restore_point(engine, *point)) return report;
+        clock.end_time = end_time;
+        if (virtual_clock) {
+            // The snapshot's frames were never delivered by this platform.
+            platform.skip_timer_messages(point->frames - frames_before);
+            clock.clock_base = started ? base : first_base;
+        }
+        cache->history_on_grid = point->on_grid;
+        report.restored_from = point->show_time;
+    } else if (!can_continue) {
+        // Behind the show and no snapshot: from the beginning.
+        if (virtual_clock || !cache || !restore_start_point(engine, *cache)) return report;
+    }
+
+    uint32_t grid_now = 0;
+    if (!virtual_clock) {
+        grid_now = clock.started ? clock.clock_base + uint32_t(clock.last_show_time - clock.start_offset) +
+                                       kGridStepMs
+                                 : platform.time_ms();
+    }
+    uint32_t now = 0;
+    for (;;) {
+        if (virtual_clock) {
+            platform.virtual_time_after(1, now);
+        } else {
+            now = grid_now;
+        }
+        if (show_time_at(clock, now) >= target || engine.quit_state != 0 || stop_signal() != 0)
+            break;
+        timeline_frame(engine, now);
+        ++report.frames_run;
+        if (virtual_clock) {
+            platform.skip_timer_messages(1);
+        } else {
+            grid_now += kGridStepMs;
+        }
+        if (cache && point_due(*cache, clock)) keep_seek_point(engine, *cache);
+    }
+    report.next_show_time = show_time_at(clock, now);
+    // On a real clock the next frame comes at the real time: move the clock's
+    // base so that it gets the show time the seek stopped before.
+    if (!virtual_clock && clock.started) clock.clock_base += platform.time_ms() - now;
+    report.ok = true;
+    return report;
+}
+
+}  // namespace quild

@@ -1,0 +1,185 @@
+#include "shell/seek_store.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace quild {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'N', 'P'};
+constexpr uint32_t kLayout = 1;
+constexpr size_t kHeaderBytes = sizeof kMagic + 4 + 8;
+constexpr int kLevel = 1;  // fast: a snapshot packs in about 20 ms to about 1 MB
+constexpr size_t kKeptShows = 4;  // show directories kept beside the newest
+
+uint64_t mix(uint64_t h, uint64_t word) {
+    h ^= word;
+    h *= 0x100000001b3ull;
+    h ^= h >> 29;
+    return h;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bytes.clear();
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Removes the least recently used show directories beside `directory`.
+void prune_siblings(const fs::path& directory) {
+    std::error_code ec;
+    std::vector<std::pair<fs::file_time_type, fs::path>> shows;
+    for (const auto& entry : fs::directory_iterator(directory.parent_path(), ec)) {
+        if (!entry.is_directory(ec) || entry.path() == directory) continue;
+        shows.emplace_back(entry.last_write_time(ec), entry.path());
+    }
+    if (shows.size() <= kKeptShows) return;
+    std::sort(shows.begin(), shows.end());
+    for (size_t i = 0; i + kKeptShows < shows.size(); ++i) fs::remove_all(shows[i].second, ec);
+}
+
+}  // namespace
+
+bool pack_snapshot(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed) {
+    packed.resize(kHeaderBytes + ZSTD_compressBound(raw.size()));
+    std::memcpy(packed.data(), kMagic, sizeof kMagic);
+    const uint32_t layout = kLayout;
+    const uint64_t size = raw.size();
+    std::memcpy(packed.data() + sizeof kMagic, &layout, 4);
+    std::memcpy(packed.data() + sizeof kMagic + 4, &size, 8);
+    const size_t n = ZSTD_compress(packed.data() + kHeaderBytes, packed.size() - kHeaderBytes,
+                                   raw.data(), raw.size(), kLevel);
+    if (ZSTD_isError(n)) return false;
+    packed.resize(kHeaderBytes + n);
+    return true;
+}
+
+bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& raw) {
+    if (packed.size() < kHeaderBytes || std::memcmp(packed.data(), kMagic, sizeof kMagic) != 0)
+        return false;
+    uint32_t layout = 0;
+    uint64_t size = 0;
+    std::memcpy(&layout, packed.data() + sizeof kMagic, 4);
+    std::memcpy(&size, packed.data() + sizeof kMagic + 4, 8);
+    if (layout != kLayout || size > (uint64_t(1) << 31)) return false;
+    raw.resize(size_t(size));
+    const size_t n = ZSTD_decompress(raw.data(), raw.size(), packed.data() + kHeaderBytes,
+                                     packed.size() - kHeaderBytes);
+    return !ZSTD_isError(n) && n == raw.size();
+}
+
+bool store_seek_point(const std::string& directory, SeekPoint& point, std::string& error) {
+    std::error_code ec;
+    const bool fresh = !fs::exists(directory, ec);
+    fs::create_directories(directory, ec);
+    if (ec) {
+        error = "cannot create " + directory + ": " + ec.message();
+        return false;
+    }
+    if (fresh) prune_siblings(directory);
+    char name[64];
+    std::snprintf(name, sizeof name, "%09" PRId32 "-%" PRIu64 ".snap", point.show_time,
+                  point.frames);
+    const fs::path final_path = fs::path(directory) / name;
+    const fs::path temporary = fs::path(directory) / (std::string(name) + ".part");
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(point.packed.data(), 1, point.packed.size(), f) == point.packed.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) fs::rename(temporary, final_path, ec);
+    if (!ok || ec) {
+        error = "cannot write " + final_path.string();
+        fs::remove(temporary, ec);
+        return false;
+    }
+    point.file = final_path.string();
+    return true;
+}
+
+bool load_seek_point(SeekPoint& point) {
+    return !point.file.empty() && read_file(point.file, point.packed);
+}
+
+std::vector<SeekPoint> list_seek_points(const std::string& directory) {
+    std::vector<SeekPoint> points;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec)) {
+        const std::string name = entry.path().filename().string();
+        int32_t show_time = 0;
+        uint64_t frames = 0;
+        char tail[8] = {};
+        if (std::sscanf(name.c_str(), "%9" SCNd32 "-%" SCNu64 ".%5s", &show_time, &frames, tail) !=
+                3 ||
+            std::strcmp(tail, "snap") != 0)
+            continue;
+        SeekPoint point;
+        point.show_time = show_time;
+        point.frames = frames;
+        point.file = entry.path().string();
+        points.push_back(std::move(point));
+    }
+    std::sort(points.begin(), points.end(),
+              [](const SeekPoint& a, const SeekPoint& b) { return a.show_time < b.show_time; });
+    return points;
+}
+
+uint64_t file_fingerprint(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    uint64_t h = 0xcbf29ce484222325ull;
+    uint64_t total = 0;
+    static thread_local uint8_t chunk[1 << 16];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, chunk + i, 8);
+            h = mix(h, word);
+        }
+        for (; i < n; ++i) h = mix(h, chunk[i]);
+        total += n;
+    }
+    std::fclose(f);
+    return mix(h, total);
+}
+
+std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps) {
+    std::string root;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
+        root = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        root = std::string(home) + "/.cache";
+    } else {
+        return {};
+    }
+    const uint64_t pack = file_fingerprint(pack_path);
+    const uint64_t build = file_fingerprint("/proc/self/exe");
+    if (pack == 0 || build == 0) return {};
+    uint64_t key = mix(mix(mix(0xcbf29ce484222325ull, pack), build), uint64_t(grid_fps));
+    key = mix(key, kLayout);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016" PRIx64, key);
+    return (fs::path(root) / "quild" / "seek" / name).string();
+}
+
+}  // namespace quild

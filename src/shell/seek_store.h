@@ -1,0 +1,31 @@
+// Snapshots of a show's state on disk and in memory: compression, file
+// layout, and the directory that belongs to one show on one build.
+//
+// A snapshot file is named by the show time and frame count it was taken at
+// ("000062340-6235.snap") and holds a short header (magic, layout version, raw
+// size) and the zstd-compressed state. Files are written under a temporary
+// name and renamed, so a reader never sees half a snapshot.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/seek.h"
+
+namespace quild {
+
+bool pack_snapshot(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed);
+bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& raw);
+
+// Writes `point.packed` into `directory`; sets point.file. False with `error`.
+bool store_seek_point(const std::string& directory, SeekPoint& point, std::string& error);
+// Reads point.packed from point.file.
+bool load_seek_point(SeekPoint& point);
+// Every snapshot file in `directory`, with packed left empty, by show time.
+std::vector<SeekPoint> list_seek_points(const std::string& directory);
+
+// 64-bit hash of a file's bytes and of its size; 0 when it cannot be read.
+uint64_t file_fingerprint(const std::string& path);
+
+}  // namespace quild
