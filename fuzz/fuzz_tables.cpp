@@ -52,14 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = quild::fuzz::scratch_path("quild_fuzz_tables");
     quild::fuzz::write_pack(path, {{"coltab.dat", table}, {map_name, map}});
 
-    auto engine = std::make_unique<quild::Engine>();
+    // One engine for every input, its frames and buffers made once: only the
+    // tables are loaded anew.
+    static quild::Engine* engine = [] {
+        auto* e = new quild::Engine;
+        quild::allocate_frames(*e);
+        e->mixer.effects = {{quild::effect_black, "black", 1}};
+        quild::init_mixer_buffers(*e);
+        return e;
+    }();
+    engine->status = quild::LoadStatus{};
+    engine->pack = quild::Pack{};
     engine->pack.path = path;
     quild::pack_read_directory(engine->pack, engine->status);
-    quild::allocate_frames(*engine);
-    engine->mixer.effects = {{quild::effect_black, "black", 1}};
     quild::load_effects(*engine);
     if (engine->status.load_failed) return 0;  // a show would stop here
-    quild::init_mixer_buffers(*engine);
     quild::reset_mixer_state(*engine);
     quild::assign_effect(*engine, "downup", "black");
     quild::MixerState& state = engine->mixer.state;
