@@ -86,20 +86,22 @@ void load_image(const Pack& pack, LoadStatus& status, std::string_view name, Ima
     load_member(pack, status, upper_case(name), out, ImageExpect{});
 }
 
-std::string image_size_refusal(const ImageExpect& limit, uint64_t width, uint64_t height) {
+std::string image_size_refusal(const ImageExpect& limit, uint8_t kind, uint64_t width,
+                               uint64_t height, bool* mismatch) {
+    *mismatch = false;
     const bool wide = limit.max_width > 0 && width > uint64_t(limit.max_width);
     const bool tall = limit.max_height > 0 && height > uint64_t(limit.max_height);
-    const std::string claimed =
-        "picture of " + std::to_string(width) + " x " + std::to_string(height);
     if (wide || tall) {
-        const std::string w = std::to_string(limit.max_width), h = std::to_string(limit.max_height);
-        const std::string most = limit.max_width > 0 && limit.max_height > 0 ? w + " x " + h
-                                 : limit.max_width > 0                       ? w + " wide"
-                                                                             : h + " tall";
-        return claimed + " is too large: at most " + most + " for this member";
+        *mismatch = true;
+        Image claimed;
+        claimed.kind = kind;
+        claimed.width = int32_t(width);
+        claimed.height = int32_t(height);
+        return describe_mismatch(claimed, limit);
     }
     if (width * height > kMaxImagePixels)
-        return claimed + " is too large: at most " + std::to_string(kMaxImagePixels) + " pixels";
+        return "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " is too large: at most " + std::to_string(kMaxImagePixels) + " pixels";
     return {};
 }
 

@@ -78,9 +78,13 @@ bool image_matches(const Image& image, const ImageExpect& expect);
 // "expected a grey image of 320 x 10240, got colour 640 x 480"
 std::string describe_mismatch(const Image& image, const ImageExpect& expect);
 
-// Empty when a picture of width x height fits `limit` (its maximum sizes and
-// kMaxImagePixels); else why not: "picture of W x H is larger than ...".
-std::string image_size_refusal(const ImageExpect& limit, uint64_t width, uint64_t height);
+// Why a picture whose header claims `kind` and width x height must not be
+// decoded for `limit`, or empty. Above the limit's maximum sizes it is the text
+// a decoded picture of that size would get ("expected a grey image of 480 x
+// 480, got grey 640 x 480") and *mismatch is set; above kMaxImagePixels it is
+// "picture of W x H is too large: at most 16777216 pixels".
+std::string image_size_refusal(const ImageExpect& limit, uint8_t kind, uint64_t width,
+                               uint64_t height, bool* mismatch);
 
 // Decoders over an open member (its bytes from the current position, at most
 // member.remaining of them); they never read past it and do not close it. A

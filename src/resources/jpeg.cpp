@@ -132,12 +132,16 @@ void limit_scans(j_common_ptr common) {
     }
 }
 
-// Whether the header's picture fits `limit`; else the refusal goes to `message`.
+// 0 when the header's picture fits `limit`; else the refusal goes to `message`
+// and the result is -3 (larger than the limit) or -4 (larger than any picture).
 // Its text lives only in here, out of reach of libjpeg's jumps.
-bool header_fits(const jpeg_decompress_struct& cinfo, const ImageExpect& limit, char* message) {
-    const std::string refusal = image_size_refusal(limit, cinfo.image_width, cinfo.image_height);
+int header_fits(const jpeg_decompress_struct& cinfo, const ImageExpect& limit, char* message) {
+    const uint8_t kind = cinfo.num_components == 1 ? kImageGrey : kImageColour;
+    bool mismatch = false;
+    const std::string refusal =
+        image_size_refusal(limit, kind, cinfo.image_width, cinfo.image_height, &mismatch);
     std::snprintf(message, JMSG_LENGTH_MAX, "%s", refusal.c_str());
-    return refusal.empty();
+    return refusal.empty() ? 0 : mismatch ? -3 : -4;
 }
 
 // After a member that ended without its end marker: true when every scan the
@@ -160,12 +164,13 @@ bool scans_complete(const jpeg_decompress_struct& cinfo, const MemberSource& src
 // Runs the decoder. Holds no objects with destructors, so a longjmp out of
 // libjpeg back to the setjmp below skips nothing. Returns 1 on success, 0 after
 // a libjpeg error, -1 for an unsupported colour space, -2 for a picture too
-// large or an allocation failure, -3 for a header larger than `limit`.
+// large or an allocation failure, -3 for a header larger than `limit`, -4 for
+// one larger than any picture may be.
 int run_decoder(jpeg_decompress_struct& cinfo, ErrorManager& err, const ImageExpect& limit,
                 Image& out, std::vector<uint8_t>& line) {
     if (setjmp(err.jump)) return 0;
     jpeg_read_header(&cinfo, TRUE);
-    if (!header_fits(cinfo, limit, err.message)) return -3;
+    if (const int refused = header_fits(cinfo, limit, err.message)) return refused;
     cinfo.do_fancy_upsampling = FALSE;
     cinfo.quantize_colors = FALSE;
     jpeg_start_decompress(&cinfo);
@@ -266,6 +271,8 @@ int decode_jpeg(MemberFile& member, const ImageExpect& limit, Image& out, std::s
         else if (result == -1)
             *error = "cannot decode JPEG (colour space is neither grey nor RGB)";
         else if (result == -3)
+            *error = err.message;
+        else if (result == -4)
             *error = std::string("cannot decode JPEG (") + err.message + ")";
         else
             *error = "cannot decode JPEG (picture too large)";

@@ -160,9 +160,9 @@ int decode_tga(MemberFile& member, const ImageExpect& limit, Image& out, std::st
     if (h.width == 0 || h.height == 0)
         return fail(error, "TGA has zero size " + std::to_string(h.width) + " x " +
                                std::to_string(h.height));
-    const std::string kind = unsupported(h);
-    if (!kind.empty())
-        return fail(error, kind +
+    const std::string layout = unsupported(h);
+    if (!layout.empty())
+        return fail(error, layout +
                                " is not supported: store it as uncompressed 8-bit grey, "
                                "8-bit colour-mapped, or 24- or 32-bit true colour");
 
@@ -177,8 +177,11 @@ int decode_tga(MemberFile& member, const ImageExpect& limit, Image& out, std::st
         return fail(error, "TGA type " + std::to_string(h.type) + " of " + std::to_string(h.width) +
                                " x " + std::to_string(h.height) + " needs " + std::to_string(need) +
                                " bytes, member has " + std::to_string(size));
-    const std::string refusal = image_size_refusal(limit, uint64_t(h.width), uint64_t(h.height));
-    if (!refusal.empty()) return fail(error, "TGA " + refusal);
+    const uint8_t kind = h.type == 3 ? kImageGrey : h.type == 2 ? kImageColour : 0;
+    bool mismatch = false;
+    const std::string refusal =
+        image_size_refusal(limit, kind, uint64_t(h.width), uint64_t(h.height), &mismatch);
+    if (!refusal.empty()) return fail(error, mismatch ? refusal : "TGA " + refusal);
 
     Image decoded;
     try {

@@ -159,7 +159,7 @@ TEST(ImageLayouts, TgaKindsJpegEndsAndSizeLimits) {
          any, refused("A.TGA: colour-mapped TGA with 15-bit palette entries (type 1) is not supported")},
         {"TGA wider than its member may be", "A.TGA",
          Tga{.width = 3, .height = 1, .pixels = {1, 2, 3}}.bytes(), expect_exact(kImageGrey, 2, 1),
-         refused("A.TGA: TGA picture of 3 x 1 is too large: at most 2 x 1 for this member")},
+         refused("A.TGA: expected a grey image of 2 x 1, got grey 3 x 1")},
         {"baseline without end marker", "A.JPG", without_end_marker(baseline), any,
          colour(48, 40, whole_baseline.colour)},
         {"progressive without end marker", "A.JPG", without_end_marker(progressive), any,
@@ -173,8 +173,7 @@ TEST(ImageLayouts, TgaKindsJpegEndsAndSizeLimits) {
          refused("A.JPG: cannot decode JPEG (Premature end of the member: scan data incomplete)")},
         {"JPEG taller than its member may be", "A.JPG", baseline,
          ImageExpect{kImageColour, 0, 0, 48, 39},
-         refused("A.JPG: cannot decode JPEG (picture of 48 x 40 is too large: at most 48 x 39 for "
-                 "this member)")},
+         refused("A.JPG: expected a colour image of at most 48 x 39, got colour 48 x 40")},
         {"JPEG claiming more than any picture may be", "A.JPG",
          with_frame_size(progressive, 60000, 60000), any,
          refused("A.JPG: cannot decode JPEG (picture of 60000 x 60000 is too large: at most "
