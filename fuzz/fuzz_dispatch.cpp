@@ -1,6 +1,7 @@
 // dispatch_event with arbitrary names and arguments on a running engine: the
-// default show's effects loaded once, decks assigned from the input, frames
-// mixed between the events.
+// default show's effects loaded once, decks assigned from the input, a frame
+// mixed between the events and one after them (two frames of two effects are
+// what an input may cost within its time limit under the sanitizers).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         in.ConsumeIntegral<uint8_t>());
                 break;
             default:
-                if (frames++ < 2) quild::mix_frame(engine, in.ConsumeIntegral<uint8_t>());
+                if (frames++ < 1) quild::mix_frame(engine, in.ConsumeIntegral<uint8_t>());
                 break;
         }
     }

@@ -1,6 +1,6 @@
 // A whole show: the input is the score of a small valid pack (colour table,
 // start-up image, one fader map), run headless from display set-up to the
-// end, at most 16 frames at 25 frames per second of virtual time. The effect
+// end, at most 8 frames at 12 frames per second of virtual time. The effect
 // table holds "black" only, so that every input runs in milliseconds; the
 // effects are the dispatch target's.
 #include <cstdint>
@@ -49,11 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine->pack.path = path;
     engine->mixer.effects = {{quild::effect_black, "black", 1}};
     quild::platform::HeadlessOptions headless;
-    headless.fps = 25;
+    headless.fps = 12;
     quild::platform::HeadlessPlatform platform(headless);
     quild::ShowOptions options;
     options.soundtrack = "/nonexistent/none.mp3";
-    options.max_frames = 16;
+    options.max_frames = 8;
     quild::run_show(*engine, platform, options);
     return 0;
 }
