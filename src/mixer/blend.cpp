@@ -19,7 +19,9 @@
 // GCC's AVX-512 intrinsics start some results from a deliberately undefined
 // register, which it then reports as maybe uninitialised when inlined here.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>

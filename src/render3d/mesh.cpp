@@ -13,15 +13,12 @@ constexpr int64_t kVertexEntryBytes = 20;
 constexpr int64_t kFaceEntryBytes = 8;
 constexpr int64_t kObjectHeaderBytes = 8;
 
-// Reads exactly `size` bytes of the member; false when the member holds fewer
-// or the file ends early.
-bool read_exact(MemberFile& member, void* out, std::size_t size) {
-    if (size > member.remaining || member.file == nullptr) return false;
-    if (size == 0) return true;
-    std::size_t got = std::fread(out, 1, size, member.file);
-    member.remaining -= uint32_t(got);
-    return got == size;
-}
+// Largest counts a mesh may declare. Faces index vertices with 16 bits, so a
+// vertex past 65,536 could never be drawn; the face and object limits are far
+// above any scene and keep a hostile header from claiming the whole member.
+constexpr int32_t kMaxVertices = 65536;
+constexpr int32_t kMaxFaces = 1 << 20;
+constexpr int32_t kMaxObjects = 65536;
 
 uint32_t le32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -35,7 +32,7 @@ float le_float(const uint8_t* p) {
 
 bool read_i32(MemberFile& member, int32_t& out) {
     uint8_t bytes[4];
-    if (!read_exact(member, bytes, 4)) return false;
+    if (!member_read(member, bytes, 4)) return false;
     out = int32_t(le32(bytes));
     return true;
 }
@@ -57,8 +54,8 @@ Matrix identity() {
 std::string read_object(MemberFile& member, int32_t nv, int32_t nf, Object& object) {
     std::vector<uint8_t> vertex_bytes(std::size_t(nv) * kVertexEntryBytes);
     std::vector<uint8_t> face_bytes(std::size_t(nf) * kFaceEntryBytes);
-    if (!read_exact(member, vertex_bytes.data(), vertex_bytes.size()) ||
-        !read_exact(member, face_bytes.data(), face_bytes.size()))
+    if (!member_read(member, vertex_bytes.data(), vertex_bytes.size()) ||
+        !member_read(member, face_bytes.data(), face_bytes.size()))
         return "file ends inside the vertex or face entries";
     for (int32_t f = 0; f < nf; ++f) {
         for (int c = 0; c < 3; ++c) {
@@ -109,7 +106,8 @@ bool read_mesh(MemberFile& member, std::string_view name, LoadStatus& status, Me
         return fail(status, mesh, name, "file ends before the object count");
     // Every object needs at least its 8-byte header, which bounds the count by
     // the member's size before the object array is allocated.
-    if (count < 0 || int64_t(count) * kObjectHeaderBytes > int64_t(member.remaining))
+    if (count < 0 || count > kMaxObjects ||
+        int64_t(count) * kObjectHeaderBytes > int64_t(member.remaining))
         return fail(status, mesh, name,
                     "object count " + std::to_string(count) + " does not fit the member");
     mesh.objects.resize(std::size_t(count));
@@ -125,6 +123,12 @@ bool read_mesh(MemberFile& member, std::string_view name, LoadStatus& status, Me
                         where + std::to_string(nv) + " vertices and " + std::to_string(nf) +
                             " faces need " + std::to_string(need < 0 ? 0 : need) + " bytes, " +
                             std::to_string(member.remaining) + " left");
+        if (nv > kMaxVertices || nf > kMaxFaces)
+            return fail(status, mesh, name,
+                        where + std::to_string(nv) + " vertices and " + std::to_string(nf) +
+                            " faces are more than a mesh may hold (" +
+                            std::to_string(kMaxVertices) + " and " + std::to_string(kMaxFaces) +
+                            ")");
         std::string why = read_object(member, nv, nf, mesh.objects[std::size_t(i)]);
         if (!why.empty()) return fail(status, mesh, name, where + why);
     }

@@ -8,7 +8,8 @@
 //
 // The loader accepts exactly that layout and rejects, before allocating
 // anything for it, negative counts, counts whose entries cannot fit in the
-// member, corner indices at or above nv, and members that end early. Bytes
+// member, more than 65,536 objects, 65,536 vertices or 1,048,576 faces in an
+// object, corner indices at or above nv, and members that end early. Bytes
 // after the last object are ignored. A rejected mesh is left empty and the
 // load is marked failed with a message naming the member and the fault.
 #pragma once

@@ -26,19 +26,10 @@ void load_fader_maps(Engine& engine) {
         Image& slot = engine.mixer.fader_maps[size_t(n)];
         slot = Image{};
         if (pack_find(engine.pack, name) < 0) continue;
-        const ImageExpect expect{kImageGrey, kFrameWidth, kFrameHeight};
-        if (!load_image_expect(engine.pack, engine.status, name, slot, expect)) {
-            slot = Image{};
-            continue;
-        }
-        // The map is read with a stride of 640, so wider or taller images are
-        // rejected too.
-        if (!map_usable(slot)) {
-            set_load_failed(engine.status,
-                            pack_lookup_name(name) + ": expected a grey image of 640 x 480, got " +
-                                std::to_string(slot.width) + " x " + std::to_string(slot.height));
-            slot = Image{};
-        }
+        // The map is read with a stride of 640: exactly 640 x 480, so a larger
+        // picture is refused at its header.
+        const ImageExpect expect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
+        if (!load_image_expect(engine.pack, engine.status, name, slot, expect)) slot = Image{};
     }
 }
 

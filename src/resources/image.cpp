@@ -2,6 +2,7 @@
 // effects rely on before they index image pixels without bounds checks.
 #include "resources/image.h"
 
+#include <cstdio>
 #include <string>
 
 namespace quild {
@@ -44,30 +45,82 @@ std::string size_text(const ImageExpect& e) {
     return w + " x " + h;
 }
 
-// Loads the member; false when a failure was reported.
-bool load_member(const Pack& pack, LoadStatus& status, const std::string& member, Image& out) {
-    if (pack_find(pack, member) < 0) {
-        pack_member_offset(pack, member, status);                    // reports the missing member
-        set_load_failed(status, "member " + member + " not found");  // kept only if first
-        return false;  // never decode from a meaningless position
-    }
-    const int32_t offset = pack_member_offset(pack, member, status);
-    const uint32_t size = pack_member_size(pack, member, status);
-    if (member.size() < 3) return true;
-    const std::string_view ext = std::string_view(member).substr(member.size() - 3);
-
+// Loads the member within `limit`; false when a failure was reported.
+bool load_member(const Pack& pack, LoadStatus& status, const std::string& member, Image& out,
+                 const ImageExpect& limit) {
+    MemberFile file;
+    if (!pack_open_member(pack, member, status, file)) return false;
+    const std::string_view ext =
+        member.size() < 3 ? std::string_view() : std::string_view(member).substr(member.size() - 3);
     std::string error;
     bool ok = true;
-    if (ext == "TGA") ok = decode_tga(pack.path, offset, size, out, &error) == 0;
-    if (ext == "JPG") ok = decode_jpeg(pack.path, offset, size, out, &error) == 1;
+    if (ext == "TGA") ok = decode_tga(file, limit, out, &error) == 0;
+    if (ext == "JPG") ok = decode_jpeg(file, limit, out, &error) == 1;
+    member_close(file);
     if (!ok) set_load_failed(status, member + ": " + error);
     return ok;
+}
+
+// Opens `size` bytes at `offset` of `path` as a member.
+bool open_span(const std::string& path, int32_t offset, uint32_t size, MemberFile& out,
+               std::string* error) {
+    out = MemberFile{};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    if (offset < 0 || std::fseek(f, offset, SEEK_SET) != 0) {
+        std::fclose(f);
+        if (error) *error = "cannot seek to the member";
+        return false;
+    }
+    out.file = f;
+    out.remaining = size;
+    return true;
 }
 
 }  // namespace
 
 void load_image(const Pack& pack, LoadStatus& status, std::string_view name, Image& out) {
-    load_member(pack, status, upper_case(name), out);
+    load_member(pack, status, upper_case(name), out, ImageExpect{});
+}
+
+std::string image_size_refusal(const ImageExpect& limit, uint8_t kind, uint64_t width,
+                               uint64_t height, bool* mismatch) {
+    *mismatch = false;
+    const bool wide = limit.max_width > 0 && width > uint64_t(limit.max_width);
+    const bool tall = limit.max_height > 0 && height > uint64_t(limit.max_height);
+    if (wide || tall) {
+        *mismatch = true;
+        Image claimed;
+        claimed.kind = kind;
+        claimed.width = int32_t(width);
+        claimed.height = int32_t(height);
+        return describe_mismatch(claimed, limit);
+    }
+    if (width * height > kMaxImagePixels)
+        return "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " is too large: at most " + std::to_string(kMaxImagePixels) + " pixels";
+    return {};
+}
+
+int decode_jpeg(const std::string& path, int32_t offset, uint32_t size, Image& out,
+                std::string* error) {
+    MemberFile member;
+    if (!open_span(path, offset, size, member, error)) return 0;
+    const int result = decode_jpeg(member, ImageExpect{}, out, error);
+    member_close(member);
+    return result;
+}
+
+int decode_tga(const std::string& path, int32_t offset, uint32_t size, Image& out,
+               std::string* error) {
+    MemberFile member;
+    if (!open_span(path, offset, size, member, error)) return -1;
+    const int result = decode_tga(member, ImageExpect{}, out, error);
+    member_close(member);
+    return result;
 }
 
 bool image_matches(const Image& image, const ImageExpect& e) {
@@ -94,7 +147,7 @@ std::string describe_mismatch(const Image& image, const ImageExpect& e) {
 bool load_image_expect(const Pack& pack, LoadStatus& status, std::string_view name, Image& out,
                        const ImageExpect& expect) {
     const std::string member = upper_case(name);
-    if (!load_member(pack, status, member, out)) return false;
+    if (!load_member(pack, status, member, out, expect)) return false;
     if (image_matches(out, expect)) return true;
     set_load_failed(status, member + ": " + describe_mismatch(out, expect));
     return false;

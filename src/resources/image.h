@@ -6,11 +6,18 @@
 // palettes in `palette_planes` / `palette_levels`, and kind 0.
 //
 // The loader accepts baseline and progressive JPEG (grey or colour) and
-// uncompressed TGA of types 1 (colour-mapped, 256 entries of 3 bytes), 2 (24-bit)
-// and 3 (grey), stored bottom row first. It rejects, with a message naming the
-// member, JPEG data that libjpeg cannot decode or that runs past the member's
-// end, and TGA members whose header declares a zero width or height or more
-// pixel bytes than the member holds. Run-length TGA types load nothing.
+// uncompressed TGA: 8-bit grey (type 3), 24- and 32-bit true colour (type 2,
+// alpha dropped) and 8-bit colour-mapped (type 1), with the ID field skipped and
+// the origin bits honoured. A JPEG whose scans are complete but whose member
+// ends before the end-of-image marker is accepted as if the marker were there.
+//
+// Every size is checked right after the header, before anything is allocated
+// for the pixels: a picture larger than its effect may hold (the expectation's
+// maximum, and at most kMaxImagePixels) is refused. Other failures named with
+// the member: JPEG data that libjpeg cannot decode, that runs past the member's
+// end or that needs more than kMaxJpegMemory of decoder memory; TGA kinds
+// other than those above (run-length encoded, 15/16-bit, other depths); TGA
+// members whose header declares a zero size or more bytes than the member holds.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +53,12 @@ struct ImageExpect {
     int32_t max_height = 0;  // at most this tall (0: unbounded)
 };
 
+// The largest picture any member may declare, whatever its effect accepts
+// (16.7 million pixels: several times the tallest strip a show uses).
+inline constexpr uint64_t kMaxImagePixels = uint64_t(1) << 24;
+// What libjpeg may hold at once while decoding one picture.
+inline constexpr long kMaxJpegMemory = 128L << 20;
+
 // An image of exactly width x height of the given kind.
 constexpr ImageExpect expect_exact(uint8_t kind, int32_t width, int32_t height) {
     return ImageExpect{kind, width, height, width, height};
@@ -65,10 +78,24 @@ bool image_matches(const Image& image, const ImageExpect& expect);
 // "expected a grey image of 320 x 10240, got colour 640 x 480"
 std::string describe_mismatch(const Image& image, const ImageExpect& expect);
 
-// Decoders over the member of `size` bytes at `offset` in the file `path`.
-// They never read past the member. On failure `error` (if given) receives the
-// reason, without the member name. decode_jpeg returns 1 on success and 0 on
-// failure; decode_tga returns 0 on success and -1 on failure.
+// Why a picture whose header claims `kind` and width x height must not be
+// decoded for `limit`, or empty. Above the limit's maximum sizes it is the text
+// a decoded picture of that size would get ("expected a grey image of 480 x
+// 480, got grey 640 x 480") and *mismatch is set; above kMaxImagePixels it is
+// "picture of W x H is too large: at most 16777216 pixels".
+std::string image_size_refusal(const ImageExpect& limit, uint8_t kind, uint64_t width,
+                               uint64_t height, bool* mismatch);
+
+// Decoders over an open member (its bytes from the current position, at most
+// member.remaining of them); they never read past it and do not close it. A
+// picture that does not fit `limit` is refused after its header. On failure
+// `error` (if given) receives the reason, without the member name.
+// decode_jpeg returns 1 on success and 0 on failure; decode_tga returns 0 on
+// success and -1 on failure.
+int decode_jpeg(MemberFile& member, const ImageExpect& limit, Image& out, std::string* error);
+int decode_tga(MemberFile& member, const ImageExpect& limit, Image& out, std::string* error);
+// The same over the member of `size` bytes at `offset` in the file `path`,
+// with no limit but kMaxImagePixels.
 int decode_jpeg(const std::string& path, int32_t offset, uint32_t size, Image& out,
                 std::string* error);
 int decode_tga(const std::string& path, int32_t offset, uint32_t size, Image& out,

@@ -5,10 +5,19 @@
 // rejected with a message. A member is read through a MemberFile that counts the
 // member's remaining bytes, so no read runs into the next member or the directory.
 // Every access opens the pack file anew; no handle stays open between accesses.
+// A loose folder is searched on every lookup, one path part at a time, so no
+// tree is walked beyond the parts a name spells out.
 #include "resources/pack.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace quild {
 
@@ -40,8 +49,90 @@ bool seek_to(std::FILE* f, uint64_t offset) {
     return std::fseek(f, long(offset), SEEK_SET) == 0;
 }
 
-std::string missing_member(std::string_view name) {
-    return "member " + pack_lookup_name(name) + " not found";
+// Where a member's bytes are: a file, the offset in it and the size.
+struct Located {
+    bool found = false;
+    std::string file;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+// The entries of `dir` whose names upper-case to `part`, bytewise sorted.
+std::vector<std::string> matching_entries(const fs::path& dir, std::string_view part) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (pack_lookup_name(entry) == part) found.push_back(std::move(entry));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The first file, in bytewise order of the path, that `parts` spell out below
+// `dir`: "quild" and "QUILD" folders side by side are searched in turn, so a
+// folder serves every name that `quildpack create` would store from it.
+bool find_loose_file(const fs::path& dir, const std::vector<std::string_view>& parts,
+                     std::size_t at, fs::path& out) {
+    const bool last = at + 1 == parts.size();
+    for (const std::string& entry : matching_entries(dir, parts[at])) {
+        std::error_code ec;
+        const fs::path here = dir / entry;
+        if (last ? fs::is_regular_file(here, ec)
+                 : fs::is_directory(here, ec) && find_loose_file(here, parts, at + 1, out)) {
+            if (last) out = here;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A request as a loose file: every backslash-separated part names one entry; empty,
+// "." and ".." parts name nothing, so no request leaves the folder.
+Located locate_loose(const Pack& pack, std::string_view wanted) {
+    Located at;
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= wanted.size()) {
+        std::size_t end = wanted.find('\\', start);
+        if (end == std::string_view::npos) end = wanted.size();
+        std::string_view part = wanted.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return at;
+        parts.push_back(part);
+        start = end + 1;
+    }
+    fs::path file;
+    if (!find_loose_file(pack.folder, parts, 0, file)) return at;
+    std::error_code ec;
+    uint64_t size = fs::file_size(file, ec);
+    if (ec) return at;
+    at.found = true;
+    at.file = file.string();
+    at.size = size;
+    return at;
+}
+
+Located locate(const Pack& pack, std::string_view name) {
+    // A request is a C string: it ends at its first NUL.
+    name = name.substr(0, name.find('\0'));
+    if (name.empty() || name.size() >= kNameBytes) return {};
+    if (pack_is_loose(pack)) return locate_loose(pack, pack_lookup_name(name));
+    int32_t index = pack_find(pack, name);
+    if (index < 0) return {};
+    return {true, pack.path, pack_entry_offset(pack.dir, index),
+            pack.dir.sizes[std::size_t(index)]};
+}
+
+std::string missing_member(const Pack& pack, std::string_view name) {
+    std::string text = "member " + pack_lookup_name(name) + " not found";
+    if (pack_is_loose(pack)) {
+        std::string file(name.substr(0, name.find('\0')));
+        for (char& c : file)
+            if (c == '\\') c = '/';
+        text += ": no data pack " + pack.path + " and no file " + file + " in " + pack.folder;
+    }
+    return text;
 }
 
 }  // namespace
@@ -131,11 +222,25 @@ bool pack_parse_directory(const std::string& path, PackDirectory& dir, std::stri
 }
 
 void pack_read_directory(Pack& pack, LoadStatus& status) {
+    pack.folder.clear();
+    std::error_code ec;
+    const fs::path path(pack.path);
+    if (!fs::exists(path, ec) && !ec) {
+        const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        Pack loose;
+        loose.path = pack.path;
+        loose.folder = folder.string();
+        if (fs::is_directory(folder, ec) && locate(loose, kLooseScore).found) {
+            pack = std::move(loose);
+            return;
+        }
+    }
     std::string error;
     if (!pack_parse_directory(pack.path, pack.dir, error)) set_load_failed(status, error);
 }
 
 int32_t pack_find(const Pack& pack, std::string_view name) {
+    if (pack_is_loose(pack)) return locate(pack, name).found ? 0 : -1;
     // A request is a C string: it ends at its first NUL.
     name = name.substr(0, name.find('\0'));
     if (name.empty() || name.size() >= kNameBytes) return -1;
@@ -152,21 +257,21 @@ int32_t pack_find(const Pack& pack, std::string_view name) {
 }
 
 int32_t pack_member_offset(const Pack& pack, std::string_view name, LoadStatus& status) {
-    int32_t index = pack_find(pack, name);
-    if (index < 0) {
-        set_load_failed(status, missing_member(name));
+    const Located at = locate(pack, name);
+    if (!at.found) {
+        set_load_failed(status, missing_member(pack, name));
         return int32_t(pack_data_size(pack.dir));
     }
-    return int32_t(pack_entry_offset(pack.dir, index));
+    return int32_t(at.offset);
 }
 
 uint32_t pack_member_size(const Pack& pack, std::string_view name, LoadStatus& status) {
-    int32_t index = pack_find(pack, name);
-    if (index < 0) {
-        set_load_failed(status, missing_member(name));
+    const Located at = locate(pack, name);
+    if (!at.found) {
+        set_load_failed(status, missing_member(pack, name));
         return 0;
     }
-    return pack.dir.sizes[std::size_t(index)];
+    return uint32_t(std::min<uint64_t>(at.size, kMaxMemberBytes));
 }
 
 bool pack_open_entry(const Pack& pack, int index, MemberFile& out) {
@@ -186,15 +291,29 @@ bool pack_open_entry(const Pack& pack, int index, MemberFile& out) {
 bool pack_open_member(const Pack& pack, std::string_view name, LoadStatus& status,
                       MemberFile& out) {
     out = MemberFile{};
-    int32_t index = pack_find(pack, name);
-    if (index < 0) {
-        set_load_failed(status, missing_member(name));
+    const Located at = locate(pack, name);
+    if (!at.found) {
+        set_load_failed(status, missing_member(pack, name));
         return false;
     }
-    if (!pack_open_entry(pack, index, out)) {
-        set_load_failed(status, "cannot open data pack " + pack.path);
+    if (at.size > kMaxMemberBytes) {
+        set_load_failed(status, "member " + pack_lookup_name(name) + ": file " + at.file + " of " +
+                                    std::to_string(at.size) +
+                                    " bytes is larger than a member may be (2 GiB)");
         return false;
     }
+    std::FILE* f = std::fopen(at.file.c_str(), "rb");
+    if (f && !seek_to(f, at.offset)) {
+        std::fclose(f);
+        f = nullptr;
+    }
+    if (!f) {
+        set_load_failed(status, pack_is_loose(pack) ? "cannot open " + at.file
+                                                    : "cannot open data pack " + pack.path);
+        return false;
+    }
+    out.file = f;
+    out.remaining = uint32_t(at.size);
     return true;
 }
 
@@ -203,15 +322,23 @@ void member_close(MemberFile& member) {
     member = MemberFile{};
 }
 
+bool member_read(MemberFile& member, void* out, std::size_t size) {
+    if (size > member.remaining || member.file == nullptr) return false;
+    if (size == 0) return true;
+    std::size_t got = std::fread(out, 1, size, member.file);
+    member.remaining -= uint32_t(got);
+    return got == size;
+}
+
 bool pack_load_member(const Pack& pack, std::string_view name, LoadStatus& status,
                       std::vector<uint8_t>& out) {
     out.clear();
     MemberFile member;
     if (!pack_open_member(pack, name, status, member)) return false;
     out.assign(member.remaining, 0);
-    std::size_t got = out.empty() ? 0 : std::fread(out.data(), 1, out.size(), member.file);
+    const bool got = member_read(member, out.data(), out.size());
     member_close(member);
-    if (got != out.size()) {
+    if (!got) {
         set_load_failed(status, "member " + pack_lookup_name(name) + ": short read");
         out.clear();
         return false;

@@ -6,6 +6,13 @@
 // with 0xA6. A member's offset is the sum of the sizes before it. Names are
 // stored upper-case with backslashes; lookups upper-case the request and the
 // first equal entry wins.
+//
+// Loose folder: when there is no pack file at the pack's path but its folder
+// holds the score (quild/run.txt, in any case), the members are the files in
+// that folder tree (the layout `quildpack extract` writes). A request is then split at its
+// backslashes and every part matches a directory entry, a-z and A-Z alike; entries that differ only
+// in case are tried in bytewise order and the first file found wins. Such a member starts at offset
+// 0 of its own file.
 #pragma once
 
 #include <array>
@@ -29,9 +36,14 @@ struct PackDirectory {
     std::array<uint32_t, 256> sizes{};
 };
 
+// The largest member: a pack cannot place data past 2 GiB, and a loose file
+// above it is refused when it is opened.
+inline constexpr uint64_t kMaxMemberBytes = 0x7FFFFFFF;
+
 struct Pack {
     std::string path = "quild.dat";  // the pack file, opened anew for every member access
     PackDirectory dir;
+    std::string folder;  // set when the members are loose files under this folder
 };
 
 // An open member: the pack file positioned at the member, and how many of the
@@ -41,17 +53,31 @@ struct MemberFile {
     uint32_t remaining = 0;
 };
 
+// The member that makes a folder a show: without a pack file, a folder that
+// holds it serves its files as members.
+inline constexpr const char* kLooseScore = "quild\\run.txt";
+
 // Reads the directory of pack.path into pack.dir; failures set load_failed.
+// When there is no file at pack.path but its folder holds kLooseScore, the
+// pack becomes that loose folder (pack.folder) and nothing fails.
 void pack_read_directory(Pack& pack, LoadStatus& status);
+// True when the members come from a folder rather than a pack file.
+inline bool pack_is_loose(const Pack& pack) {
+    return !pack.folder.empty();
+}
 // Offset of the member; a missing member sets load_failed and returns the directory start.
 int32_t pack_member_offset(const Pack& pack, std::string_view name, LoadStatus& status);
 // Size of the member; a missing member sets load_failed and returns 0.
 uint32_t pack_member_size(const Pack& pack, std::string_view name, LoadStatus& status);
 // Index of the member in the directory, or -1 (does not touch load_failed).
+// A loose folder has no directory: a present member gives 0.
 int32_t pack_find(const Pack& pack, std::string_view name);
 // Opens the member for reading; false (and load_failed) when it or the pack is missing.
 bool pack_open_member(const Pack& pack, std::string_view name, LoadStatus& status, MemberFile& out);
 void member_close(MemberFile& member);
+// Reads exactly `size` bytes of the member; false when it holds fewer or the
+// file ends early (what was read is then consumed).
+bool member_read(MemberFile& member, void* out, std::size_t size);
 // Reads a whole member into `out`; false (and load_failed) on failure.
 bool pack_load_member(const Pack& pack, std::string_view name, LoadStatus& status,
                       std::vector<uint8_t>& out);

@@ -203,7 +203,9 @@ bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOpti
         if (end == -1 || options.stop_time < end) clock.end_time = options.stop_time;
     }
     if (options.loop) keep_start_point(engine, cache);
-    if (options.start_time > clock.start_offset) {
+    // Only a start time that was asked for moves the show: a score whose "start"
+    // entry lies before 0 would otherwise be replayed from there to -1.
+    if (options.start_time >= 0 && options.start_time > clock.start_offset) {
         const SeekReport report = seek_show(engine, platform, options.start_time, &cache);
         if (!report.ok) {
             std::fprintf(stderr, "quild: cannot move the show to %s\n",

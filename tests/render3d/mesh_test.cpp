@@ -97,6 +97,13 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, std::size_t size) {
     return bytes;
 }
 
+// Claims nv vertices and nf faces and holds every byte of them (zeros).
+std::vector<uint8_t> filled(int32_t nv, int32_t nf) {
+    std::vector<uint8_t> bytes = one_triangle_with(nv, nf, 0);
+    bytes.resize(12 + std::size_t(nv) * 20 + std::size_t(nf) * 8);
+    return bytes;
+}
+
 // Claims two objects but holds one and half a header.
 std::vector<uint8_t> second_header_cut(std::vector<uint8_t> bytes) {
     bytes[0] = 2;
@@ -125,6 +132,10 @@ TEST(Mesh, MalformedFilesFailCleanly) {
         {"negative vertex count", one_triangle_with(-3, 1, 2), 0, "-3 vertices"},
         {"index out of range", one_triangle_with(3, 1, 3), 0, "uses vertex 3 of 3"},
         {"index far out of range", one_triangle_with(3, 1, 65535), 0, "uses vertex 65535"},
+        {"more vertices than faces can reach", filled(65537, 0), 0,
+         "65537 vertices and 0 faces are more than a mesh may hold"},
+        {"more faces than a mesh may hold", filled(1, (1 << 20) + 1), 0,
+         "1 vertices and 1048577 faces are more than a mesh may hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -95,8 +95,8 @@ TEST(DecodeTga, TrueColourAndGreyAreStoredBottomUp) {
     EXPECT_EQ(colour.kind, kImageColour);
     EXPECT_EQ(colour.colour, (std::vector<uint32_t>{0x090807, 0x0C0B0A, 0x030201, 0x060504}));
 
-    // Type 3, 3 x 2, with an ID length of 2: the ID field is read as pixels.
-    MemberFile g(test::tga_file(3, 3, 2, {10, 20, 30, 40, 50, 60}, 2));
+    // Type 3, 3 x 2, with an ID field of 2 bytes in front of the pixels.
+    MemberFile g(test::tga_file(3, 3, 2, {0xAA, 0xBB, 10, 20, 30, 40, 50, 60}, 2));
     Image grey;
     ASSERT_EQ(decode_tga(g.path, g.offset, g.size, grey, nullptr), 0);
     EXPECT_EQ(grey.kind, kImageGrey);
@@ -129,16 +129,6 @@ TEST(DecodeTga, ColourMappedComplementsIndicesAndMirrorsPalette) {
     EXPECT_EQ(im.palette_levels[3 * 250 + 2], 5 / 4);
 }
 
-TEST(DecodeTga, UnsupportedTypeKeepsSizeOnly) {
-    MemberFile f(test::tga_file(10, 7, 9, {1, 2, 3}));
-    Image im;
-    ASSERT_EQ(decode_tga(f.path, f.offset, f.size, im, nullptr), 0);
-    EXPECT_EQ(im.kind, 0);
-    EXPECT_EQ(im.width, 7);
-    EXPECT_EQ(im.height, 9);
-    EXPECT_TRUE(im.grey.empty() && im.colour.empty());
-}
-
 TEST(DecodeTga, MalformedMembersFailWithoutReadingPastThem) {
     struct Case {
         const char* name;
@@ -152,6 +142,7 @@ TEST(DecodeTga, MalformedMembersFailWithoutReadingPastThem) {
         {"colour one byte short", test::tga_file(2, 2, 2, std::vector<uint8_t>(11)), "needs 30"},
         {"mapped without pixels", test::tga_file(1, 2, 2, std::vector<uint8_t>(768)), "needs 790"},
         {"huge header, tiny member", test::tga_file(2, 65535, 65535, {1, 2, 3}), "member has 21"},
+        {"run-length encoded", test::tga_file(10, 7, 9, {1, 2, 3}), "run-length encoded TGA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

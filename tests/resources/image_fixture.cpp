@@ -29,7 +29,7 @@ Image gradient_image(uint8_t kind, int32_t width, int32_t height) {
     return im;
 }
 
-std::vector<uint8_t> jpeg_file(const Image& image) {
+std::vector<uint8_t> jpeg_file(const Image& image, bool progressive) {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -44,6 +44,7 @@ std::vector<uint8_t> jpeg_file(const Image& image) {
     c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 100, TRUE);
+    if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> line(size_t(image.width) * c.input_components);
     for (int32_t y = 0; y < image.height; ++y) {

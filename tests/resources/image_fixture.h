@@ -16,8 +16,8 @@ namespace quild::test {
 // of position, so that lossy coding keeps them close.
 Image gradient_image(uint8_t kind, int32_t width, int32_t height);
 
-// JPEG file of a grey or colour image (quality 100).
-std::vector<uint8_t> jpeg_file(const Image& image);
+// JPEG file of a grey or colour image (quality 100), baseline or progressive.
+std::vector<uint8_t> jpeg_file(const Image& image, bool progressive = false);
 
 // TGA file: the 18-byte header (type, width, height, ID length), then `body`.
 std::vector<uint8_t> tga_file(uint8_t type, uint16_t width, uint16_t height,
