@@ -74,9 +74,10 @@ bool restore_start_point(Engine& engine, SeekCache& cache);
 // that what the recorder inserted into the score stays there (fired).
 bool restart_show(Engine& engine, SeekCache& cache);
 
-// The directory for snapshots of the show in `pack_path` played at `grid_fps`
-// frames per second by this build: under $XDG_CACHE_HOME/quild (or
-// ~/.cache/quild). Empty when no such place can be found.
+// The directory for snapshots of the show in `pack_path` (or, when there is no
+// pack file, the loose folder beside it) played at `grid_fps` frames per
+// second by this build: under $XDG_CACHE_HOME/quild (or ~/.cache/quild).
+// Empty when no such place can be found.
 std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps);
 
 }  // namespace quild

@@ -54,6 +54,34 @@ void prune_siblings(const fs::path& directory) {
     for (size_t i = 0; i + kKeptShows < shows.size(); ++i) fs::remove_all(shows[i].second, ec);
 }
 
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+// A show played from a loose folder: every file a member name can reach (the
+// colour table and the quild/ tree, in any case), by path and bytes.
+uint64_t folder_fingerprint(const fs::path& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string relative = fs::relative(it->path(), folder, ec).generic_string();
+        const std::string name = lower(relative);
+        if (name == "coltab.dat" || name.rfind("quild/", 0) == 0) files.push_back(relative);
+    }
+    if (files.empty()) return 0;
+    std::sort(files.begin(), files.end());
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const std::string& relative : files) {
+        for (char c : relative) h = mix(h, uint8_t(c));
+        h = mix(h, file_fingerprint((folder / relative).string()));
+    }
+    return h;
+}
+
 }  // namespace
 
 bool pack_snapshot(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed) {
@@ -143,6 +171,7 @@ std::vector<SeekPoint> list_seek_points(const std::string& directory) {
 }
 
 uint64_t file_fingerprint(const std::string& path) {
+    if (std::error_code ec; !fs::is_regular_file(path, ec)) return 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
     uint64_t h = 0xcbf29ce484222325ull;
@@ -172,7 +201,8 @@ std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps)
     } else {
         return {};
     }
-    const uint64_t pack = file_fingerprint(pack_path);
+    uint64_t pack = file_fingerprint(pack_path);
+    if (pack == 0) pack = folder_fingerprint(fs::path(pack_path).parent_path());
     const uint64_t build = file_fingerprint("/proc/self/exe");
     if (pack == 0 || build == 0) return {};
     uint64_t key = mix(mix(mix(0xcbf29ce484222325ull, pack), build), uint64_t(grid_fps));
