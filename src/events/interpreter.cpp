@@ -11,26 +11,14 @@
 #include <string_view>
 
 #include "core/engine.h"
+#include "events/argument.h"
 #include "events/variables.h"
 #include "mixer/mixer.h"
 
 namespace quild {
 namespace {
 
-struct Fields {
-    std::string_view first;
-    std::string_view second;
-};
-
-Fields split_argument(std::string_view argument) {
-    Fields f;
-    const size_t comma = argument.find(',');
-    f.first = argument.substr(0, comma);
-    if (comma == std::string_view::npos) return f;
-    std::string_view rest = argument.substr(comma + 1);
-    f.second = rest.substr(0, rest.find(','));
-    return f;
-}
+using Fields = ArgumentFields;
 
 int32_t read_number(std::string_view text) {
     size_t i = 0;

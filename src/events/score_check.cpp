@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "events/argument.h"
 #include "events/sequence.h"
 #include "events/variables.h"
 #include "mixer/transitions.h"
@@ -24,21 +25,7 @@ const std::vector<std::string> kMixerActions = {
     "init_down_effect", "init_up_effect", "init_downup_effect",
 };
 
-struct Fields {
-    std::string_view first;
-    std::string_view second;
-};
-
-// The argument's fields as the interpreter reads them.
-Fields split(std::string_view argument) {
-    Fields f;
-    const size_t comma = argument.find(',');
-    f.first = argument.substr(0, comma);
-    if (comma == std::string_view::npos) return f;
-    std::string_view rest = argument.substr(comma + 1);
-    f.second = rest.substr(0, rest.find(','));
-    return f;
-}
+using Fields = ArgumentFields;
 
 bool is_number(std::string_view text) {
     size_t i = 0;
@@ -110,7 +97,7 @@ struct Checker {
     }
 
     void event(std::string_view name, std::string_view argument) {
-        const Fields f = split(argument);
+        const Fields f = split_argument(argument);
         if (name == "effect") {
             if (std::find(kDecks.begin(), kDecks.end(), f.first) == kDecks.end())
                 problem(unknown("deck", f.first, kDecks) + "; \"effect\" takes down or up");

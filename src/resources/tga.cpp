@@ -1,11 +1,11 @@
 // Uncompressed TGA members: 8-bit colour-mapped (type 1), 24- and 32-bit true
 // colour (type 2) and 8-bit grey (type 3).
 //
-// The header's ID field is skipped, a colour map is read as its specification
-// gives it (first index, length, 24- or 32-bit entries), and rows are placed by
+// The header's ID field is skipped, a colour map is read as its header fields
+// give it (first index, length, 24- or 32-bit entries), and rows are placed by
 // the origin bits: bottom row first unless bit 5 of the descriptor is set, left
-// to right unless bit 4 is. A colour-mapped file whose map specification is
-// all zero is read with a map of 256 entries of 3 bytes, as files written that
+// to right unless bit 4 is. A colour-mapped file whose map fields are all
+// zero is read with a map of 256 entries of 3 bytes, as files written that
 // way have always been read. Every other kind is refused with what it is. A
 // zero width or height, a picture larger than the member may be, or data
 // reaching past the member's end is a failure, found before any pixel is
