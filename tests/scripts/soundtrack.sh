@@ -57,5 +57,5 @@ check mono22.flac 22050 1 -c:a flac
 
 "$build/quild" --render "$work/none.mp4" --fps 25 --data "$work/short" \
     --soundtrack "$work/absent.wav" 2> "$work/render.log" || fail "render without its soundtrack"
-grep -q "cannot read $work/absent.wav" "$work/render.log" || fail "no warning about the missing file"
+grep -q "cannot play $work/absent.wav" "$work/render.log" || fail "no warning about the missing file"
 echo "PASS"

@@ -20,7 +20,9 @@ start_xvfb() {
 
 find_window() {
     window=""
-    for _ in $(seq 100); do
+    # Up to 30 s: a loaded machine (the tests run two at a time) can be slow
+    # to bring a window up.
+    for _ in $(seq 300); do
         window=$(xdotool search --name "ORVANE QUILD" 2> /dev/null | head -1)
         [ -n "$window" ] && break
         kill -0 "$1" 2> /dev/null || break
