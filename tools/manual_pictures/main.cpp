@@ -37,7 +37,8 @@ quild::Image shrink(const uint32_t* frame, manual::Shrink how) {
             const uint32_t* p = frame + size_t(2 * y) * quild::kFrameWidth + size_t(2 * x);
             uint32_t pixel = p[0] & 0xFFFFFFu;
             if (how == manual::Shrink::kAverage) {
-                const uint32_t q[4] = {p[0], p[1], p[quild::kFrameWidth], p[quild::kFrameWidth + 1]};
+                const uint32_t q[4] = {p[0], p[1], p[quild::kFrameWidth],
+                                       p[quild::kFrameWidth + 1]};
                 pixel = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
                     uint32_t sum = 2;  // rounds to nearest

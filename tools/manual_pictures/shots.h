@@ -15,14 +15,14 @@ enum class Shrink : uint8_t {
 };
 
 struct Cue {
-    int32_t ms;          // show time of the event
-    std::string event;   // "name,argument" as a score line writes it after the time
+    int32_t ms;         // show time of the event
+    std::string event;  // "name,argument" as a score line writes it after the time
 };
 
 struct Shot {
-    std::string file;    // picture file name, e.g. "effect_tv_q.jpg"
+    std::string file;  // picture file name, e.g. "effect_tv_q.jpg"
     std::vector<Cue> cues;
-    int32_t at_ms;       // the frame presented at this show time is the picture
+    int32_t at_ms;  // the frame presented at this show time is the picture
     Shrink shrink = Shrink::kAverage;
 };
 
