@@ -3,8 +3,9 @@
 //
 // Decks: "solid" fills one colour per deck; "noise" copies a fixed noise
 // picture per deck (the worst case for the level blends, whose fast path needs
-// 16 neighbouring pixels of equal weight). The blends also run once per vector
-// path ("/path:0" scalar, 1 AVX2 gathers, 2 AVX-512 byte permutes).
+// 16 neighbouring pixels of equal weight). The colour table is the ramp, which
+// the vector paths of the blends compute. The blends also run once per path
+// ("/path:0" scalar lookups, 1 AVX2, 2 AVX-512).
 //
 // "As much memory" counts the bytes the frame's work reads and writes,
 // deck rendering included: a memcpy of N bytes reads N and writes N, so the
@@ -25,6 +26,7 @@
 #include "core/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
+#include "resources/colour_table.h"
 
 namespace quild {
 namespace {
@@ -72,6 +74,7 @@ std::unique_ptr<Engine> bench_engine(bool noise) {
     engine->mixer.colour_table.resize(128 * 256);
     for (int k = 0; k < 128; ++k)
         for (int v = 0; v < 256; ++v) engine->mixer.colour_table[size_t(k) * 256 + v] = v * k / 127;
+    note_colour_table(engine->mixer);  // the ramp, as in the default show: computed
     Image& map = engine->mixer.fader_maps[0];
     map.kind = kImageGrey;
     map.width = kFrameWidth;
@@ -139,7 +142,12 @@ void register_all() {
                                                    [transition, noise](benchmark::State& st) {
                                                        BM_Transition(st, transition, noise);
                                                    });
+            // On a shared machine the fastest of several repetitions is the
+            // one to compare (--benchmark_repetitions=N shows it as "_min").
             b->ArgNames({"fader", "path"})->Unit(benchmark::kMicrosecond);
+            b->ComputeStatistics("min", [](const std::vector<double>& v) {
+                return *std::min_element(v.begin(), v.end());
+            });
             for (int64_t f : {1, 128, 254}) {
                 if (!blends) {
                     b->Args({f, best_blend_path()});

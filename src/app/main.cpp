@@ -8,10 +8,13 @@
 #include <string>
 #include <system_error>
 
+#include "app/check.h"
 #include "app/cycle_log.h"
 #include "app/options.h"
 #include "core/engine.h"
 #include "events/sequence.h"
+#include "live/live_input.h"
+#include "live/record_writer.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/video/render.h"
@@ -20,6 +23,9 @@
 #include "shell/stop_signal.h"
 #ifdef QUILD_HAVE_SDL
 #include "platform/sdl/sdl_platform.h"
+#endif
+#ifdef QUILD_HAVE_OSC
+#include "platform/osc/osc_receiver.h"
 #endif
 
 namespace {
@@ -35,13 +41,38 @@ std::string in_data_dir(const CliOptions& cli, const char* name) {
     return (std::filesystem::path(cli.data_dir) / name).string();
 }
 
-bool write_record(const quild::Engine& engine, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    std::string text = quild::sequence_to_text(engine.sequence);
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && ok;
+// `said` is true when the running show's writer already named the failure.
+bool write_record(const quild::Engine& engine, const std::string& path, bool said) {
+    std::string error;
+    if (quild::write_file_atomically(path, quild::sequence_to_text(engine.sequence), error)) {
+        return true;
+    }
+    if (!said) std::fprintf(stderr, "quild: %s\n", error.c_str());
+    return false;
 }
+
+// OSC events and controller changes for the engine's live queue and MIDI
+// queue. Only loopback addresses keep the port to this machine.
+#ifdef QUILD_HAVE_OSC
+bool open_osc(const CliOptions& cli, quild::Engine& engine, quild::platform::OscReceiver& osc) {
+    quild::platform::OscHandlers handlers;
+    handlers.user = &engine;
+    handlers.event = quild::osc_event;
+    handlers.controller = quild::osc_controller;
+    handlers.ignored = quild::osc_ignored;
+    std::string error;
+    if (!osc.open(cli.osc_bind, static_cast<uint16_t>(cli.osc_port), handlers, error)) {
+        std::fprintf(stderr, "quild: %s\n", error.c_str());
+        return false;
+    }
+    engine.live.osc_address = cli.osc_bind + ":" + std::to_string(osc.port());
+    if (cli.osc_bind.rfind("127.", 0) != 0 && cli.osc_bind != "::1") {
+        std::fprintf(stderr, "quild: warning: OSC port %s is open to the network\n",
+                     engine.live.osc_address.c_str());
+    }
+    return true;
+}
+#endif
 
 std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOptions& cli) {
 #ifdef QUILD_HAVE_SDL
@@ -53,6 +84,7 @@ std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOption
     quild::platform::SdlOptions options;
     options.window = cli.window;
     options.preferred_depth = cli.depth;
+    options.virtual_midi_port = cli.live;
     return quild::platform::make_sdl_platform(options);
 #else
     (void)cli;
@@ -65,18 +97,26 @@ int play(const CliOptions& cli) {
     engine->pack.path = in_data_dir(cli, "quild.dat");
 
     quild::ShowOptions show;
-    show.soundtrack = in_data_dir(cli, "brimwhistle.mp3");
+    show.soundtrack = cli.soundtrack.empty() ? in_data_dir(cli, "brimwhistle.mp3") : cli.soundtrack;
     show.preferred_depth = cli.depth;
     show.max_frames = cli.frames;
     show.start_time = cli.start_time;
     show.stop_time = cli.end_time;
     show.loop = cli.loop;
-    if (cli.seek_cache && cli.start_time > 0) {
+    // Rehearsal keys in a window, unless a performance is being played or
+    // recorded: a jump would throw away what was recorded after its target.
+    show.rehearse = !cli.headless && !cli.live && cli.record_file.empty();
+    // Snapshots are kept per pack: a score from a file keeps none on disk.
+    if (cli.seek_cache && (cli.start_time > 0 || show.rehearse) && cli.score_file.empty()) {
         // Snapshots belong to one frame rate: the headless timer's, or the
         // 10 ms timer of a real display.
         const int32_t grid_fps = cli.headless && cli.fps > 0 ? cli.fps : 100;
         show.seek_store = quild::seek_store_directory(engine->pack.path, grid_fps);
     }
+    show.score_file = cli.score_file;
+    engine->live.keys = cli.live;
+    // The overlay is for a person at a display, never for dumped frames.
+    engine->live.overlay_allowed = cli.live && !cli.headless;
 
     std::unique_ptr<quild::platform::FrameSink> sink;
     std::unique_ptr<quild::platform::Platform> platform;
@@ -124,13 +164,33 @@ int play(const CliOptions& cli) {
         }
     }
 
+#ifdef QUILD_HAVE_OSC
+    quild::platform::OscReceiver osc;
+    if (cli.osc_port != 0 && !open_osc(cli, *engine, osc)) return 1;
+#else
+    if (cli.osc_port != 0) {
+        std::fputs("quild: built without OSC (liblo); --osc is not available\n", stderr);
+        return 1;
+    }
+#endif
+    // The record file is kept a complete score while the show runs.
+    std::unique_ptr<quild::RecordWriter> recorder;
+    if (!cli.record_file.empty()) {
+        recorder = std::make_unique<quild::RecordWriter>(cli.record_file);
+        engine->live.recorder = recorder.get();
+    }
+
     int status = quild::run_show(*engine, *platform, show);
+#ifdef QUILD_HAVE_OSC
+    osc.close();
+#endif
+    if (recorder) recorder->finish();
     // Frames that could not be written (a full disk) end the run as a failure;
     // the sink has said which file and why.
     if (status == 0 && headless && headless->sink_failed()) status = 1;
     cycle_sink.reset();  // logs the unfinished cycle before the file closes
-    if (status == 0 && !cli.record_file.empty() && !write_record(*engine, cli.record_file)) {
-        std::fprintf(stderr, "quild: cannot write %s\n", cli.record_file.c_str());
+    if (status == 0 && !cli.record_file.empty() &&
+        !write_record(*engine, cli.record_file, recorder && recorder->failures() > 0)) {
         status = 1;
     }
     return status;
@@ -155,11 +215,30 @@ int main(int argc, char** argv) {
         case quild::app::CliAction::Run:
             break;
     }
+    if (cli.check) {
+        quild::app::CheckOptions options;
+        options.data_dir = cli.data_dir;
+        options.soundtrack = cli.soundtrack;
+        options.score_file = cli.score_file;
+        return quild::app::check_show(options);
+    }
     if (!cli.render_file.empty()) {
         quild::RenderOptions options;
         options.data_dir = cli.data_dir;
+        options.soundtrack = cli.soundtrack;
         options.output = cli.render_file;
+        options.score_file = cli.score_file;
         if (cli.fps > 0) options.fps = cli.fps;
+        options.frames = cli.frames;
+        options.width = cli.render_width;
+        options.height = cli.render_height;
+        options.scale = cli.scale_filter == "lanczos" ? quild::video::ScaleFilter::Lanczos
+                                                      : quild::video::ScaleFilter::Nearest;
+        options.crf = cli.crf;
+        options.preset = cli.preset;
+        options.start_time = cli.start_time;
+        options.stop_time = cli.end_time;
+        options.seek_cache = cli.seek_cache;
         return quild::render_show(options);
     }
     return play(cli);

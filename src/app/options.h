@@ -14,14 +14,28 @@ struct CliOptions {
     std::string dump_dir;  // headless PNG frames
     uint32_t every = 1;
     std::string render_file;  // offline render to video
+    // Render output settings (with --render only).
+    int32_t render_width = 640;
+    int32_t render_height = 480;
+    std::string scale_filter = "nearest";  // nearest or lanczos
+    int32_t crf = -1;                      // -1: the encoder's default
+    std::string preset;                    // empty: the default
+    bool render_settings_given = false;
     std::string record_file;  // the score with recorded events, written at the end
     std::string data_dir = ".";
+    std::string soundtrack;  // empty: brimwhistle.mp3 in the data directory
     int32_t depth = 32;
     int32_t start_time = -1;  // --start: show time (ms) to begin at
     int32_t end_time = -1;    // --end: show time (ms) to end at
     bool loop = false;        // --loop: begin again at the end
     bool seek_cache = true;   // keep seek snapshots between runs
+    bool check = false;       // --check: list the show's problems and stop
     std::string cycle_log;    // --cycle-log: headless --loop, one line per cycle
+    std::string score_file;  // played instead of the pack's score
+    bool live = false;       // window keys and mouse play the show
+    int32_t osc_port = 0;    // 0: no OSC
+    std::string osc_bind = "127.0.0.1";
+    bool osc_bind_given = false;
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };

@@ -17,6 +17,7 @@
 #include "core/rng.h"
 #include "events/sequence.h"
 #include "events/variables.h"
+#include "live/live_state.h"
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
@@ -40,8 +41,11 @@ struct ClockState {
     uint64_t frames = 0;          // timeline frames run so far
 };
 
+struct Rehearsal;
+
 struct Engine {
     platform::Platform* platform = nullptr;
+    Rehearsal* rehearsal = nullptr;  // rehearsal keys of a window run, or null
     LoadStatus status;
 
     // shell flags
@@ -59,6 +63,7 @@ struct Engine {
 
     ClockState clock;
     MidiQueue midi_queue;
+    LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;
 
     Pack pack;

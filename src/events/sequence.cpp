@@ -51,6 +51,7 @@ void append_line(Sequence& seq, const char* line) {
     blank->previous = seq.end;
     seq.end->next = blank;
     seq.end = blank;
+    ++seq.revision;
 }
 
 bool is_end_line(const char* line) {
@@ -72,6 +73,7 @@ void clear_sequence(Sequence& seq) {
     }
     seq.first = SequenceEntry{};
     seq.end = &seq.first;
+    ++seq.revision;
 }
 
 bool parse_sequence_line(const char* line, SequenceEntry& entry) {
@@ -171,10 +173,15 @@ bool already_recorded(const Sequence& seq, int32_t t, std::string_view name,
 
 void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument) {
     if (seq.skip_repeats && already_recorded(seq, t, name, argument)) return;
-    // The first entry whose successor is at or after t (the end entry counts as
-    // time 0); the new event goes right after it, so the first entry stays first.
+    // The first entry whose successor is after t, or at t and not recorded
+    // (the end entry counts as time 0); the new event goes right after it, so
+    // the first entry stays first. Events recorded at one time keep the order
+    // they happened in, and stay ahead of score entries of that time, which
+    // fire later in the same frame: a replay meets them all in the show's order.
     SequenceEntry* e = &seq.first;
-    while (e != seq.end && e->next->time < t) e = e->next;
+    while (e != seq.end && (e->next->time < t || (e->next->time == t && e->next->recorded))) {
+        e = e->next;
+    }
 
     if (e != seq.end) {
         auto* entry = new (std::nothrow) SequenceEntry{};
@@ -188,6 +195,7 @@ void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_v
         entry->next = e->next;
         e->next->previous = entry;
         e->next = entry;
+        ++seq.revision;
         return;
     }
     auto* blank = new (std::nothrow) SequenceEntry{};
@@ -201,6 +209,23 @@ void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_v
     blank->previous = end;
     end->next = blank;
     seq.end = blank;
+    ++seq.revision;
+}
+
+void append_score_line(std::string& text, int32_t time, const char* name, const char* argument) {
+    // Times a line cannot express (negative, 100 hours or more) are clamped.
+    int32_t t = std::clamp(time, 0, kMaxWritableTime);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", t / 3600000, t / 60000 % 60,
+                  t / 1000 % 60, t % 1000);
+    text += stamp;
+    text += ',';
+    text += name;
+    if (argument[0] != '\0') {
+        text += ',';
+        text += argument;
+    }
+    text += '\n';
 }
 
 void rewind_sequence(Sequence& seq) {
@@ -211,19 +236,7 @@ void rewind_sequence(Sequence& seq) {
 std::string sequence_to_text(const Sequence& seq) {
     std::string text;
     for (const SequenceEntry* e = &seq.first; e != seq.end; e = e->next) {
-        // Times a line cannot express (negative, 100 hours or more) are clamped.
-        int32_t t = std::clamp(e->time, 0, kMaxWritableTime);
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", t / 3600000, t / 60000 % 60,
-                      t / 1000 % 60, t % 1000);
-        text += stamp;
-        text += ',';
-        text += e->name;
-        if (e->argument[0] != '\0') {
-            text += ',';
-            text += e->argument;
-        }
-        text += '\n';
+        append_score_line(text, e->time, e->name, e->argument);
     }
     text += "EOF\n";
     return text;

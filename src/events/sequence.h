@@ -31,6 +31,7 @@ struct SequenceEntry {
 struct Sequence {
     SequenceEntry first;
     SequenceEntry* end = &first;  // the blank end entry
+    uint64_t revision = 0;        // counts every change of the list's text
     // A looping show replays what it already recorded: the recorder then
     // leaves out an entry equal to a recorded one (same time, name, argument).
     bool skip_repeats = false;
@@ -65,5 +66,7 @@ void rewind_sequence(Sequence& seq);
 void visit_sequence(Sequence& seq, StateArchive& archive);
 // The sequence as score text (one HH:MM:SS.mmm,name,argument line per entry, then EOF).
 std::string sequence_to_text(const Sequence& seq);
+// Appends one entry's score line, line feed included.
+void append_score_line(std::string& text, int32_t time, const char* name, const char* argument);
 
 }  // namespace quild

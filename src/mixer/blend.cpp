@@ -8,6 +8,12 @@
 // modulo 256 as the blend requires. For the level blends that works for every
 // block of 16 pixels that share one weight (flat areas, and wherever the level
 // table saturates at 0 or 127); mixed blocks use 16-lane gathers.
+//
+// The vector level blends work the weight out from the fader instead of
+// gathering it from the level table (the same values, see level_weight). With
+// the ramp table they also compute T[k][v] = floor(v * k / 127) in 16-bit
+// lanes: one multiply for v * k, and floor(x / 127) = (x * 33027) >> 22 for
+// every x up to 255 * 127, so no lookup at all.
 #include "mixer/blend.h"
 
 // GCC's AVX-512 intrinsics start some results from a deliberately undefined
@@ -39,6 +45,7 @@ void rows_scalar(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
 }
 
 void levels_scalar(const BlendInput& in, const uint8_t* t, const int32_t* level, bool with_up) {
+    // Reads the tables as they are, whatever they hold.
     uint32_t* __restrict frame = in.frame;
     const uint32_t* __restrict down = in.down;
     const uint32_t* __restrict up = in.up;
@@ -92,13 +99,25 @@ __attribute__((target("avx2"))) void rows_avx2(const BlendInput& in, const uint8
     }
 }
 
+// Weight k (0-127) of eight pixels from the sum of their up channels: the
+// level table's rule, m = sum + 6f - 768, k = clamp(m / 6, 0, 127), with
+// m / 6 = (m * 10923) >> 16 for every m the sum can give (m < 1536, so the
+// upper 16 bits of each lane stay zero).
+__attribute__((target("avx2"))) inline __m256i weights8(__m256i u, __m256i bias) {
+    const __m256i pairs = _mm256_maddubs_epi16(u, _mm256_set1_epi32(0x00010101));
+    const __m256i sum = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
+    const __m256i m = _mm256_max_epi32(_mm256_add_epi32(sum, bias), _mm256_setzero_si256());
+    const __m256i k = _mm256_mulhi_epu16(m, _mm256_set1_epi32(10923));
+    return _mm256_min_epi32(k, _mm256_set1_epi32(127));
+}
+
 __attribute__((target("avx2"))) void levels_avx2(const BlendInput& in, const uint8_t* t,
-                                                 const int32_t* level, bool with_up,
-                                                 uint32_t* wide) {
+                                                 int32_t fader, bool with_up, uint32_t* wide) {
     for (int i = 0; i < 128 * 256; ++i) wide[i] = t[i];
     const int* w = reinterpret_cast<const int*>(wide);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i top_row = _mm256_set1_epi32(127 * 256);
+    const __m256i bias = _mm256_set1_epi32(6 * fader - 768);
     for (size_t i = 0; i < in.pixels; i += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.down + i));
         const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i));
@@ -106,8 +125,7 @@ __attribute__((target("avx2"))) void levels_avx2(const BlendInput& in, const uin
         const __m256i ub = _mm256_and_si256(u, byte);
         const __m256i ug = _mm256_and_si256(_mm256_srli_epi32(u, 8), byte);
         const __m256i ur = _mm256_and_si256(_mm256_srli_epi32(u, 16), byte);
-        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(ub, ug), ur);
-        const __m256i offset = _mm256_i32gather_epi32(level, sum, 4);
+        const __m256i offset = _mm256_slli_epi32(weights8(u, bias), 8);
         const __m256i down_row = _mm256_sub_epi32(top_row, offset);
         __m256i b =
             _mm256_i32gather_epi32(w, _mm256_add_epi32(down_row, _mm256_and_si256(d, byte)), 4);
@@ -121,6 +139,40 @@ __attribute__((target("avx2"))) void levels_avx2(const BlendInput& in, const uin
             r = _mm256_add_epi32(r, _mm256_i32gather_epi32(w, _mm256_add_epi32(offset, ur), 4));
         }
         _mm256_storeu_si256(out, pack8(_mm256_loadu_si256(out), b, g, r));
+    }
+}
+
+// floor(x / 127) for each 16-bit lane, x up to 255 * 127.
+__attribute__((target("avx2"))) inline __m256i div127_8(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33027))), 6);
+}
+
+// The ramp blend of eight pixels in 16-bit lanes: the even bytes (B, R) and
+// the odd bytes (G, and the fourth byte, dropped at the end) separately.
+__attribute__((target("avx2"))) void ramp_levels_avx2(const BlendInput& in, int32_t fader,
+                                                      bool with_up) {
+    const __m256i bias = _mm256_set1_epi32(6 * fader - 768);
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i full = _mm256_set1_epi16(127);
+    const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
+    for (size_t i = 0; i < in.pixels; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.down + i));
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i));
+        __m256i* out = reinterpret_cast<__m256i*>(in.frame + i);
+        const __m256i k = weights8(u, bias);
+        const __m256i ku = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+        const __m256i kd = _mm256_sub_epi16(full, ku);
+        __m256i even = div127_8(_mm256_mullo_epi16(_mm256_and_si256(d, low), kd));
+        __m256i odd = div127_8(_mm256_mullo_epi16(_mm256_srli_epi16(d, 8), kd));
+        if (with_up) {
+            even =
+                _mm256_add_epi16(even, div127_8(_mm256_mullo_epi16(_mm256_and_si256(u, low), ku)));
+            odd = _mm256_add_epi16(odd, div127_8(_mm256_mullo_epi16(_mm256_srli_epi16(u, 8), ku)));
+        }
+        const __m256i value = _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
+        const __m256i frame = _mm256_loadu_si256(out);
+        _mm256_storeu_si256(
+            out, _mm256_or_si256(_mm256_and_si256(frame, keep), _mm256_andnot_si256(keep, value)));
     }
 }
 
@@ -181,21 +233,57 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i gather_lev
     return _mm512_or_si512(out, _mm512_slli_epi32(_mm512_and_si512(c[2], byte), 16));
 }
 
+// Weight k of sixteen pixels, as weights8.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights16(__m512i u,
+                                                                                __m512i bias) {
+    const __m512i pairs = _mm512_maddubs_epi16(u, _mm512_set1_epi32(0x00010101));
+    const __m512i sum = _mm512_madd_epi16(pairs, _mm512_set1_epi16(1));
+    const __m512i m = _mm512_max_epi32(_mm512_add_epi32(sum, bias), _mm512_setzero_si512());
+    const __m512i k = _mm512_mulhi_epu16(m, _mm512_set1_epi32(10923));
+    return _mm512_min_epi32(k, _mm512_set1_epi32(127));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i div127_16(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(int16_t(33027))), 6);
+}
+
+// The ramp blend of sixteen pixels of weights `k`, as in ramp_levels_avx2.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i ramp_block(
+    __m512i k, __m512i d, __m512i u, bool with_up, __m512i frame) {
+    const __m512i low = _mm512_set1_epi16(0x00FF);
+    const __m512i ku = _mm512_or_si512(k, _mm512_slli_epi32(k, 16));
+    const __m512i kd = _mm512_sub_epi16(_mm512_set1_epi16(127), ku);
+    __m512i even = div127_16(_mm512_mullo_epi16(_mm512_and_si512(d, low), kd));
+    __m512i odd = div127_16(_mm512_mullo_epi16(_mm512_srli_epi16(d, 8), kd));
+    if (with_up) {
+        even = _mm512_add_epi16(even, div127_16(_mm512_mullo_epi16(_mm512_and_si512(u, low), ku)));
+        odd = _mm512_add_epi16(odd, div127_16(_mm512_mullo_epi16(_mm512_srli_epi16(u, 8), ku)));
+    }
+    const __m512i value = _mm512_or_si512(even, _mm512_slli_epi16(odd, 8));
+    return _mm512_mask_blend_epi8(kChannelBytes, frame, value);
+}
+
+// Blocks of one weight look their rows up with byte permutes; the others are
+// computed (ramp table) or gathered from the widened table.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(
-    const BlendInput& in, const uint8_t* t, const int32_t* level, bool with_up, uint32_t* wide) {
-    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const BlendInput& in, const uint8_t* t, const int32_t* level, int32_t fader, bool with_up,
+    uint32_t* wide, bool ramp) {
+    const __m512i bias = _mm512_set1_epi32(6 * fader - 768);
     int32_t row_offset = -1;  // offset of the rows held in registers
     ByteRow rd{}, ru{};
     bool widened = false;
     for (size_t i = 0; i < in.pixels; i += 16) {
         const __m512i u = _mm512_loadu_si512(in.up + i);
-        const __m512i sum =
-            _mm512_add_epi32(_mm512_add_epi32(_mm512_and_si512(u, byte),
-                                              _mm512_and_si512(_mm512_srli_epi32(u, 8), byte)),
-                             _mm512_and_si512(_mm512_srli_epi32(u, 16), byte));
-        const __m512i offset = _mm512_i32gather_epi32(sum, level, 4);
+        const __m512i k = weights16(u, bias);
+        const __m512i offset = _mm512_slli_epi32(k, 8);
         const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(offset));
         if (_mm512_cmpneq_epi32_mask(offset, _mm512_set1_epi32(first)) != 0) {
+            if (ramp) {
+                const __m512i d = _mm512_loadu_si512(in.down + i);
+                const __m512i frame = _mm512_loadu_si512(in.frame + i);
+                _mm512_storeu_si512(in.frame + i, ramp_block(k, d, u, with_up, frame));
+                continue;
+            }
             if (wide == nullptr) {
                 const BlendInput part{in.frame + i, in.down + i, in.up + i, 16, kBlendScalar};
                 levels_scalar(part, t, level, with_up);
@@ -221,6 +309,38 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(
         if (with_up) value = _mm512_add_epi8(value, lookup(ru, u));
         const __m512i frame = _mm512_loadu_si512(in.frame + i);
         _mm512_storeu_si512(in.frame + i, _mm512_mask_blend_epi8(kChannelBytes, frame, value));
+    }
+}
+
+void select_scalar(const BlendInput& in, const uint8_t* map, int32_t f) {
+    for (size_t i = 0; i < in.pixels; ++i) {
+        if (map[i] < f) in.frame[i] = in.up[i];
+    }
+}
+
+__attribute__((target("avx2"))) void select_avx2(const BlendInput& in, const uint8_t* map,
+                                                 int32_t f) {
+    const __m256i limit = _mm256_set1_epi32(f);
+    for (size_t i = 0; i < in.pixels; i += 8) {
+        const __m256i m =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i)));
+        const __m256i take = _mm256_cmpgt_epi32(limit, m);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(in.frame + i), take,
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.up + i)));
+    }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void select_avx512(const BlendInput& in,
+                                                                          const uint8_t* map,
+                                                                          int32_t f) {
+    // f is 1-254 here, so it fits a byte compare.
+    const __m512i limit = _mm512_set1_epi8(char(f));
+    for (size_t i = 0; i < in.pixels; i += 64) {
+        const __mmask64 take = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(map + i), limit);
+        for (int q = 0; q < 4; ++q) {
+            _mm512_mask_storeu_epi32(in.frame + i + 16 * q, __mmask16(take >> (16 * q)),
+                                     _mm512_loadu_si512(in.up + i + 16 * q));
+        }
     }
 }
 
@@ -259,19 +379,38 @@ void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
     }
 }
 
-void blend_levels(const BlendInput& in, const uint8_t* table, const int32_t* level, bool with_up,
-                  uint32_t* wide) {
+void select_by_map(const BlendInput& in, const uint8_t* map, int32_t f) {
     uint8_t path = path_for(in);
-    if (path == kBlendAvx2 && wide == nullptr) path = kBlendScalar;
+    if (f < 1 || f > 255 || in.pixels % 64 != 0) path = kBlendScalar;
     switch (path) {
         case kBlendAvx512:
-            levels_avx512(in, table, level, with_up, wide);
+            select_avx512(in, map, f);
             break;
         case kBlendAvx2:
-            levels_avx2(in, table, level, with_up, wide);
+            select_avx2(in, map, f);
             break;
         default:
-            levels_scalar(in, table, level, with_up);
+            select_scalar(in, map, f);
+            break;
+    }
+}
+
+void blend_levels(const BlendInput& in, const LevelBlend& b) {
+    uint8_t path = path_for(in);
+    if (path == kBlendAvx2 && b.wide == nullptr && !b.ramp) path = kBlendScalar;
+    switch (path) {
+        case kBlendAvx512:
+            levels_avx512(in, b.table, b.level, b.fader, b.with_up, b.wide, b.ramp);
+            break;
+        case kBlendAvx2:
+            if (b.ramp) {
+                ramp_levels_avx2(in, b.fader, b.with_up);
+            } else {
+                levels_avx2(in, b.table, b.fader, b.with_up, b.wide);
+            }
+            break;
+        default:
+            levels_scalar(in, b.table, b.level, b.with_up);
             break;
     }
 }

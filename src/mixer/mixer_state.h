@@ -41,6 +41,7 @@ struct MixerContext {
     std::array<Image, kFaderMapCount> fader_maps;      // grey 640 x 480, or empty (reads as zeros)
     std::array<std::vector<uint32_t>, 2> deck_buffers; // 640 x 481 each: down, up
     std::vector<uint8_t> colour_table;                 // 128 rows of 256 bytes
+    bool colour_table_ramp = false;                    // it is T[k][v] = v * k / 127 (computed)
     std::array<int32_t, 2304> level_table{};           // colour-table row offsets
     std::vector<uint32_t> wide_colour_table;           // 128 x 256 words: scratch of the vector blends
     uint8_t blend_path_limit = 255;                    // highest vector path the blends may use

@@ -147,10 +147,7 @@ void map(Engine& engine) {
     render_into(engine, 1, up_buffer(engine));
     const uint8_t* m = fader_map_pixels(engine.mixer, engine.mixer.fader_map_num);
     uint32_t* frame = engine.render_target;
-    const uint32_t* up = up_buffer(engine);
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        if (m[i] < f) frame[i] = up[i];
-    }
+    select_by_map(blend_input(engine), m, f);
     if (engine.mixer.state.fader_outline == 0) return;
     for (int32_t y = 1; y < kFrameHeight - 1; ++y) {
         const uint8_t* row = m + size_t(y) * kFrameWidth;
@@ -170,8 +167,14 @@ void level_blend(Engine& engine, bool with_up) {
     const int32_t f = transition_fader(engine);
     render_both(engine);
     auto& wide = engine.mixer.wide_colour_table;
-    blend_levels(blend_input(engine), colour_rows(engine), engine.mixer.level_table.data() + f * 6,
-                 with_up, wide.size() >= kColourTableBytes ? wide.data() : nullptr);
+    const LevelBlend blend{
+        colour_rows(engine),
+        engine.mixer.colour_table_ramp && colour_rows(engine) != kZeroColourTable,
+        engine.mixer.level_table.data() + f * 6,
+        f,
+        with_up,
+        wide.size() >= kColourTableBytes ? wide.data() : nullptr};
+    blend_levels(blend_input(engine), blend);
 }
 
 void luma_key(Engine& engine) {

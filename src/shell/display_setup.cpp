@@ -1,6 +1,7 @@
 // The display: set-up in a fixed order, the per-frame lock / frame / unlock,
 // and the flip with its lost-surface handling.
 #include "core/engine.h"
+#include "live/overlay.h"
 #include "shell/shell.h"
 
 namespace quild {
@@ -74,7 +75,13 @@ int32_t setup_display(Engine& engine, platform::Platform& platform, int32_t pref
 void run_frame(Engine& engine, platform::Platform& platform) {
     uint8_t* pixels = nullptr;
     if (!platform.lock(pixels)) return;
-    if (pixels) frame_tick(engine, pixels, engine.display_mode);
+    if (pixels) {
+        frame_tick(engine, pixels, engine.display_mode);
+        // Over the presented picture only: the frame buffer stays clean.
+        if (engine.live.overlay_visible) {
+            draw_overlay(engine, {pixels, engine.surface_pitch, engine.display_mode});
+        }
+    }
     platform.unlock();
 }
 

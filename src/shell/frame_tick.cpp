@@ -9,6 +9,7 @@
 #include "events/interpreter.h"
 #include "events/sequence.h"
 #include "events/variables.h"
+#include "live/live_input.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
 #include "resources/splash.h"
@@ -58,6 +59,7 @@ void timeline_frame(Engine& engine, uint32_t now) {
     ++clock.frames;
 
     drain_midi_queue(engine);
+    drain_live_events(engine);
     record_variables(engine);
     dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
     // Only the low 8 bits of the count reach the effects (the mixer's advance

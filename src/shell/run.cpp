@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <fstream>
+#include <iterator>
 
 #include "core/engine.h"
 #include "events/sequence.h"
 #include "mixer/mixer.h"
 #include "resources/pack.h"
 #include "shell/midi_queue.h"
+#include "shell/rehearsal.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "shell/stop_signal.h"
@@ -66,14 +70,30 @@ int report_load_failure(const Engine& engine) {
     return 1;
 }
 
+// A score from a file (a recorded performance played back) instead of the pack's.
+void load_score_file(Engine& engine, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        set_load_failed(engine.status, "cannot read score " + path);
+        return;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    load_sequence_text(engine.sequence, text);
+}
+
 // False when the pack's directory could not be read (nothing else can be).
-bool start_show(Engine& engine) {
+// `score_file`, when given, is played instead of the pack's score.
+bool start_show(Engine& engine, const std::string& score_file) {
     engine.pitch_pixels = engine.surface_pitch >> 2;
     allocate_frames(engine);
     const bool had_failed = engine.status.load_failed;
     pack_read_directory(engine.pack, engine.status);
     const bool directory_read = had_failed || !engine.status.load_failed;
-    load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
+    if (score_file.empty()) {
+        load_sequence(engine.sequence, engine.pack, engine.status, "quild\\run.txt");
+    } else {
+        load_score_file(engine, score_file);
+    }
 
     int32_t start = find_event_time(engine.sequence, "start");
     engine.clock.start_offset = start == -1 ? 0 : start;
@@ -95,8 +115,8 @@ void init_show(Engine& engine) {
 
 }  // namespace
 
-void load_show(Engine& engine) {
-    if (start_show(engine)) init_show(engine);
+void load_show(Engine& engine, const std::string& score_file) {
+    if (start_show(engine, score_file)) init_show(engine);
 }
 
 namespace {
@@ -203,7 +223,7 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     engine.platform = &platform;
     if (setup_display(engine, platform, options.preferred_depth) != 0) return 1;
 
-    start_show(engine);
+    start_show(engine, options.score_file);
     if (engine.status.load_failed) return report_load_failure(engine);
 
     Loop loop{engine, platform, options.max_frames};
@@ -221,8 +241,17 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
 
     SeekCache cache;
     cache.directory = options.seek_store;
+    std::unique_ptr<Rehearsal> rehearsal;
+    if (options.rehearse) {
+        rehearsal = std::make_unique<Rehearsal>();
+        rehearsal->cache = &cache;
+        if (!options.loop) keep_start_point(engine, cache);
+    }
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
+    // From here frames follow a real clock's own times, not the seek's grid.
+    if (platform.virtual_fps() == 0) cache.history_on_grid = false;
+    engine.rehearsal = rehearsal.get();
 
     MidiDevices midi;
     open_midi(engine, platform, midi);
@@ -245,10 +274,15 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                 platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
             }
             loop.dispatch(msg);
+            if (rehearsal) {
+                const int32_t moved_to = rehearse(engine, platform, *rehearsal);
+                if (moved_to >= 0) platform.audio_set_position(soundtrack_position(moved_to));
+            }
             more = loop.fetch(msg);
         }
     }
 
+    engine.rehearsal = nullptr;
     platform.audio_free();
     close_midi(platform, midi);
     return 0;

@@ -27,6 +27,9 @@ struct ShowOptions {
     bool loop = false;
     // Where seek snapshots of this show are kept between runs; empty: memory only.
     std::string seek_store;
+    // Keys jump through the show and loop a marked section (see rehearsal.h).
+    bool rehearse = false;
+    std::string score_file;  // a score text file played instead of the pack's quild\run.txt
 };
 
 // Runs the show with `engine.pack.path` as the data pack. Returns the exit
@@ -39,6 +42,7 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
 // directory, the score, every enabled effect's images and mesh, the colour
 // table and the fader maps. Goes on after a failure as far as it can (not past
 // an unreadable pack), so that `engine.status.errors` holds every problem.
-void load_show(Engine& engine);
+// `score_file`, when given, is loaded instead of the pack's score.
+void load_show(Engine& engine, const std::string& score_file = {});
 
 }  // namespace quild

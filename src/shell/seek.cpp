@@ -59,8 +59,9 @@ SeekPoint* best_point(SeekCache& cache, const Engine& engine, int32_t target, bo
     return best;
 }
 
-// One snapshot per interval of show time, counted from the "start" entry.
-bool point_due(const SeekCache& cache, const ClockState& clock) {
+}  // namespace
+
+bool seek_point_due(const SeekCache& cache, const ClockState& clock) {
     if (cache.interval_ms <= 0) return false;
     const int32_t since = clock.show_time - clock.start_offset;
     if (since < cache.interval_ms) return false;
@@ -70,8 +71,6 @@ bool point_due(const SeekCache& cache, const ClockState& clock) {
     }
     return true;
 }
-
-}  // namespace
 
 void keep_seek_point(Engine& engine, SeekCache& cache) {
     SeekPoint point;
@@ -176,12 +175,14 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         } else {
             grid_now += kGridStepMs;
         }
-        if (cache && point_due(*cache, clock)) keep_seek_point(engine, *cache);
+        if (cache && seek_point_due(*cache, clock)) keep_seek_point(engine, *cache);
     }
     report.next_show_time = show_time_at(clock, now);
-    // On a real clock the next frame comes at the real time: move the clock's
-    // base so that it gets the show time the seek stopped before.
-    if (!virtual_clock && clock.started) clock.clock_base += platform.time_ms() - now;
+    // On a real clock the next frame comes one timer period from now: move the
+    // clock's base so that now reads as the last frame run, and the next frame
+    // gets (about) the show time the seek stopped before.
+    if (!virtual_clock && clock.started)
+        clock.clock_base += platform.time_ms() - (now - kGridStepMs);
     report.ok = true;
     return report;
 }

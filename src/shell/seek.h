@@ -55,6 +55,12 @@ struct SeekReport {
 SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t target,
                      SeekCache* cache);
 
+struct ClockState;
+
+// True when the show stands in an interval of show time that has no snapshot
+// yet (one per `interval_ms`, counted from the "start" entry).
+bool seek_point_due(const SeekCache& cache, const ClockState& clock);
+
 // Takes a snapshot of the show as it stands and keeps it in the cache (and in
 // its directory when every frame so far ran on the seek clock).
 void keep_seek_point(Engine& engine, SeekCache& cache);

@@ -2,8 +2,14 @@
 //
 // Escape ends the show; the close and screen-saver system commands are
 // swallowed, so Alt+F4 does nothing; frame-timer messages run and flip a frame.
-// Messages without special handling get the default result, 0.
+// In a live show (--live) the other keys and the mouse go to the live sources,
+// which turn them into score events; otherwise they do nothing. After a frame
+// the --record file is brought up to date. Messages without special handling
+// get the default result, 0.
 #include "core/engine.h"
+#include "live/live_input.h"
+#include "live/record_writer.h"
+#include "shell/rehearsal.h"
 #include "shell/shell.h"
 
 namespace quild {
@@ -28,10 +34,21 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
             platform.hide_cursor();
             return 1;
         case MessageKind::NcActivate:
+            live_window_message(engine, msg);
             // Keeps the caption drawn active.
             return msg.param == 0 ? 0 : kDefault;
         case MessageKind::KeyDown:
-            if ((msg.param & 0xFF) == platform::kKeyEscape) engine.quit_state = kQuitRequested;
+            if ((msg.param & 0xFF) == platform::kKeyEscape) {
+                engine.quit_state = kQuitRequested;
+            } else if (engine.rehearsal == nullptr || !rehearsal_key(engine, *engine.rehearsal, msg)) {
+                live_window_message(engine, msg);
+            }
+            return kDefault;
+        case MessageKind::KeyUp:
+        case MessageKind::MouseMove:
+        case MessageKind::MouseButtons:
+        case MessageKind::MouseWheel:
+            live_window_message(engine, msg);
             return kDefault;
         case MessageKind::SysCommand:
             if (msg.param == platform::kScScreensave || msg.param == platform::kScClose) return 0;
@@ -40,6 +57,9 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
             if (msg.param == platform::kFrameTimerId) {
                 run_frame(engine, platform);
                 flip_display(platform);
+                if (engine.live.recorder != nullptr && engine.clock.started) {
+                    engine.live.recorder->after_frame(engine.sequence, platform.time_ms());
+                }
             }
             return kDefault;
         case MessageKind::Other:

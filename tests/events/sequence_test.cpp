@@ -138,6 +138,18 @@ TEST(Sequence, RecordInsertsByTimeAfterTheFirstEntry) {
     // Recorded entries never reach the handler.
     EXPECT_EQ(dispatch(seq, 5000, engine), (std::vector<std::string>{"a|", "b|"}));
 
+    // Events recorded at one time keep their order, ahead of score entries
+    // of that time still to fire: a replay meets them as the show did.
+    load_sequence_text(seq, "00:00:00.100,a\n00:00:00.200,b\n");
+    record_event(seq, 200, "key_down", "down,Q");
+    record_event(seq, 200, "key_up", "down,Q");
+    record_event(seq, 100, "midi", "101,1");
+    EXPECT_EQ(rows(seq), (std::vector<Row>{{100, "a", "", 0},
+                                           {100, "midi", "101,1", 1},
+                                           {200, "key_down", "down,Q", 1},
+                                           {200, "key_up", "down,Q", 1},
+                                           {200, "b", "", 0}}));
+
     clear_sequence(seq);
     EXPECT_EQ(seq.end, &seq.first);
     EXPECT_TRUE(rows(seq).empty());

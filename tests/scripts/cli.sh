@@ -17,7 +17,8 @@ quild=$build/quild
 [ "$("$quild" --version)" = "quild 0.1.0" ] || fail "--version"
 
 for args in "--bogus" "--fps" "--fps 0" "--depth 8" "--frames x" "--every -1" \
-            "--render a.mp4 --record b.txt" "--render a.mp4 --headless"; do
+            "--render a.mp4 --record b.txt" "--render a.mp4 --headless" \
+            "--osc 0" "--osc 70000" "--osc-bind 0.0.0.0" "--render a.mp4 --live"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?

@@ -21,18 +21,9 @@ skip() { echo "SKIP: $*"; exit 0; }
 command -v Xvfb > /dev/null || skip "Xvfb is not installed"
 [ -x "$build/test_sdl" ] || skip "built without the SDL backend"
 
-# Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export SDL_AUDIODRIVER=dummy
-# Under AddressSanitizer: the X, GL and D-Bus libraries SDL loads keep
-# allocations past exit (some in libraries already unloaded, so they cannot be
-# suppressed by name); the leak check of our own code runs in test_sdl's other
-# tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# shellcheck source=x11_session.bash
+source "$(dirname "$0")/x11_session.bash"
+start_xvfb "$work"
 
 DISPLAY=$DISPLAY "$build/test_sdl" --gtest_filter='OnX11.*' --gtest_brief=1 > "$work/gtest.log" 2>&1 ||
     { cat "$work/gtest.log"; fail "SDL window tests"; }
@@ -59,14 +50,7 @@ film_pid=$!
 sleep 1
 "$build/quild" --window --data "$work/show" > "$work/quild.log" 2>&1 &
 quild_pid=$!
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --name "ORVANE QUILD" 2> /dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$quild_pid" 2> /dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/quild.log"; fail "no window titled ORVANE QUILD"; }
+find_window "$quild_pid" "$work/quild.log"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x$HEIGHT"
 [ "$X" = 192 ] && [ "$Y" = 144 ] || fail "window at $X,$Y, not centred"

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine.h"
@@ -58,6 +62,31 @@ int differences(const std::vector<uint32_t>& a, const uint32_t* b) {
     for (size_t i = 0; i < size_t{kW} * kH; ++i) count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
     return count;
 }
+
+// One effect, "probe", on the down deck for a minute, in a window.
+struct WindowShow {
+    TempPack pack;
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::unique_ptr<platform::Platform> platform;
+    ShowOptions options;
+
+    WindowShow(const Image& splash, EffectEntry probe)
+        : pack({
+              {"quild\\run.txt",
+               pack_bytes("00:00:00.000,effect,down,probe\n00:01:00.000,end\nEOF\n")},
+              {"coltab.dat", std::vector<uint8_t>(128 * 256, 0)},
+              {"quild\\splash\\head.tga", encode_tga(splash)},
+          }) {
+        engine->pack.path = pack.path;
+        engine->mixer.effects = {EffectRow{probe, "probe", 1}};
+        platform::SdlOptions sdl;
+        sdl.window = true;
+        sdl.message_boxes = false;
+        platform = platform::make_sdl_platform(sdl);
+        options.soundtrack = "absent.mp3";
+    }
+    int run() { return run_show(*engine, *platform, options); }
+};
 
 struct Probe {
     int splash_on_screen = -1;  // differences window / frame buffer during init
@@ -125,26 +154,137 @@ TEST(OnX11, WindowShowsTheStartUpImageThenTheFramesAndEscapeEndsTheShow) {
                 static_cast<uint8_t>((x / 40 + y / 40) % 2 * 128 + x % 128);
         }
     }
-    TempPack pack({
-        {"quild\\run.txt", pack_bytes("00:00:00.000,effect,down,probe\n00:01:00.000,end\nEOF\n")},
-        {"coltab.dat", std::vector<uint8_t>(128 * 256, 0)},
-        {"quild\\splash\\head.tga", encode_tga(splash)},
-    });
-    auto engine = std::make_unique<Engine>();
-    engine->pack.path = pack.path;
-    engine->mixer.effects = {EffectRow{probe_effect, "probe", 1}};
-    platform::SdlOptions sdl;
-    sdl.window = true;
-    sdl.message_boxes = false;
-    auto platform = platform::make_sdl_platform(sdl);
-    ShowOptions options;
-    options.soundtrack = "absent.mp3";
-
-    EXPECT_EQ(run_show(*engine, *platform, options), 0);
+    WindowShow show(splash, probe_effect);
+    EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(probe().splash_read_back, 0);
     EXPECT_EQ(probe().splash_on_screen, 0);
     EXPECT_EQ(probe().frame_on_screen, 0);
     EXPECT_LT(probe().advances, 20) << "Escape did not end the show";
+}
+
+}  // namespace
+}  // namespace quild
+
+namespace quild {
+namespace {
+
+// ---- a live show in the window: the overlay and the key-to-frame delay
+
+struct LiveProbe {
+    int advances = 0;
+    int screen_vs_frame = -1;   // pixels of the window that differ from the frame buffer
+    int frame_vs_pattern = -1;  // pixels of the frame buffer that differ from the pattern
+    int middle_row_changes = -1;
+    bool key_seen = false;
+    std::vector<double> frame_ms;  // when each frame rendered, after the key was sent
+    std::atomic<double> sent_ms{-1};     // xdotool started to send the key
+    std::atomic<double> xdotool_ms{-1};  // how long xdotool took
+};
+
+LiveProbe& live_probe() {
+    static LiveProbe p;
+    return p;
+}
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void push_key(SDL_Keycode sym) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = sym;
+    SDL_PushEvent(&key);
+}
+
+// Draws the pattern, white once it has received the key Q. Presses F1 on the
+// fifth advance and photographs the window on the fifteenth; then sends a
+// real key press through the X server and waits for the frame that shows it.
+void live_probe_effect(uint8_t message, CallRecord& rec) {
+    static int32_t state = 0;
+    rec.state = &state;
+    rec.state_size = sizeof state;
+    Engine& engine = *rec.engine;
+    LiveProbe& p = live_probe();
+    if (message == kMsgInput && rec.input->kind == kInputKeyDown && rec.input->key == 'Q') {
+        p.key_seen = true;
+    } else if (message == kMsgAdvance && rec.deck == 0) {
+        ++p.advances;
+        if (p.advances == 5) push_key(SDLK_F1);
+        if (p.advances == 15) {
+            SDL_Delay(200);
+            std::vector<uint32_t> shown;
+            std::vector<uint32_t> want(size_t{kW} * kH);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) want[size_t(y) * kW + x] = pattern_pixel(x, y);
+            }
+            // The frame buffer still holds the frame on screen: the last one drawn.
+            p.frame_vs_pattern = differences(want, engine.frame_buffer.data());
+            if (grab_window(shown)) {
+                p.screen_vs_frame = differences(shown, engine.frame_buffer.data());
+                p.middle_row_changes = 0;
+                for (int x = 0; x < kW; ++x) {
+                    p.middle_row_changes += shown[size_t(kH / 2) * kW + x] != want[size_t(kH / 2) * kW + x];
+                }
+            }
+            push_key(SDLK_F1);  // overlay off again for the delay measurement
+        }
+        if (p.advances == 25) {
+            // From another thread, so that frames go on while xdotool runs.
+            std::thread([&p] {
+                std::system("xdotool search --name 'ORVANE QUILD' windowactivate --sync"
+                            " > /dev/null 2>&1");
+                p.sent_ms = now_ms();
+                std::system("xdotool key q > /dev/null 2>&1");
+                p.xdotool_ms = now_ms() - p.sent_ms;
+            }).detach();
+        }
+        if (p.advances > 500 || (p.key_seen && p.xdotool_ms >= 0)) {
+            push_key(SDLK_ESCAPE);
+        }
+    } else if (message == kMsgRender) {
+        if (p.advances >= 25 && !p.key_seen && p.frame_ms.size() < 1000) {
+            p.frame_ms.push_back(now_ms());
+        }
+        uint32_t* target = engine.render_target;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                target[y * kW + x] = p.key_seen ? 0xFFFFFF : pattern_pixel(x, y);
+            }
+        }
+    }
+}
+
+TEST(OnX11, LiveOverlayIsOnScreenButNeverInTheFrameBuffer) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display";
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Image splash;
+    splash.kind = kImageGrey;
+    splash.width = splash.height = 4;
+    splash.grey.assign(16, 0x40);
+    WindowShow show(splash, live_probe_effect);
+    show.engine->live.keys = true;
+    show.engine->live.overlay_allowed = true;
+    EXPECT_EQ(show.run(), 0);
+    const LiveProbe& p = live_probe();
+    EXPECT_EQ(p.frame_vs_pattern, 0) << "the overlay reached the frame buffer";
+    EXPECT_GT(p.screen_vs_frame, kW * 40) << "no overlay on screen";
+    EXPECT_EQ(p.middle_row_changes, 0) << "the overlay covers the middle of the picture";
+    EXPECT_TRUE(p.key_seen) << "a key pressed through the X server never reached the effect";
+    // Frames rendered from the moment xdotool started sending the key, and
+    // from the moment it had sent it, up to the first frame that shows the
+    // key (that frame included).
+    const auto after = [&p](double t) {
+        return 1 + std::count_if(p.frame_ms.begin(), p.frame_ms.end(),
+                                 [t](double f) { return f > t; });
+    };
+    std::printf("key to frame: %ld frames from xdotool's start, %ld from its end (%.1f ms)\n",
+                long(after(p.sent_ms)), long(after(p.sent_ms + p.xdotool_ms)),
+                p.xdotool_ms.load());
 }
 
 }  // namespace

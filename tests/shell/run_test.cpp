@@ -288,10 +288,10 @@ TEST(RunShow, LiveControllerEventsAreRecordedAndAppliedBeforeTheVariableRecorder
         }
     }
     // Drained on the next frame (20): recorded as "midi", applied, and the fader
-    // change recorded by the variable recorder in that same frame. A recorded
-    // entry goes before entries of the same time, so the later record comes first.
+    // change recorded by the variable recorder in that same frame. Entries
+    // recorded at one time keep the order they were made in.
     EXPECT_EQ(late,
-              (std::vector<std::string>{"20,value,cross_fade,128", "20,midi,101,64", "50,end,"}));
+              (std::vector<std::string>{"20,midi,101,64", "20,value,cross_fade,128", "50,end,"}));
     EXPECT_EQ(show.engine->mixer.state.cross_fade, 128);
 }
 

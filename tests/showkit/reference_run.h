@@ -1,10 +1,19 @@
-// The default show, generated once per test program, and one whole headless
-// run of it at 50 frames per second: the hash and show time of every presented
-// frame. Tests that run the show in other ways compare their frames with it.
+// The default show, generated once per build of showkit, and one whole
+// headless run of it at 50 frames per second: the hash and show time of every
+// presented frame. Tests that run the show in other ways compare their frames
+// with it.
+//
+// Both are kept in the build folder (test_cache/) under names made from the
+// fingerprints of the showkit program and of the test program itself, so the
+// test processes of one build share them and a rebuild makes them anew.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +22,7 @@
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/run.h"
+#include "shell/seek_store.h"
 
 namespace quild::testing {
 
@@ -60,22 +70,86 @@ inline ShowResult run_default_show(const std::string& dir, ShowOptions options,
 }
 
 struct ReferenceRun {
-    std::string dir;  // holds quild.dat; removed at exit
+    std::string dir;  // holds quild.dat
     ShowResult run;
 };
+
+inline std::string cache_name(const char* prefix, const std::string& program) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%016llx", prefix,
+                  static_cast<unsigned long long>(file_fingerprint(program)));
+    return std::string(QUILD_BINARY_DIR) + "/test_cache/" + name;
+}
+
+// Made under a temporary name and renamed: a process that loses the race to
+// another keeps the other's copy.
+inline bool make_show(const std::string& dir) {
+    namespace fs = std::filesystem;
+    if (fs::exists(dir + "/quild.dat")) return true;
+    const std::string temporary = dir + ".part" + std::to_string(getpid());
+    const std::string command =
+        std::string(QUILD_BINARY_DIR) + "/showkit --no-audio " + temporary + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+    std::error_code ec;
+    fs::rename(temporary, dir, ec);
+    fs::remove_all(temporary, ec);
+    return fs::exists(dir + "/quild.dat");
+}
+
+inline bool read_reference(const std::string& path, ShowResult& run) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint64_t count = 0;
+    bool ok = std::fread(&count, 8, 1, f) == 1 && count < 1000000;
+    if (ok) {
+        run.hashes.resize(count);
+        run.show_times.resize(count);
+        ok = std::fread(run.hashes.data(), 8, count, f) == count &&
+             std::fread(run.show_times.data(), 4, count, f) == count;
+    }
+    std::fclose(f);
+    return ok;
+}
+
+inline void write_reference(const std::string& path, const ShowResult& run) {
+    const std::string temporary = path + ".part" + std::to_string(getpid());
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return;
+    const uint64_t count = run.hashes.size();
+    bool ok = std::fwrite(&count, 8, 1, f) == 1 &&
+              std::fwrite(run.hashes.data(), 8, count, f) == count &&
+              std::fwrite(run.show_times.data(), 4, count, f) == count;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) std::rename(temporary.c_str(), path.c_str());
+    std::remove(temporary.c_str());
+}
+
+// Shows and runs of earlier builds go.
+inline void prune_cache(const std::string& show, const std::string& stored) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(show).parent_path(), ec)) {
+        const std::string path = entry.path().string();
+        if (path != show && path != stored && path.find(".part") == std::string::npos)
+            fs::remove_all(entry.path(), ec);
+    }
+}
 
 inline const ReferenceRun& reference_run() {
     static const ReferenceRun* reference = [] {
         auto* r = new ReferenceRun;
-        char pattern[] = "/tmp/default_show_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) return r;
-        r->dir = made;
-        const std::string command =
-            std::string(QUILD_BINARY_DIR) + "/showkit --no-audio " + r->dir + " 2>/dev/null";
-        if (std::system(command.c_str()) != 0) return r;
-        r->run = run_default_show(r->dir, ShowOptions{});
-        std::atexit([] { std::system(("rm -rf " + reference_run().dir).c_str()); });
+        std::filesystem::create_directories(std::string(QUILD_BINARY_DIR) + "/test_cache");
+        r->dir = cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit");
+        const std::string stored = cache_name("reference_", "/proc/self/exe");
+        prune_cache(r->dir, stored);
+        if (!make_show(r->dir)) {
+            r->run.status = -1;
+            return r;
+        }
+        if (!read_reference(stored, r->run)) {
+            r->run = run_default_show(r->dir, ShowOptions{});
+            if (r->run.status == 0) write_reference(stored, r->run);
+        }
         return r;
     }();
     return *reference;

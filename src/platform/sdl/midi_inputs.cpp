@@ -36,17 +36,20 @@ void forward_midi_message(double, std::vector<unsigned char>* message, void* lin
                    static_cast<uint32_t>(message->size()));
 }
 
-MidiInputs::MidiInputs() = default;
+MidiInputs::MidiInputs(bool virtual_port) : virtual_port_(virtual_port) {}
 
 MidiInputs::~MidiInputs() {
     for (uint32_t device = 0; device < kMaxMidiInputs; ++device) close(device);
 }
 
 uint32_t MidiInputs::device_count() {
+    hardware_ports_ = 0;
     if (!sequencer_present()) return 0;
     try {
         auto probe = make_input();
-        return std::min<uint32_t>(probe->getPortCount(), kMaxMidiInputs);
+        const uint32_t room = kMaxMidiInputs - (virtual_port_ ? 1 : 0);
+        hardware_ports_ = std::min<uint32_t>(probe->getPortCount(), room);
+        return hardware_ports_ + (virtual_port_ ? 1 : 0);
     } catch (const std::exception&) {
         return 0;  // no ALSA sequencer: no devices
     }
@@ -60,11 +63,17 @@ bool MidiInputs::open(uint32_t device, MidiCallback callback, void* user) {
         port->link.callback = callback;
         port->link.user = user;
         port->input = make_input();
-        if (device >= port->input->getPortCount()) return false;
+        const bool virtual_port = virtual_port_ && device == hardware_ports_;
+        if (!virtual_port && device >= port->input->getPortCount()) return false;
         port->input->ignoreTypes(true, true, true);
         port->input->setCallback(&forward_midi_message, &port->link);
-        port->input->openPort(device, "quild input");
-        if (!port->input->isPortOpen()) return false;
+        if (virtual_port) {
+            // A virtual port has no peer to check: RtMidi throws when it cannot be made.
+            port->input->openVirtualPort("quild");
+        } else {
+            port->input->openPort(device, "quild input");
+            if (!port->input->isPortOpen()) return false;
+        }
         ports_[device] = std::move(port);
         return true;
     } catch (const std::exception&) {

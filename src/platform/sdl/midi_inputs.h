@@ -6,6 +6,10 @@
 // clock and active-sensing messages are filtered out by RtMidi. A machine
 // without a sequencer or without ports offers zero devices; RtMidi errors are
 // caught here and never escape.
+//
+// With a virtual port asked for, the devices end with one more: an input port
+// named "quild" that this program offers itself, so that a sequencer on the
+// same machine can connect to it and drive the show.
 #pragma once
 
 #include <atomic>
@@ -35,7 +39,7 @@ void forward_midi_message(double time_stamp, std::vector<unsigned char>* message
 
 class MidiInputs {
   public:
-    MidiInputs();
+    explicit MidiInputs(bool virtual_port = false);
     ~MidiInputs();
     MidiInputs(const MidiInputs&) = delete;
     MidiInputs& operator=(const MidiInputs&) = delete;
@@ -52,6 +56,8 @@ class MidiInputs {
         std::unique_ptr<RtMidiIn> input;
         MidiPortLink link;
     };
+    bool virtual_port_ = false;
+    uint32_t hardware_ports_ = 0;  // ports counted by the last device_count()
     std::unique_ptr<Port> ports_[kMaxMidiInputs];
 };
 

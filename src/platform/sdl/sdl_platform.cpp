@@ -41,20 +41,76 @@ uint32_t texture_format(int32_t bits) {
     }
 }
 
-// Windows-style key codes: Escape 0x1B, letters as upper case, digits and
-// space as themselves; other keys 0.
+// Windows-style key codes (platform.h): Escape 0x1B, letters as upper case,
+// digits and space as themselves, the keys named there by their code; other
+// keys 0. Letters and punctuation follow the keyboard layout, digits with
+// Shift keep their digit.
 uint32_t key_code(SDL_Keycode sym) {
-    if (sym == SDLK_ESCAPE) return kKeyEscape;
     if (sym >= 'a' && sym <= 'z') return static_cast<uint32_t>(sym - 'a' + 'A');
     if ((sym >= '0' && sym <= '9') || sym == ' ' || sym == '\r' || sym == '\b' || sym == '\t') {
         return static_cast<uint32_t>(sym);
     }
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return kKeyF1 + static_cast<uint32_t>(sym - SDLK_F1);
+    struct Named {
+        SDL_Keycode sym;
+        uint32_t code;
+    };
+    static constexpr Named kNamed[] = {
+        {SDLK_ESCAPE, kKeyEscape},
+        {SDLK_PAGEUP, kKeyPageUp},
+        {SDLK_PAGEDOWN, kKeyPageDown},
+        {SDLK_END, kKeyEnd},
+        {SDLK_HOME, kKeyHome},
+        {SDLK_LEFT, kKeyLeft},
+        {SDLK_UP, kKeyUp},
+        {SDLK_RIGHT, kKeyRight},
+        {SDLK_DOWN, kKeyDown},
+        {SDLK_INSERT, kKeyInsert},
+        {SDLK_DELETE, kKeyDelete},
+        {SDLK_SEMICOLON, kKeySemicolon},
+        {SDLK_EQUALS, kKeyEquals},
+        {SDLK_COMMA, kKeyComma},
+        {SDLK_MINUS, kKeyMinus},
+        {SDLK_PERIOD, kKeyPeriod},
+        {SDLK_SLASH, kKeySlash},
+        {SDLK_BACKQUOTE, kKeyBackquote},
+        {SDLK_LEFTBRACKET, kKeyLeftBracket},
+        {SDLK_BACKSLASH, kKeyBackslash},
+        {SDLK_RIGHTBRACKET, kKeyRightBracket},
+        {SDLK_QUOTE, kKeyQuote},
+    };
+    for (const Named& named : kNamed) {
+        if (named.sym == sym) return named.code;
+    }
     return 0;
+}
+
+uint32_t key_modifiers(uint16_t mod) {
+    uint32_t bits = 0;
+    if (mod & KMOD_SHIFT) bits |= kModShift;
+    if (mod & KMOD_LCTRL) bits |= kModLeftCtrl;
+    if (mod & KMOD_RCTRL) bits |= kModRightCtrl;
+    if (mod & KMOD_ALT) bits |= kModAlt;
+    return bits;
+}
+
+uint32_t mouse_button(uint8_t button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return kButtonLeft;
+        case SDL_BUTTON_RIGHT:
+            return kButtonRight;
+        case SDL_BUTTON_MIDDLE:
+            return kButtonMiddle;
+        default:
+            return 0;
+    }
 }
 
 class SdlPlatform final : public Platform {
   public:
-    explicit SdlPlatform(const SdlOptions& options) : options_(options) {}
+    explicit SdlPlatform(const SdlOptions& options)
+        : options_(options), midi_(options.virtual_midi_port) {}
     ~SdlPlatform() override;
 
     bool create_window() override;
@@ -119,6 +175,7 @@ class SdlPlatform final : public Platform {
     uint32_t timer_id_ = 0;
     std::atomic<bool> timer_pending_{false};
 
+    uint32_t buttons_ = 0;          // mouse buttons held (kButton... bits)
     bool destroy_pending_ = false;  // a Destroy message waits for get_message
     bool quit_posted_ = false;
 
@@ -351,8 +408,38 @@ bool SdlPlatform::translate(const SDL_Event& event, Message& msg) {
     }
     switch (event.type) {
         case SDL_KEYDOWN:
-            msg.kind = MessageKind::KeyDown;
+        case SDL_KEYUP:
+            msg.kind = event.type == SDL_KEYDOWN ? MessageKind::KeyDown : MessageKind::KeyUp;
             msg.param = key_code(event.key.keysym.sym);
+            msg.modifiers = key_modifiers(event.key.keysym.mod);
+            msg.repeat = event.key.repeat != 0;
+            return true;
+        // With a logical size set, SDL reports the pointer in picture pixels;
+        // outside the picture (the bars of a scaled window) it reads below 0
+        // or past the last row or column.
+        case SDL_MOUSEMOTION:
+            msg.kind = MessageKind::MouseMove;
+            msg.x = event.motion.x;
+            msg.y = event.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // The held set follows the events themselves, not SDL's current
+            // state, which may already include presses still queued.
+            if (event.type == SDL_MOUSEBUTTONDOWN) {
+                buttons_ |= mouse_button(event.button.button);
+            } else {
+                buttons_ &= ~mouse_button(event.button.button);
+            }
+            msg.kind = MessageKind::MouseButtons;
+            msg.param = buttons_;
+            msg.x = event.button.x;
+            msg.y = event.button.y;
+            return true;
+        case SDL_MOUSEWHEEL:
+            msg.kind = MessageKind::MouseWheel;
+            msg.y =
+                event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             return true;
         case SDL_QUIT:
             // A terminal interrupt or a session logout: end the show the way

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/sdl/mp3_decoder.h"
+#include "platform/audio/soundtrack_decoder.h"
 
 namespace quild::platform {
 
@@ -39,7 +39,7 @@ class SoundtrackPlayer {
 
     uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when not open
     bool audio_subsystem_ = false;
-    Mp3Decoder decoder_;
+    SoundtrackDecoder decoder_;
     bool playing_ = false;  // guarded by the audio lock
     std::string error_;
 };

@@ -12,6 +12,17 @@ extern char** environ;
 
 namespace quild::video {
 
+IgnoreSigpipe::IgnoreSigpipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous_);
+}
+
+IgnoreSigpipe::~IgnoreSigpipe() {
+    sigaction(SIGPIPE, &previous_, nullptr);
+}
+
 FfmpegPipe::~FfmpegPipe() {
     finish();
 }

@@ -5,6 +5,7 @@
 // write that fails because ffmpeg has gone reports false.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -13,6 +14,19 @@
 #include <vector>
 
 namespace quild::video {
+
+// While one lives, writes to a pipe whose reader died fail with EPIPE instead
+// of ending the process.
+class IgnoreSigpipe {
+  public:
+    IgnoreSigpipe();
+    ~IgnoreSigpipe();
+    IgnoreSigpipe(const IgnoreSigpipe&) = delete;
+    IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
+
+  private:
+    struct sigaction previous_ {};
+};
 
 class FfmpegPipe {
   public:

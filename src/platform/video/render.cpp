@@ -1,74 +1,133 @@
 // Offline render: the show runs on the headless platform with a virtual clock
-// at `fps`, and its timeline frames are encoded by ffmpeg (H.264) together
-// with the soundtrack cut at the "start" time (AAC). The file is written under
-// a temporary name beside the output and renamed only on success, so a failed
-// render never leaves a partial file under the final name.
+// at `fps`, and its timeline frames are encoded by ffmpeg together with the
+// soundtrack cut at the first frame's time. The output is written under a
+// temporary name beside the final one (a file, or a folder for a PNG
+// sequence) and renamed only on success, so a failed render never leaves a
+// partial result under the final name.
 #include "platform/video/render.h"
-
-#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "core/engine.h"
+#include "platform/audio/soundtrack_probe.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/video/video_sink.h"
 #include "shell/run.h"
+#include "shell/seek.h"
+#include "shell/stop_signal.h"
 
 namespace quild {
 
 namespace {
 
-// Writes to a pipe whose reader died must fail with EPIPE, not end the process.
-class IgnoreSigpipe {
-  public:
-    IgnoreSigpipe() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &previous_);
-    }
-    ~IgnoreSigpipe() { sigaction(SIGPIPE, &previous_, nullptr); }
-    IgnoreSigpipe(const IgnoreSigpipe&) = delete;
-    IgnoreSigpipe& operator=(const IgnoreSigpipe&) = delete;
+namespace fs = std::filesystem;
 
-  private:
-    struct sigaction previous_ {};
+// The soundtrack the render plays under the picture.
+std::string soundtrack_for(const RenderOptions& options) {
+    return options.soundtrack.empty() ? (fs::path(options.data_dir) / "brimwhistle.mp3").string()
+                                      : options.soundtrack;
+}
+
+// Where ffmpeg writes, and where the result goes when it succeeded.
+struct Target {
+    std::string final_path;
+    std::string temporary;
+    bool folder = false;
 };
 
-bool readable(const std::string& path) {
-    return std::ifstream(path, std::ios::binary).good();
+bool prepare_target(const std::string& output, video::OutputKind kind, Target& target,
+                    std::string& error) {
+    if (kind != video::OutputKind::PngSequence) {
+        target = {output, output + ".part", false};
+        return true;
+    }
+    std::string folder = output;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    target = {folder, folder + ".part", true};
+    std::error_code ec;
+    // A sequence never mixes with older files: the folder must be new or empty.
+    if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec))) {
+        error = "cannot render into " + folder +
+                ": it is not an empty folder; give a new folder or empty this one first";
+        return false;
+    }
+    fs::remove_all(target.temporary, ec);  // left over from a render that was killed
+    if (!fs::create_directory(target.temporary, ec) || ec) {
+        error = "cannot create " + target.temporary + ": " +
+                (ec ? ec.message() : std::string("it exists"));
+        return false;
+    }
+    return true;
+}
+
+bool commit_target(const Target& target, std::string& error) {
+    std::error_code ec;
+    // A folder replaces only an empty folder of that name (checked beforehand).
+    fs::rename(target.temporary, target.final_path, ec);
+    if (ec) error = "cannot write " + target.final_path + ": " + ec.message();
+    return !ec;
+}
+
+void discard_target(const Target& target) {
+    std::error_code ignored;
+    if (target.folder) {
+        fs::remove_all(target.temporary, ignored);
+    } else {
+        fs::remove(target.temporary, ignored);
+    }
 }
 
 }  // namespace
 
 int render_show(const RenderOptions& options) {
-    namespace fs = std::filesystem;
-    if (options.output.empty() || options.fps <= 0 || options.fps > 1000) {
-        std::fprintf(stderr, "quild: render needs an output file and a rate of 1 to 1000 fps\n");
+    video::VideoSettings settings;
+    settings.fps = options.fps;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.scale = options.scale;
+    settings.crf = options.crf;
+    settings.preset = options.preset;
+    std::string error;
+    if (!video::output_kind_for(options.output, settings.kind, error) ||
+        !video::check_settings(settings, error)) {
+        std::fprintf(stderr, "quild: %s\n", error.c_str());
         return 1;
     }
-    const std::string temporary = options.output + ".part";
+    for (const std::string& option : video::unused_options(settings))
+        std::fprintf(stderr, "quild: warning: %s has no effect on %s\n", option.c_str(),
+                     options.output.c_str());
 
     auto engine = std::make_unique<Engine>();
     engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
     ShowOptions show;
-    show.soundtrack = (fs::path(options.data_dir) / "brimwhistle.mp3").string();
-
-    video::VideoSettings settings;
-    settings.output = temporary;
-    settings.fps = options.fps;
-    if (readable(show.soundtrack)) {
+    show.soundtrack = soundtrack_for(options);
+    show.start_time = options.start_time;
+    show.stop_time = options.stop_time;
+    show.score_file = options.score_file;
+    // Snapshots belong to the pack's own score.
+    if (options.seek_cache && options.start_time > 0 && options.score_file.empty())
+        show.seek_store = seek_store_directory(engine->pack.path, options.fps);
+    // A file ffmpeg could not decode would fail the whole render; such a
+    // soundtrack is left out, as a show plays silent without it.
+    const platform::SoundtrackProbe music = platform::probe_soundtrack(show.soundtrack);
+    if (music.playable) {
         settings.soundtrack = show.soundtrack;
     } else {
-        std::fprintf(stderr, "quild: warning: cannot read %s; the video has no sound\n",
-                     show.soundtrack.c_str());
+        std::fprintf(stderr, "quild: warning: cannot play %s (%s); the video has no sound\n",
+                     show.soundtrack.c_str(), music.reason.c_str());
     }
 
-    IgnoreSigpipe no_sigpipe;
-    video::VideoSink sink(*engine, settings);
+    Target target;
+    if (!prepare_target(options.output, settings.kind, target, error)) {
+        std::fprintf(stderr, "quild: %s\n", error.c_str());
+        return 1;
+    }
+    settings.output = target.temporary;
+
+    video::IgnoreSigpipe no_sigpipe;
+    video::VideoSink sink(*engine, settings, options.frames);
     platform::HeadlessOptions headless;
     headless.fps = options.fps;
     headless.sink = &sink;
@@ -76,20 +135,22 @@ int render_show(const RenderOptions& options) {
 
     const int status = run_show(*engine, platform, show);
     const bool encoded = sink.finish();
-    std::error_code ignored;
+    if (stop_signal() != 0) {
+        std::fprintf(stderr, "quild: render of %s stopped by a signal; nothing written\n",
+                     options.output.c_str());
+        discard_target(target);
+        return 1;
+    }
     if (status != 0 || !encoded) {
         if (status == 0)
             std::fprintf(stderr, "quild: cannot render %s: %s\n", options.output.c_str(),
                          sink.error().c_str());
-        fs::remove(temporary, ignored);
+        discard_target(target);
         return 1;
     }
-    std::error_code ec;
-    fs::rename(temporary, options.output, ec);
-    if (ec) {
-        std::fprintf(stderr, "quild: cannot write %s: %s\n", options.output.c_str(),
-                     ec.message().c_str());
-        fs::remove(temporary, ignored);
+    if (!commit_target(target, error)) {
+        std::fprintf(stderr, "quild: %s\n", error.c_str());
+        discard_target(target);
         return 1;
     }
     std::fprintf(stderr, "quild: wrote %s: %llu frames at %d fps (rendered at %.1f frames/s)\n",

@@ -1,29 +1,13 @@
 #include "platform/video/video_sink.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 #include "core/engine.h"
 
 namespace quild::video {
 
 namespace {
-
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
-
-// ffmpeg's names for the surface layouts of the three display depths.
-const char* raw_format(int32_t display_mode) {
-    switch (display_mode) {
-        case 0:
-            return "bgr0";
-        case 1:
-            return "bgr24";
-        case 2:
-            return "rgb565le";
-        default:
-            return nullptr;
-    }
-}
 
 int32_t bytes_per_pixel(int32_t display_mode) {
     return display_mode == 0 ? 4 : 4 - display_mode;
@@ -41,52 +25,38 @@ uint64_t timeline_frames(int32_t start_ms, int32_t end_ms, int32_t fps) {
     return k + 1;
 }
 
-std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings, int32_t display_mode,
-                                          int32_t start_ms) {
-    char start[32];
-    std::snprintf(start, sizeof start, "%d.%03d", start_ms / 1000, start_ms % 1000);
-    std::vector<std::string> args = {"ffmpeg",       "-nostdin",
-                                     "-hide_banner", "-loglevel",
-                                     "error",        "-y",
-                                     "-f",           "rawvideo",
-                                     "-pix_fmt",     raw_format(display_mode),
-                                     "-s",           "640x480",
-                                     "-r",           std::to_string(settings.fps),
-                                     "-i",           "pipe:0"};
-    if (!settings.soundtrack.empty()) {
-        args.insert(args.end(),
-                    {"-ss", start, "-i", settings.soundtrack, "-map", "0:v", "-map", "1:a"});
-    }
-    args.insert(args.end(),
-                {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"});
-    if (!settings.soundtrack.empty()) {
-        // A soundtrack shorter than the show is padded with silence; the
-        // video decides the length.
-        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-af", "apad", "-shortest"});
-    }
-    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", settings.output});
-    return args;
+uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t fps) {
+    const uint64_t all = timeline_frames(start_ms, end_ms, fps);
+    const uint64_t before = first_ms > start_ms ? timeline_frames(start_ms, first_ms, fps) - 1 : 0;
+    return before < all ? all - before : 1;
 }
 
-VideoSink::VideoSink(const Engine& engine, VideoSettings settings)
-    : engine_(engine), settings_(std::move(settings)) {}
+VideoSink::VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames)
+    : engine_(engine), settings_(std::move(settings)), max_frames_(max_frames) {}
 
 bool VideoSink::begin(int32_t display_mode) {
     const ClockState& clock = engine_.clock;
-    if (clock.end_time < 0) {
+    // The end entry, or the section's end when it comes first.
+    const int32_t end = clock.end_time;
+    if (end < 0 && max_frames_ == 0) {
         error_ = "the score has no \"end\" entry, so the show has no length to render";
         return false;
     }
-    if (raw_format(display_mode) == nullptr) {
+    if (raw_pixel_format(display_mode) == nullptr) {
         error_ = "unknown display depth";
         return false;
     }
-    expected_ = timeline_frames(clock.start_offset, clock.end_time, settings_.fps);
+    // The first timeline frame shows this time; the soundtrack is cut there.
+    const int32_t first = clock.show_time;
+    expected_ = end < 0 ? max_frames_ : frames_from(clock.start_offset, first, end, settings_.fps);
+    if (max_frames_ != 0) expected_ = std::min(expected_, max_frames_);
     if (!pipe_.start(settings_.ffmpeg,
-                     ffmpeg_arguments(settings_, display_mode, clock.start_offset))) {
+                     ffmpeg_arguments(settings_, display_mode, first, expected_))) {
         error_ = "cannot run " + settings_.ffmpeg + ": " + pipe_.error();
         return false;
     }
+    row_bytes_ = kShowWidth * bytes_per_pixel(display_mode);
+    writer_.start(pipe_, static_cast<size_t>(row_bytes_) * kShowHeight);
     progress_ = std::make_unique<Progress>(expected_);
     return true;
 }
@@ -95,33 +65,41 @@ bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode
     if (failed_) return false;
     // The start-up image is shown before the timeline clock starts.
     if (!engine_.clock.started) return true;
+    if (max_frames_ != 0 && written_ >= max_frames_) return false;
     if (!pipe_.running() && !begin(display_mode)) {
         failed_ = true;
         return false;
     }
-    const int32_t row = kWidth * bytes_per_pixel(display_mode);
-    bool ok = true;
-    if (pitch == row) {
-        ok = pipe_.write(pixels, static_cast<size_t>(row) * kHeight);
-    } else {
-        for (int32_t y = 0; y < kHeight && ok; ++y) {
-            ok = pipe_.write(pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(row));
-        }
-    }
-    if (!ok) {
-        error_ = "ffmpeg stopped taking frames (" + pipe_.error() + ")";
+    uint8_t* slot = writer_.acquire();
+    if (slot == nullptr) {
+        error_ = "ffmpeg stopped taking frames (" + writer_.error() + ")";
         failed_ = true;
         return false;
     }
+    if (pitch == row_bytes_) {
+        std::memcpy(slot, pixels, static_cast<size_t>(row_bytes_) * kShowHeight);
+    } else {
+        for (int32_t y = 0; y < kShowHeight; ++y) {
+            std::memcpy(slot + static_cast<size_t>(y) * row_bytes_,
+                        pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(row_bytes_));
+        }
+    }
+    writer_.submit();
     ++written_;
     progress_->update(written_);
-    return true;
+    // Stop the show at the frame limit.
+    return max_frames_ == 0 || written_ < max_frames_;
 }
 
 bool VideoSink::finish() {
-    if (progress_) fps_measured_ = progress_->finish(written_);
     const bool started = pipe_.running();
+    const bool written = writer_.finish();
+    if (progress_) fps_measured_ = progress_->finish(written_);
     const int status = pipe_.finish();
+    if (!written && !failed_) {
+        error_ = "ffmpeg stopped taking frames (" + writer_.error() + ")";
+        failed_ = true;
+    }
     if (failed_) return false;
     if (!started) {
         error_ = "the show ended before its first frame";

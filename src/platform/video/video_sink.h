@@ -1,18 +1,22 @@
 // The frame sink of an offline render: timeline frames go to an ffmpeg pipe.
 //
-// The start-up image frame is left out, so video frame k shows timeline time
-// start + k / fps and lines up with the soundtrack cut at the start offset.
-// ffmpeg is started at the first timeline frame, when the score's "start" and
-// "end" times and the display depth are known.
+// The start-up image frame is left out, so video frame k is the k-th timeline
+// frame presented and lines up with the soundtrack cut at the first one's show
+// time (the "start" entry, or the frame a section begins with). ffmpeg is
+// started at the first timeline frame, when that time, the end of the show and
+// the display depth are known. Frames are handed to a writer
+// thread through a ring of buffers, so the show never waits for the encoder
+// unless the encoder is behind by the whole ring.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/headless/frame_sink.h"
+#include "platform/video/encode.h"
 #include "platform/video/ffmpeg_pipe.h"
+#include "platform/video/frame_writer.h"
 #include "platform/video/progress.h"
 
 namespace quild {
@@ -21,23 +25,17 @@ struct Engine;
 
 namespace quild::video {
 
-struct VideoSettings {
-    std::string ffmpeg = "ffmpeg";  // the program, looked up in PATH
-    std::string output;             // the file ffmpeg writes (a temporary name)
-    std::string soundtrack;         // empty: no audio track
-    int32_t fps = 50;
-};
-
-// The ffmpeg command line for raw frames of `display_mode` at `start_ms`.
-std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings, int32_t display_mode,
-                                          int32_t start_ms);
-
 // Timeline frames from `start_ms` to the first frame at or after `end_ms`.
 uint64_t timeline_frames(int32_t start_ms, int32_t end_ms, int32_t fps);
 
+// Frames a run presents from the one at `first_ms` to the end, on the frame
+// grid that starts at `start_ms` (the "start" entry).
+uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t fps);
+
 class VideoSink : public platform::FrameSink {
   public:
-    VideoSink(const Engine& engine, VideoSettings settings);
+    // `max_frames` 0: every timeline frame up to the end.
+    VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames = 0);
 
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
@@ -56,8 +54,11 @@ class VideoSink : public platform::FrameSink {
 
     const Engine& engine_;
     VideoSettings settings_;
+    uint64_t max_frames_;
     FfmpegPipe pipe_;
+    FrameWriter writer_;
     std::unique_ptr<Progress> progress_;
+    int32_t row_bytes_ = 0;
     uint64_t written_ = 0;
     uint64_t expected_ = 0;
     double fps_measured_ = 0.0;

@@ -1,0 +1,135 @@
+#include "app/check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "events/score_check.h"
+#include "platform/audio/soundtrack_probe.h"
+#include "resources/pack.h"
+#include "shell/run.h"
+
+namespace quild::app {
+namespace {
+
+constexpr const char* kScoreMember = "quild\\run.txt";
+
+std::string clock_text(double seconds) {
+    const int64_t ms = int64_t(seconds * 1000.0 + 0.5);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    return text;
+}
+
+std::string joined(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return true;
+}
+
+struct Report {
+    std::vector<std::string> problems;
+    void add(std::string line) {
+        // Members several effects share are reported once.
+        if (std::find(problems.begin(), problems.end(), line) == problems.end())
+            problems.push_back(std::move(line));
+    }
+};
+
+}  // namespace
+
+int check_show(const CheckOptions& options) {
+    namespace fs = std::filesystem;
+    auto engine = std::make_unique<Engine>();
+    engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
+    const std::string soundtrack = options.soundtrack.empty()
+                                       ? (fs::path(options.data_dir) / "brimwhistle.mp3").string()
+                                       : options.soundtrack;
+    Report report;
+
+    load_show(*engine, options.score_file);
+    for (const std::string& error : engine->status.errors) report.add(engine->pack.path + ": " + error);
+
+    // The score, line by line, when there is one.
+    ScoreSummary summary;
+    std::vector<uint8_t> score;
+    LoadStatus score_status;
+    const std::string score_name =
+        options.score_file.empty() ? engine->pack.path + ": " + kScoreMember : options.score_file;
+    const bool have_score =
+        options.score_file.empty()
+            ? pack_find(engine->pack, kScoreMember) >= 0 &&
+                  pack_load_member(engine->pack, kScoreMember, score_status, score)
+            : read_whole_file(options.score_file, score);
+    if (have_score) {
+        std::vector<std::string> effects;
+        for (const EffectRow& row : engine->mixer.effects)
+            if (row.entry != nullptr && row.enabled == 1) effects.emplace_back(row.name);
+        std::vector<ScoreProblem> problems;
+        check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
+                    effects, problems, summary);
+        for (const ScoreProblem& p : problems) {
+            std::string where = score_name;
+            if (p.line > 0) where.append(":").append(std::to_string(p.line));
+            report.add(where + ": " + p.text);
+        }
+    }
+
+    const platform::SoundtrackProbe music = platform::probe_soundtrack(soundtrack);
+    if (!music.playable) {
+        report.add(soundtrack + ": " + (music.reason.empty() ? "cannot be played" : music.reason) +
+                   " (the show would run silent)");
+    } else if (summary.end_time > 0 && music.seconds * 1000.0 < double(summary.end_time)) {
+        report.add(soundtrack + ": the music lasts " + clock_text(music.seconds) +
+                   ", the score ends at " + clock_text(summary.end_time / 1000.0) +
+                   " (the rest of the show is silent)");
+    }
+
+    if (!report.problems.empty()) {
+        for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "quild: %zu problem%s found\n", report.problems.size(),
+                     report.problems.size() == 1 ? "" : "s");
+        return 1;
+    }
+
+    const int32_t start = std::max(summary.start_time, 0);
+    std::printf("%s: no problems\n", engine->pack.path.c_str());
+    std::printf("length: %s (from %s to %s)\n", clock_text((summary.end_time - start) / 1000.0).c_str(),
+                clock_text(start / 1000.0).c_str(), clock_text(summary.end_time / 1000.0).c_str());
+    std::printf("soundtrack: %s, %s, %u Hz, %u channel%s, %s\n", soundtrack.c_str(),
+                music.format.c_str(), music.rate, music.channels, music.channels == 1 ? "" : "s",
+                clock_text(music.seconds).c_str());
+    std::printf("effects (%zu): %s\n", summary.effects.size(), joined(summary.effects).c_str());
+    std::printf("transitions (%zu): %s\n", summary.transitions.size(),
+                joined(summary.transitions).c_str());
+    int32_t total = 0;
+    std::string kinds;
+    for (const auto& [name, count] : summary.events) {
+        total += count;
+        if (!kinds.empty()) kinds += ", ";
+        kinds += name + " " + std::to_string(count);
+    }
+    std::printf("events (%d): %s\n", total, kinds.c_str());
+    return 0;
+}
+
+}  // namespace quild::app

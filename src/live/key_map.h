@@ -1,0 +1,48 @@
+// The performer's key map: which key does what in a live show.
+//
+//   A-Z               the key, pressed and released, on the target deck
+//                     (with Ctrl held: "lctrl X" / "rctrl X")
+//   Tab               target deck: down -> up -> downup -> down
+//   1..9, 0           put effect 1..10 of the effect table on the target deck
+//   Shift+1..Shift+0  effects 11..20
+//   F2..F11           transitions, in table order (cross .. 1stripe)
+//   Space             swap_effects      ,   copy_effect_down   .   copy_effect_up
+//   ;                 init_down_effect  '   init_up_effect     /   init_downup_effect
+//   wheel             fader (controller 101) +-1 a notch; PageUp / PageDown +-16
+//   F1                the overlay
+// The arrow keys, [ and ] and every key with Alt held are left free.
+#pragma once
+
+#include <cstdint>
+
+namespace quild {
+
+enum class LiveAction : uint8_t {
+    None,
+    Letter,       // value: 'A'..'Z'
+    CycleTarget,  // Tab
+    Fader,        // value: signed step of controller 101
+    Effect,       // value: 0-based number among the enabled effect-table rows
+    Transition,   // value: row of the transition table
+    Mixer,        // value: index into kMixerActions
+    Overlay,      // F1
+};
+
+struct KeyBinding {
+    LiveAction action = LiveAction::None;
+    int32_t value = 0;
+};
+
+inline constexpr int kMixerActionCount = 6;
+// The mixer actions in key-map order.
+extern const char* const kMixerActions[kMixerActionCount];
+// The key of each mixer action as the overlay names it.
+extern const char* const kMixerKeyNames[kMixerActionCount];
+
+inline constexpr int32_t kFaderWheelStep = 1;
+inline constexpr int32_t kFaderPageStep = 16;
+
+// What a key (platform key code and modifier bits) does.
+KeyBinding bind_key(uint32_t code, uint32_t modifiers);
+
+}  // namespace quild

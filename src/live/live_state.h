@@ -1,0 +1,50 @@
+// What a live show keeps between window messages and frames: the performer's
+// target deck, the letters held down, the mouse and fader positions not yet
+// sent, the overlay switch and the queue of events waiting for the next frame.
+//
+// Live sources only make events of the score's vocabulary; the frame records
+// and applies them like any other event, so nothing here touches a deck or
+// the mixer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "live/live_queue.h"
+
+namespace quild {
+
+class RecordWriter;
+
+inline constexpr int32_t kLetterCount = 26;
+
+struct HeldLetter {
+    bool down = false;
+    char argument[32] = {};  // the key_down's argument, repeated by the key_up
+};
+
+struct LiveState {
+    // ---- set before the show starts
+    bool keys = false;                 // window keys and mouse become events (--live)
+    bool overlay_allowed = false;      // frames are shown to a person, never to a file
+    std::string osc_address;           // "ADDR:PORT" while OSC is heard; empty otherwise
+    RecordWriter* recorder = nullptr;  // keeps the --record file current; not owned
+
+    // ---- engine thread
+    bool overlay_visible = false;
+    int32_t target = 0;  // deck the keys play: 0 down, 1 up, 2 downup
+    HeldLetter letters[kLetterCount];
+    bool fader_moved = false;  // a fader step waits in the queue; `fader` is its value
+    int32_t fader = 0;         // controller 101, 0..127
+    bool mouse_moved = false;  // a position waits for the next frame
+    int32_t mouse_x = -1;      // the pointer over the picture; -1 before it came
+    int32_t mouse_y = -1;
+    uint32_t buttons = 0;  // kButtonLeft / kButtonRight as last sent
+
+    // ---- any thread
+    LiveQueue queue;
+    std::atomic<uint32_t> osc_ignored{0};  // OSC packets that were not events
+};
+
+}  // namespace quild

@@ -1,0 +1,276 @@
+#include "live/overlay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/engine.h"
+#include "live/font.h"
+#include "live/key_map.h"
+#include "mixer/transitions.h"
+
+namespace quild {
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+constexpr int32_t kMargin = 6;
+constexpr int32_t kTopRows = 11;
+constexpr int32_t kTopHeight = kMargin * 2 + kTopRows * kCellHeight;
+constexpr int32_t kColumns = (kWidth - 2 * kMargin) / kCellWidth;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kGrey = 0xA8A8A8;
+constexpr uint32_t kYellow = 0xFFD040;
+constexpr uint32_t kGreen = 0x40D060;
+
+constexpr const char* kDeckWords[3] = {"down", "up", "downup"};
+
+// ---- pixels at the surface's depth
+
+class Painter {
+  public:
+    explicit Painter(const OverlaySurface& s) : s_(s) {}
+
+    // Quarter brightness over whole rows [top, top + height).
+    void shade_rows(int32_t top, int32_t height) const {
+        for (int32_t y = top; y < top + height; ++y) {
+            uint8_t* row = s_.pixels + size_t(y) * size_t(s_.pitch);
+            switch (s_.mode) {
+                case 0:
+                    for (int32_t x = 0; x < kWidth; ++x) {
+                        uint32_t p;
+                        std::memcpy(&p, row + x * 4, 4);
+                        p = (p >> 2) & 0x3F3F3Fu;
+                        std::memcpy(row + x * 4, &p, 4);
+                    }
+                    break;
+                case 1:
+                    for (int32_t i = 0; i < kWidth * 3; ++i) row[i] = uint8_t(row[i] >> 2);
+                    break;
+                default:
+                    for (int32_t x = 0; x < kWidth; ++x) {
+                        uint16_t p;
+                        std::memcpy(&p, row + x * 2, 2);
+                        p = uint16_t((p >> 2) & 0x39E7u);
+                        std::memcpy(row + x * 2, &p, 2);
+                    }
+                    break;
+            }
+        }
+    }
+
+    void put(int32_t x, int32_t y, uint32_t rgb) const {
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return;
+        uint8_t* row = s_.pixels + size_t(y) * size_t(s_.pitch);
+        switch (s_.mode) {
+            case 0:
+                std::memcpy(row + x * 4, &rgb, 4);
+                break;
+            case 1:
+                row[x * 3] = uint8_t(rgb);
+                row[x * 3 + 1] = uint8_t(rgb >> 8);
+                row[x * 3 + 2] = uint8_t(rgb >> 16);
+                break;
+            default: {
+                const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+                const auto p = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+                std::memcpy(row + x * 2, &p, 2);
+                break;
+            }
+        }
+    }
+
+    void fill(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t rgb) const {
+        for (int32_t j = y; j < y + h; ++j) {
+            for (int32_t i = x; i < x + w; ++i) put(i, j, rgb);
+        }
+    }
+
+    // Text from column `column` of text row `row` of a panel starting at `top`;
+    // returns the column after it.
+    int32_t text(int32_t top, int32_t row, int32_t column, const char* s, uint32_t rgb) const {
+        const int32_t y = top + kMargin + row * kCellHeight;
+        for (; *s != '\0' && column < kColumns; ++s, ++column) {
+            const uint64_t bits = glyph_bits(*s);
+            if (bits == 0) continue;
+            const int32_t x = kMargin + column * kCellWidth;
+            for (int32_t gy = 0; gy < kGlyphHeight; ++gy) {
+                for (int32_t gx = 0; gx < kGlyphWidth; ++gx) {
+                    if (glyph_pixel(bits, gx, gy)) put(x + gx, y + gy, rgb);
+                }
+            }
+        }
+        return column;
+    }
+
+  private:
+    OverlaySurface s_;
+};
+
+// ---- content
+
+void format_time(char* out, size_t size, int32_t ms) {
+    if (ms < 0) {
+        std::snprintf(out, size, "--:--.---");
+        return;
+    }
+    std::snprintf(out, size, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
+}
+
+const char* deck_effect(const Engine& engine, int32_t deck) {
+    const int32_t row = engine.mixer.decks[size_t(deck)].effect;
+    if (row < 0 || size_t(row) >= engine.mixer.effects.size()) return "(empty)";
+    return engine.mixer.effects[size_t(row)].name;
+}
+
+void draw_status(const Engine& engine, const Painter& p) {
+    const LiveState& live = engine.live;
+    char now[16], total[16], line[112];
+    format_time(now, sizeof now, engine.clock.show_time);
+    format_time(total, sizeof total, engine.clock.end_time);
+    std::snprintf(line, sizeof line, "%s / %s", now, total);
+    int32_t c = p.text(0, 0, 0, "LIVE  ", kYellow);
+    p.text(0, 0, c, line, kWhite);
+    c = p.text(0, 0, 44, "target ", kGrey);
+    p.text(0, 0, c, kDeckWords[live.target], kYellow);
+
+    for (int32_t deck = 0; deck < 2; ++deck) {
+        const bool aimed = live.target == deck || live.target == 2;
+        const int32_t column = deck * 44;
+        c = p.text(0, 1, column, deck == 0 ? "down " : "up   ", aimed ? kYellow : kGrey);
+        p.text(0, 1, c, deck_effect(engine, deck), kWhite);
+    }
+
+    c = p.text(0, 2, 0, "transition ", kGrey);
+    p.text(0, 2, c, engine.mixer.state.transition_name, kWhite);
+    // The fader: a 256-pixel bar filled up to cross_fade.
+    const int32_t fader = std::clamp(engine.mixer.state.cross_fade, 0, 255);
+    c = p.text(0, 2, 44, "fader ", kGrey);
+    const int32_t bar_x = kMargin + c * kCellWidth;
+    const int32_t bar_y = kMargin + 2 * kCellHeight;
+    p.fill(bar_x, bar_y, 258, 1, kGrey);
+    p.fill(bar_x, bar_y + 7, 258, 1, kGrey);
+    p.fill(bar_x, bar_y, 1, 8, kGrey);
+    p.fill(bar_x + 257, bar_y, 1, 8, kGrey);
+    p.fill(bar_x + 1, bar_y + 2, fader, 4, kGreen);
+    std::snprintf(line, sizeof line, "%d", fader);
+    p.text(0, 2, c + 44, line, kWhite);
+
+    const uint32_t dropped = live.queue.dropped.load(std::memory_order_relaxed);
+    if (!live.osc_address.empty()) {
+        std::snprintf(line, sizeof line, "osc %s  %u ignored", live.osc_address.c_str(),
+                      live.osc_ignored.load(std::memory_order_relaxed));
+        p.text(0, 3, 0, line, kGrey);
+    }
+    if (dropped != 0) {
+        std::snprintf(line, sizeof line, "%u live events lost (queue full)", dropped);
+        p.text(0, 3, 44, line, kYellow);
+    }
+}
+
+// The last events of the score that have happened: dispatched score entries
+// and recorded ones alike, oldest first.
+void draw_events(const Engine& engine, const Painter& p) {
+    const SequenceEntry* last[kOverlayEvents] = {};
+    int32_t count = 0;
+    const int32_t now = engine.clock.show_time;
+    const int32_t from = engine.clock.start_offset;
+    for (const SequenceEntry* e = &engine.sequence.first; e != engine.sequence.end; e = e->next) {
+        if (!e->fired || e->time > now || e->time < from) continue;
+        last[count % kOverlayEvents] = e;
+        ++count;
+    }
+    p.text(0, 4, 0, "last events", kGrey);
+    const int32_t shown = std::min(count, kOverlayEvents);
+    char time[16], line[112];
+    for (int32_t i = 0; i < shown; ++i) {
+        const SequenceEntry* e = last[(count - shown + i) % kOverlayEvents];
+        format_time(time, sizeof time, e->time);
+        std::snprintf(line, sizeof line, "%s  %s %s", time, e->name, e->argument);
+        p.text(0, 5 + i, 2, line, kWhite);
+    }
+}
+
+// Appends "key name" items to rows of the key map, wrapping at the width.
+// A first pass with `p` null only counts the rows.
+struct KeyRows {
+    const Painter* p;
+    int32_t top;
+    int32_t row = 0;
+    int32_t column = 0;
+
+    void item(const char* key, const char* what, int32_t gap = 2) {
+        const auto width = int32_t(std::strlen(key) + 1 + std::strlen(what));
+        if (column != 0 && column + gap + width > kColumns) {
+            ++row;
+            column = 0;
+        } else if (column != 0) {
+            column += gap;
+        }
+        if (p == nullptr) {
+            column += width;
+            return;
+        }
+        const int32_t c = p->text(top, row, column, key, kYellow);
+        column = p->text(top, row, c + 1, what, kWhite);
+    }
+    void next_row() {
+        ++row;
+        column = 0;
+    }
+};
+
+// Returns the number of rows used.
+int32_t key_map(const Engine& engine, const Painter* p, int32_t top) {
+    KeyRows keys{p, top};
+    keys.item("A-Z", "key on target (Ctrl: lctrl/rctrl)");
+    keys.item("Tab", "target");
+    keys.item("F1", "overlay");
+    keys.item("Esc", "end");
+    keys.item("wheel", "fader +-1");
+    keys.item("PgUp/PgDn", "+-16");
+    keys.next_row();
+    char key[8];
+    for (int32_t i = 0; i < kTransitionCount; ++i) {
+        std::snprintf(key, sizeof key, "F%d", i + 2);
+        keys.item(key, kTransitions[i].name, 1);
+    }
+    keys.next_row();
+    for (int32_t i = 0; i < kMixerActionCount; ++i) {
+        if (i == 3) {
+            keys.item("mouse", "position, buttons");
+            keys.next_row();
+        }
+        keys.item(kMixerKeyNames[i], kMixerActions[i]);
+    }
+    keys.next_row();
+    int32_t n = 0;
+    for (const EffectRow& row : engine.mixer.effects) {
+        if (!row.enabled) continue;
+        if (n == 20) break;  // the keys end at Shift+0
+        const int32_t digit = (n % 10 + 1) % 10;
+        std::snprintf(key, sizeof key, n < 10 ? "%d" : "S%d", digit);
+        keys.item(key, row.name);
+        ++n;
+    }
+    return keys.row + 1;
+}
+
+}  // namespace
+
+void draw_overlay(const Engine& engine, const OverlaySurface& surface) {
+    if (surface.pixels == nullptr) return;
+    const Painter p(surface);
+    const int32_t key_rows = key_map(engine, nullptr, 0);
+    const int32_t bottom_height = kMargin * 2 + key_rows * kCellHeight;
+    const int32_t bottom_top = kHeight - bottom_height;
+    p.shade_rows(0, kTopHeight);
+    p.shade_rows(bottom_top, bottom_height);
+    draw_status(engine, p);
+    draw_events(engine, p);
+    key_map(engine, &p, bottom_top);
+}
+
+}  // namespace quild

@@ -1,0 +1,30 @@
+// The performer's overlay: what the show is doing, drawn over the presented
+// picture only.
+//
+// It is drawn into the display's back buffer after the frame buffer has been
+// presented into it, so the frame buffer, dumped frames and rendered video
+// never hold it. Top panel: show time and length, the target deck, both
+// decks' effects, the transition, the fader as a bar, the OSC port with its
+// count of ignored packets, and the last events of the score. Bottom panel:
+// the key map. Both panels darken the picture behind them to a quarter.
+#pragma once
+
+#include <cstdint>
+
+namespace quild {
+
+struct Engine;
+
+// Where the overlay draws: a back buffer of 640 x 480 pixels in display mode
+// 0 (32 bits), 1 (24 bits) or 2 (16 bits, 5-6-5), `pitch` bytes per row.
+struct OverlaySurface {
+    uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    int32_t mode = 0;
+};
+
+inline constexpr int32_t kOverlayEvents = 6;  // score events listed
+
+void draw_overlay(const Engine& engine, const OverlaySurface& surface);
+
+}  // namespace quild

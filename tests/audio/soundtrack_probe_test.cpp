@@ -1,0 +1,43 @@
+// The check made before a show: which files play, and why the others do not.
+#include "platform/audio/soundtrack_probe.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "support/sound_fixture.h"
+
+namespace quild::platform {
+namespace {
+
+TEST(SoundtrackProbe, NamesFormatAndLengthOrTheReason) {
+    const std::string dir = testing::TempDir() + "quild_probe_" + std::to_string(getpid());
+    std::system(("mkdir -p '" + dir + "'").c_str());
+    const test::SoundCase flac{"flac", 48000, 1, "-c:a flac", "flac", 1.5};
+    if (!test::make_sound(flac, dir + "/ok.flac")) GTEST_SKIP() << "ffmpeg cannot make a FLAC file";
+    std::ofstream(dir + "/text.mp3") << std::string(5000, 'x');
+    std::ofstream(dir + "/empty.wav");
+    std::ofstream(dir + "/riff.wav") << "RIFF\x24\x00\x00\x00WAVEfmt ";
+
+    const SoundtrackProbe ok = probe_soundtrack(dir + "/ok.flac");
+    EXPECT_TRUE(ok.playable) << ok.reason;
+    EXPECT_EQ(ok.format, "FLAC");
+    EXPECT_NEAR(ok.seconds, 1.5, 1e-6);
+    EXPECT_EQ(ok.rate, 48000u);
+    EXPECT_EQ(ok.channels, 1u);
+
+    for (const char* bad : {"absent.mp3", "text.mp3", "empty.wav", "riff.wav"}) {
+        SCOPED_TRACE(bad);
+        const SoundtrackProbe probe = probe_soundtrack(dir + "/" + bad);
+        EXPECT_FALSE(probe.playable);
+        EXPECT_FALSE(probe.reason.empty());
+        std::printf("%s: %s\n", bad, probe.reason.c_str());
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
+}  // namespace quild::platform

@@ -1,0 +1,100 @@
+// The overlay: over the presented picture only, the same at every depth, and
+// drawn with a font whose every character can be told apart.
+#include "live/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "core/rng.h"
+#include "live/font.h"
+#include "live/live_show.h"
+#include "shell/shell.h"
+
+namespace quild::testing {
+namespace {
+
+constexpr int32_t kW = 640;
+constexpr int32_t kH = 480;
+
+// Rows of a 32-bit back buffer that differ from the frame buffer.
+std::vector<int32_t> rows_changed(const std::vector<uint8_t>& back, const uint32_t* frame) {
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < kH; ++y) {
+        if (std::memcmp(back.data() + size_t(y) * kW * 4, frame + size_t(y) * kW, kW * 4) != 0) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+TEST(Overlay, DrawnOverThePresentedPictureOnly) {
+    for (const bool allowed : {true, false}) {
+        LiveShow show;
+        show.engine->live.overlay_allowed = allowed;
+        // A picture to draw over: the frame buffer filled with noise.
+        on_frame() = [](Engine& e) {
+            Rng rng;
+            for (uint32_t& p : e.frame_buffer) p = uint32_t(rng_next(rng)) * 0x10101u;
+        };
+        show.after_frame(50, down(platform::kKeyF1));
+        show.options.max_frames = 60;
+        ASSERT_EQ(show.run(), 0);
+        EXPECT_EQ(show.engine->live.overlay_visible, allowed);
+        const std::vector<int32_t> changed =
+            rows_changed(show.platform.back_buffer(), show.engine->frame_buffer.data());
+        if (!allowed) {
+            EXPECT_TRUE(changed.empty()) << "an overlay reached a frame with no person to see it";
+            continue;
+        }
+        // Two panels, at the top and the bottom; the picture between them shows.
+        ASSERT_FALSE(changed.empty());
+        EXPECT_EQ(changed.front(), 0);
+        EXPECT_EQ(changed.back(), kH - 1);
+        int32_t gaps = 0;
+        for (size_t i = 1; i < changed.size(); ++i) gaps += changed[i] != changed[i - 1] + 1;
+        EXPECT_EQ(gaps, 1);
+        EXPECT_GT(kH - int32_t(changed.size()), kH / 3);
+    }
+}
+
+// At 24 and 16 bits the overlay is the 32-bit overlay as the display's
+// conversion shows it.
+TEST(Overlay, EveryDepthShowsTheSamePicture) {
+    LiveShow show;
+    show.engine->live.osc_address = "127.0.0.1:9000";
+    ASSERT_EQ(show.run(), 0);
+    std::vector<uint32_t> frame(size_t(kW) * kH);
+    Rng rng;
+    for (uint32_t& p : frame) p = uint32_t(rng_next(rng)) << 9 ^ uint32_t(rng_next(rng));
+
+    std::vector<uint32_t> drawn32 = frame;
+    draw_overlay(*show.engine, {reinterpret_cast<uint8_t*>(drawn32.data()), kW * 4, 0});
+    EXPECT_NE(drawn32, frame);
+    for (int32_t mode : {1, 2}) {
+        const int32_t pitch = kW * (mode == 1 ? 3 : 2) + 8;  // padded rows stay untouched
+        std::vector<uint8_t> want(size_t(pitch) * kH, 0xEE);
+        present_frame(drawn32.data(), want.data(), mode, pitch);
+        std::vector<uint8_t> got(size_t(pitch) * kH, 0xEE);
+        present_frame(frame.data(), got.data(), mode, pitch);
+        draw_overlay(*show.engine, {got.data(), pitch, mode});
+        EXPECT_EQ(got, want) << "mode " << mode;
+    }
+}
+
+TEST(Overlay, EveryCharacterHasItsOwnGlyph) {
+    std::set<uint64_t> seen;
+    for (char c = '!'; c <= '~'; ++c) {
+        const uint64_t bits = glyph_bits(c);
+        EXPECT_NE(bits, 0u) << c;
+        EXPECT_TRUE(seen.insert(bits).second) << c << " looks like another character";
+        EXPECT_EQ(bits >> (kGlyphWidth * kGlyphHeight), 0u) << c;
+    }
+    EXPECT_EQ(glyph_bits(' '), 0u);
+    EXPECT_EQ(glyph_bits('\n'), glyph_bits('?'));
+}
+
+}  // namespace
+}  // namespace quild::testing

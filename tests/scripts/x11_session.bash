@@ -1,0 +1,30 @@
+# Shared by the script tests that need an X server (sourced, not run as a
+# test): `start_xvfb DIR` starts Xvfb on a free display and exports DISPLAY
+# (its pid in xvfb_pid); `find_window PID LOG` waits for the show's window
+# and sets `window` to its id, failing with the log when the program ends first.
+# The caller defines fail().
+
+start_xvfb() {
+    # Xvfb picks a free display number and writes it to fd 3.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3> "$1/display" 2> "$1/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
+    [ -s "$1/display" ] || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
+    export DISPLAY=":$(cat "$1/display")"
+    export SDL_AUDIODRIVER=dummy
+    # Under AddressSanitizer: the X, GL and D-Bus libraries SDL loads keep
+    # allocations past exit (some in libraries already unloaded, so they cannot
+    # be suppressed by name); the leak check of our own code runs elsewhere.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
+find_window() {
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name "ORVANE QUILD" 2> /dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$1" 2> /dev/null || break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { cat "$2"; fail "no window titled ORVANE QUILD"; }
+}
