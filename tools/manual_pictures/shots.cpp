@@ -1,0 +1,124 @@
+// The manual's pictures as scores. Effects play alone on the down deck under
+// the transition in force at start-up ("cross" at fader 0), which renders the
+// down deck straight into the frame. Transitions mix the title cycle (down)
+// with the open effect (up) at a moment when both are calm: after 218 frames
+// the title shows its last frame plain and the open effect, fully uncovered,
+// shows its first face alone.
+#include "shots.h"
+
+#include <cstdio>
+
+namespace manual {
+namespace {
+
+std::string deck(const char* deck_word, const char* effect) {
+    return std::string("effect,") + deck_word + "," + effect;
+}
+
+std::string key(const char* deck_word, const char* k) {
+    return std::string("key_down,") + deck_word + "," + k;
+}
+
+std::string clock_text(int32_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", int(ms / 3600000), int(ms / 60000 % 60),
+                  int(ms / 1000 % 60), int(ms % 1000));
+    return text;
+}
+
+// At 100 frames a second frame n (from 1) is presented at (n - 1) x 10 ms.
+constexpr int32_t frame_time(int32_t n) {
+    return (n - 1) * 10;
+}
+
+// Title renders step its 20-step cycle once a frame; step 18 (frame 18, 38,
+// ...) shows its last picture plain. Open renders alternate their mix
+// sources; every even render shows the first face alone.
+constexpr int32_t kCalmFrame = 218;
+
+std::vector<Shot> effect_shots() {
+    return {
+        {"effect_splash.jpg",
+         // The title's 118th render is its last picture plain; the splash then
+         // dissolves it for 50 renders.
+         {{0, deck("down", "quild_title")}, {frame_time(119), deck("down", "quild_splash")}},
+         frame_time(168)},
+        {"effect_title.jpg", {{0, deck("down", "quild_title")}}, frame_time(kCalmFrame)},
+        {"effect_tv.jpg", {{0, deck("down", "quild_tv")}}, 61000},
+        {"effect_tv_q.jpg", {{0, deck("down", "quild_tv")}, {2000, key("down", "Q")}}, 2300},
+        {"effect_open.jpg", {{0, deck("down", "quild_open")}}, frame_time(10)},
+        {"effect_headrot.jpg", {{0, deck("down", "quild_headrot")}}, 1000},
+        {"effect_rot.jpg", {{0, deck("down", "quild_rot")}}, 1000},
+        {"effect_fface.jpg", {{0, deck("down", "quild_fface")}}, 1000},
+        {"effect_fface_q.jpg", {{0, deck("down", "quild_fface")}, {1000, key("down", "Q")}}, 1200},
+        {"effect_up.jpg", {{0, deck("down", "quild_up")}}, 500},
+        {"effect_doc.jpg", {{0, deck("down", "quild_doc")}}, frame_time(51), Shrink::kSample},
+        {"effect_doc_w.jpg",
+         {{0, deck("down", "quild_doc")}, {200, key("down", "W")}},
+         frame_time(51),
+         Shrink::kSample},
+        {"effect_tower.jpg", {{0, deck("down", "quild_tower")}}, 2000},
+        {"effect_tower_q.jpg", {{0, deck("down", "quild_tower")}, {1000, key("down", "Q")}}, 3000},
+        {"effect_tower_w.jpg",
+         {{0, deck("down", "quild_tower")}, {1000, key("down", "Q")}, {3000, key("down", "W")}},
+         3100},
+        {"effect_credits.jpg", {{0, deck("down", "quild_credits")}}, 1000},
+        {"effect_wild.jpg", {{0, deck("down", "quild_wild")}}, 2000},
+        {"effect_wild_q.jpg", {{0, deck("down", "quild_wild")}, {2000, key("down", "Q")}}, 2150},
+        {"effect_end.jpg", {{0, deck("down", "quild_end")}}, 1020},
+        {"effect_end_q.jpg",
+         {{0, deck("down", "quild_end")}, {1000, key("down", "Q")}, {1000, key("down", "E")}},
+         1050},
+    };
+}
+
+const char* const kTransitionNames[] = {"cross",  "strobo", "stripe",   "fat_stripe", "shift1",
+                                        "shift2", "map",    "luma_key", "shade",      "1stripe"};
+const int32_t kFaderValues[] = {64, 128, 192};
+// "strobo" shows one whole deck a frame, drawn at random; these frames (near
+// the calm one) show at 64 the down deck, at 128 and 192 the up deck.
+const int32_t kStroboFrames[] = {221, 221, 219};
+
+Shot transition_shot(const std::string& name, int32_t fader, int32_t frame) {
+    char file[64];
+    std::snprintf(file, sizeof file, "transition_%s_%03d.jpg", name.c_str(), int(fader));
+    Shot shot;
+    shot.file = file;
+    shot.cues = {{0, deck("down", "quild_title")},
+                 {0, deck("up", "quild_open")},
+                 {0, "fader," + name},
+                 {0, "value,cross_fade," + std::to_string(fader)}};
+    shot.at_ms = frame_time(frame);
+    // Row stripes would blur into a cross-fade if rows were averaged.
+    if (name == "stripe" || name == "1stripe" || name == "fat_stripe")
+        shot.shrink = Shrink::kSample;
+    return shot;
+}
+
+}  // namespace
+
+std::vector<Shot> manual_shots() {
+    std::vector<Shot> shots = effect_shots();
+    for (const std::string name : kTransitionNames) {
+        for (int i = 0; i < 3; ++i) {
+            const int32_t frame = name == "strobo" ? kStroboFrames[i] : kCalmFrame;
+            shots.push_back(transition_shot(name, kFaderValues[i], frame));
+        }
+    }
+    // The map transition with the second map (a diagonal) and its outline.
+    Shot outline = transition_shot("map", 128, kCalmFrame);
+    outline.file = "transition_map_outline.jpg";
+    outline.cues.push_back({0, "value,fader_map_num,1"});
+    outline.cues.push_back({0, "value,fader_outline,1"});
+    shots.push_back(outline);
+    return shots;
+}
+
+std::string shot_score(const Shot& shot) {
+    std::string text;
+    for (const Cue& cue : shot.cues) text += clock_text(cue.ms) + "," + cue.event + "\n";
+    text += "EOF\n";
+    return text;
+}
+
+}  // namespace manual
