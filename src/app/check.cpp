@@ -67,14 +67,16 @@ int check_show(const CheckOptions& options) {
     Report report;
 
     load_show(*engine, options.score_file);
-    for (const std::string& error : engine->status.errors) report.add(engine->pack.path + ": " + error);
+    // Lines name the pack file, or the folder when the members are loose files.
+    const std::string show = pack_is_loose(engine->pack) ? engine->pack.folder : engine->pack.path;
+    for (const std::string& error : engine->status.errors) report.add(show + ": " + error);
 
     // The score, line by line, when there is one.
     ScoreSummary summary;
     std::vector<uint8_t> score;
     LoadStatus score_status;
     const std::string score_name =
-        options.score_file.empty() ? engine->pack.path + ": " + kScoreMember : options.score_file;
+        options.score_file.empty() ? show + ": " + kScoreMember : options.score_file;
     const bool have_score =
         options.score_file.empty()
             ? pack_find(engine->pack, kScoreMember) >= 0 &&
@@ -112,7 +114,7 @@ int check_show(const CheckOptions& options) {
     }
 
     const int32_t start = std::max(summary.start_time, 0);
-    std::printf("%s: no problems\n", engine->pack.path.c_str());
+    std::printf("%s: no problems\n", show.c_str());
     std::printf("length: %s (from %s to %s)\n", clock_text((summary.end_time - start) / 1000.0).c_str(),
                 clock_text(start / 1000.0).c_str(), clock_text(summary.end_time / 1000.0).c_str());
     std::printf("soundtrack: %s, %s, %u Hz, %u channel%s, %s\n", soundtrack.c_str(),

@@ -51,4 +51,13 @@ for expected in \
 done
 [ "$(grep -c 'FACE.JPG' "$work/err")" = 1 ] || fail "a member several effects read is named more than once"
 grep -q "^quild: 9 problems found$" "$work/err" || { cat "$work/err"; fail "not 9 problems"; }
+
+# The same members as a loose folder: the lines name the folder, not a pack
+# file that does not exist.
+cp "$work/bad/brimwhistle.mp3" "$x/"
+"$build/quild" --check --data "$x" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "a loose folder with problems does not give status 1"
+grep -qF "$x: QUILD\FACE\FACE.JPG: expected" "$work/err" || { cat "$work/err"; fail "loose: not named by folder"; }
+grep -qF "$x/quild.dat:" "$work/err" && { cat "$work/err"; fail "loose: a pack file is named"; }
+grep -q "^quild: 9 problems found$" "$work/err" || { cat "$work/err"; fail "loose: not 9 problems"; }
 echo "check: ok"
