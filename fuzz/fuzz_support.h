@@ -28,20 +28,25 @@ inline MemberFile member_of(const uint8_t* data, size_t size) {
 
 // One scratch file for this process, rewritten for every input: in TMPDIR, else
 // in memory (/dev/shm) where there is one, so that a busy disk does not stall
-// an input past its time limit.
-inline const std::string& scratch_path(const char* stem) {
-    static std::string path = [stem] {
+// an input past its time limit. It is removed when the process exits normally.
+struct ScratchFile {
+    std::string path;
+    explicit ScratchFile(const char* stem) {
         const char* env = std::getenv("TMPDIR");
-        const std::string dir = env && *env                       ? env
+        const std::string dir = env && *env                     ? env
                                 : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
                                                                 : "/tmp";
-        std::string p = dir + "/" + stem + "_XXXXXX";
-        int fd = mkstemp(p.data());
+        path = dir + "/" + stem + "_XXXXXX";
+        int fd = mkstemp(path.data());
         if (fd < 0) std::abort();
         close(fd);
-        return p;
-    }();
-    return path;
+    }
+    ~ScratchFile() { unlink(path.c_str()); }
+};
+
+inline const std::string& scratch_path(const char* stem) {
+    static const ScratchFile file(stem);
+    return file.path;
 }
 
 inline void write_file(const std::string& path, const void* data, size_t size) {

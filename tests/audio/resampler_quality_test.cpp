@@ -4,7 +4,6 @@
 // the tone about the source's Nyquist frequency folded into the output band,
 // where a poor anti-alias or anti-image filter leaves it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/soundtrack_decoder.h"
+#include "support/scratch_dir.h"
 
 namespace quild::platform {
 namespace {
@@ -73,8 +73,8 @@ double relative_level_db(const std::vector<double>& x, double hz, double tone_hz
 }
 
 TEST(ResamplerQuality, TonesComeThroughCleanAtTheSixteenBitFloor) {
-    const std::string dir = testing::TempDir() + "quild_quality_" + std::to_string(getpid());
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    const test::ScratchDir scratch("quild_quality");
+    const std::string& dir = scratch.path;
     struct Case {
         uint32_t rate;
         double hz;
@@ -103,7 +103,6 @@ TEST(ResamplerQuality, TonesComeThroughCleanAtTheSixteenBitFloor) {
         EXPECT_LT(thd, -85.0);
         EXPECT_LT(image, -95.0);
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include "platform/audio/soundtrack_decoder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "support/sound_fixture.h"
 
 namespace quild::platform {
@@ -18,12 +18,8 @@ namespace {
 using test::SoundCase;
 
 const std::string& work_dir() {
-    static const std::string dir = [] {
-        std::string d = testing::TempDir() + "quild_decoder_" + std::to_string(getpid());
-        std::system(("mkdir -p '" + d + "'").c_str());
-        return d;
-    }();
-    return dir;
+    static const test::ScratchDir dir("quild_decoder");
+    return dir.path;
 }
 
 std::vector<int16_t> decode(SoundtrackDecoder& decoder, uint64_t from, size_t frames) {

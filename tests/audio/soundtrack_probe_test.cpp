@@ -2,20 +2,20 @@
 #include "platform/audio/soundtrack_probe.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "support/scratch_dir.h"
 #include "support/sound_fixture.h"
 
 namespace quild::platform {
 namespace {
 
 TEST(SoundtrackProbe, NamesFormatAndLengthOrTheReason) {
-    const std::string dir = testing::TempDir() + "quild_probe_" + std::to_string(getpid());
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    const test::ScratchDir scratch("quild_probe");
+    const std::string& dir = scratch.path;
     const test::SoundCase flac{"flac", 48000, 1, "-c:a flac", "flac", 1.5};
     if (!test::make_sound(flac, dir + "/ok.flac")) GTEST_SKIP() << "ffmpeg cannot make a FLAC file";
     std::ofstream(dir + "/text.mp3") << std::string(5000, 'x');
@@ -36,7 +36,6 @@ TEST(SoundtrackProbe, NamesFormatAndLengthOrTheReason) {
         EXPECT_FALSE(probe.reason.empty());
         std::printf("%s: %s\n", bad, probe.reason.c_str());
     }
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

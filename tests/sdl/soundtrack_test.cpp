@@ -15,6 +15,7 @@
 
 #include "platform/audio/soundtrack_decoder.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/scratch_dir.h"
 #include "support/sound_fixture.h"
 
 namespace quild::platform {
@@ -181,8 +182,8 @@ class PlayedSound : public ::testing::TestWithParam<test::SoundCase> {};
 // Hz stereo, in tune, whole, and with the show's start on the right sample.
 TEST_P(PlayedSound, DeviceGetsTheFileFromTheStartTime) {
     const test::SoundCase& c = GetParam();
-    const std::string dir = testing::TempDir() + "quild_played_" + std::to_string(getpid());
-    std::system(("mkdir -p '" + dir + "'").c_str());
+    const test::ScratchDir scratch("quild_played");
+    const std::string& dir = scratch.path;
     const std::string file = dir + "/" + c.name + "." + c.extension;
     if (!test::make_sound(c, file)) GTEST_SKIP() << "ffmpeg cannot make " << file;
 
@@ -195,7 +196,6 @@ TEST_P(PlayedSound, DeviceGetsTheFileFromTheStartTime) {
     std::vector<int16_t> want(2 * 4096);
     ASSERT_EQ(decoder.read(reinterpret_cast<uint8_t*>(want.data()), want.size() * 2),
               want.size() * 2);
-    std::system(("rm -rf '" + dir + "'").c_str());
 
     // Where the audio from the start time begins (a block from the very start
     // of the file may come first if the audio thread ran between play and
