@@ -187,6 +187,16 @@ TEST(RunShow, AnEndAtZeroEndsOnTheSplashFrameAfterInitAndMusic) {
     EXPECT_EQ(outline.back(), "audio_free");
 }
 
+// A score's own "start" before 0 plays from there frame by frame; only a start
+// time asked for on the command line moves the show by seeking (a replay from
+// far below 0 used to stall a fuzzed show).
+TEST(RunShow, AStartEntryBeforeZeroPlaysFromThereWithoutASeek) {
+    ShowRun show("00:00:/0.000,start\n00:00:00.100,end\nEOF\n");  // '/' reads as -1: -10 s
+    EXPECT_EQ(show.run(), 0);
+    EXPECT_EQ(show.engine->clock.start_offset, -10000);
+    EXPECT_GE(show.platform.frames_presented(), 1000u);
+}
+
 TEST(RunShow, AStartEntrySkipsEarlierEntriesAndPositionsTheMusic) {
     // 8 frames per second of virtual time: 125 ms per frame.
     HeadlessOptions headless;
