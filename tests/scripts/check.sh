@@ -2,14 +2,10 @@
 # quild --check on the default show (no problems: a summary and status 0) and
 # on a copy with a problem planted in each kind of member and in the score:
 # every one is named on its own line, and the status is 1.
-set -u
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
-[ -x "$build/quild" ] && [ -x "$build/showkit" ] && [ -x "$build/quildpack" ] || skip "not built"
-command -v ffmpeg >/dev/null || skip "no ffmpeg"
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
+need_tools quild showkit quildpack
+need_commands ffmpeg
 
 "$build/showkit" --no-audio "$work/show" >/dev/null 2>&1 || fail "showkit"
 ffmpeg -loglevel error -f lavfi -i sine=f=440:d=190 "$work/show/brimwhistle.mp3" -y ||

@@ -3,15 +3,11 @@
 # pack (status 1 with one "quild:" line), no display without --headless, and a
 # headless run of the default show that dumps every other frame as PNG, records
 # the score and renders the same pictures on a second run.
-set -u
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
 
 quild=$build/quild
-[ -x "$quild" ] || skip "quild not built"
+need_tools quild
 
 "$quild" --help | grep -q '^usage: quild' || fail "--help prints no usage"
 [ "$("$quild" --version)" = "quild 0.1.0" ] || fail "--version"

@@ -3,17 +3,11 @@
 # docs/authoring.md shows, with the bytes committed in docs/pictures/; each is
 # at most 100 KB, and docs/pictures/ holds no picture the manual does not show.
 # The manual's links to its own sections lead somewhere.
-set -u
-build=$1
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
 source=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
 
-for tool in showkit manual_pictures; do
-    [ -x "$build/$tool" ] || skip "$tool not built"
-done
+need_tools showkit manual_pictures
 manual=$source/docs/authoring.md
 committed=$source/docs/pictures
 [ -f "$manual" ] || fail "no docs/authoring.md"

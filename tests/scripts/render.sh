@@ -5,18 +5,12 @@
 # and a folder gets numbered PNG frames and a WAV of the same length. Without
 # ffmpeg, with a failing ffmpeg, without an "end" entry, with an unknown file
 # type or a bad size the render fails with status 1 and leaves no file behind.
-set -u
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
 
 quild=$build/quild
-for tool in quild showkit quildpack; do
-    [ -x "$build/$tool" ] || skip "$tool not built"
-done
-command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null || skip "ffmpeg is not installed"
+need_tools quild showkit quildpack
+need_commands ffmpeg ffprobe
 
 # Option values that are refused as usage errors (status 2), and show times
 # that are taken (the render then fails later for its unknown file type).

@@ -4,17 +4,11 @@
 # the video's audio lands on the sample where it is in the file (the encoder
 # delay of the mp3 and of the AAC track are both accounted for). A file that
 # is not there renders without sound and says so.
-set -u
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
 
-for tool in quild showkit quildpack; do
-    [ -x "$build/$tool" ] || skip "$tool not built"
-done
-command -v ffmpeg > /dev/null || skip "ffmpeg is not installed"
+need_tools quild showkit quildpack
+need_commands ffmpeg
 
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 "$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null || fail "extract"

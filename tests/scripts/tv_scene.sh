@@ -4,17 +4,11 @@
 # are black, with the opening snow and rare clean pictures; after Q every frame
 # is a picture, the face wipe shows colour for about 0.64 s, then grey only.
 # A truncated image member ends the run with one clear line and status 1.
-set -u
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
 
-for tool in quild showkit quildpack; do
-    [ -x "$build/$tool" ] || skip "$tool not built"
-done
-command -v ffmpeg > /dev/null || skip "ffmpeg not installed"
+need_tools quild showkit quildpack
+need_commands ffmpeg
 
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 "$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null ||
