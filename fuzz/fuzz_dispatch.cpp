@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/interpreter.h"
 #include "fuzz_support.h"
 #include "mixer/mixer.h"

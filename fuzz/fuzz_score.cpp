@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/sequence.h"
 #include "fuzz_support.h"
 

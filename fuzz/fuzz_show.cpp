@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effects.h"
 #include "fuzz_support.h"
 #include "platform/headless/headless_platform.h"

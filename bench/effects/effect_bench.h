@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
 

@@ -2,7 +2,7 @@
 // red tint, and both sparkle passes (levels held at 128, no black frames).
 #include "effect_bench.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
-#include "render3d/wild.h"
+#include "effects/wild.h"
 
 namespace quild {
 namespace {

@@ -1,5 +1,5 @@
 // The wild effect's frames with a faceted solid of a few hundred faces.
-#include "render3d/wild.h"
+#include "effects/wild.h"
 
 #include "effect_bench.h"
 #include "render3d/mesh_fixture.h"

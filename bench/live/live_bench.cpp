@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/sequence.h"
 #include "live/overlay.h"
 #include "live/record_writer.h"

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/video/encode.h"
 #include "platform/video/ffmpeg_pipe.h"
-#include "platform/video/render.h"
+#include "render/render.h"
 #include "shell/run.h"
 
 namespace quild {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/run.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "resources/colour_table.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/score_check.h"
 #include "platform/audio/soundtrack_probe.h"
 #include "resources/pack.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild::app {
 namespace {

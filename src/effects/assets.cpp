@@ -1,7 +1,7 @@
 // Table-driven image loading for the effects.
 #include "effects/assets.h"
 
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild {
 

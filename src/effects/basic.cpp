@@ -5,7 +5,7 @@
 // scratch (640 x 480 zero bytes, a work buffer) and the wave image.
 #include <new>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

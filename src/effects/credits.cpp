@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"

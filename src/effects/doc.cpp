@@ -7,7 +7,7 @@
 // from the credits effect's alternative picture as grey. The loop steps once
 // per render, not per tick.
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

@@ -13,13 +13,13 @@
 
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
-#include "render3d/wild.h"
+#include "effects/wild.h"
 
 namespace quild {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"

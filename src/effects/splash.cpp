@@ -5,7 +5,7 @@
 // eight below the level everywhere. The level climbs by 2 with every render
 // (not per tick) until 264, where every value 0-255 is black.
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"

@@ -5,7 +5,7 @@
 // renders after a reset go frame 0 inverted, frame 1 plain, frame 1 inverted,
 // frame 2 plain, ... The logo is drawn over every frame with byte 127 clear.
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"

@@ -6,7 +6,7 @@
 // and a noisy frame right after a clean one shows snow with a flashing logo.
 // Key Q makes every frame clean and sweeps a band revealing a face photograph.
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

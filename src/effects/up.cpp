@@ -5,7 +5,7 @@
 // byte); all 480 rows of the frame are that same line. The effect loads
 // nothing: the cover belongs to "quild_headrot", which loads before it.
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/argument.h"
 #include "events/variables.h"
 #include "mixer/mixer.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {

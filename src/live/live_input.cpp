@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/interpreter.h"
 #include "events/sequence.h"
 #include "live/key_map.h"
 #include "mixer/transitions.h"
-#include "shell/midi_queue.h"
+#include "events/midi_queue.h"
 
 namespace quild {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "live/font.h"
 #include "live/key_map.h"
 #include "mixer/transitions.h"

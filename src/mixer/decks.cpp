@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/draw.h"
 #include "mixer/mixer.h"
 

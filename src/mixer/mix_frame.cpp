@@ -3,7 +3,7 @@
 // while the ring replays) and run it.
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/mixer.h"
 #include "mixer/transitions.h"
 #include "resources/fader_maps.h"

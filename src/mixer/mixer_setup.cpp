@@ -2,7 +2,7 @@
 // fader maps; the deck buffers and level table; the initial mixer state.
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/mixer.h"
 #include "mixer/transitions.h"
 #include "resources/colour_table.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/frame.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild {
 

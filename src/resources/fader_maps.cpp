@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/frame.h"
 
 namespace quild {

@@ -1,6 +1,6 @@
 // The display: set-up in a fixed order, the per-frame lock / frame / unlock,
 // and the flip with its lost-surface handling.
-#include "core/engine.h"
+#include "show/engine.h"
 #include "live/overlay.h"
 #include "shell/shell.h"
 

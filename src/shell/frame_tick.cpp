@@ -5,14 +5,14 @@
 // entries act, run the mixer, test the end time and present the frame. Input
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/interpreter.h"
 #include "events/sequence.h"
 #include "events/variables.h"
 #include "live/live_input.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
-#include "resources/splash.h"
+#include "shell/splash.h"
 #include "shell/shell.h"
 
 namespace quild {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {

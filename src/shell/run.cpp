@@ -13,11 +13,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/sequence.h"
 #include "mixer/mixer.h"
 #include "resources/pack.h"
-#include "shell/midi_queue.h"
+#include "events/midi_queue.h"
 #include "shell/rehearsal.h"
 #include "shell/seek.h"
 #include "shell/shell.h"

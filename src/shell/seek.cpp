@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/engine.h"
-#include "core/show_state.h"
+#include "show/engine.h"
+#include "show/show_state.h"
 #include "core/state_archive.h"
 #include "events/sequence.h"
 #include "shell/seek_store.h"

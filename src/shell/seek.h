@@ -5,7 +5,7 @@
 // history of the show, so a seek replays it: timeline frames run on a clock of
 // their own (the virtual clock's own times on the headless platform, a 10 ms
 // grid on a real clock) and are not presented. Snapshots of the show state
-// (see core/show_state.h) taken every few seconds of show time let a later seek
+// (see show/show_state.h) taken every few seconds of show time let a later seek
 // start from the nearest one instead of from the beginning; they are kept in
 // memory and, when a store directory is given, on disk for later runs of the
 // same show on the same build.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/engine.h"
-#include "core/show_state.h"
+#include "show/engine.h"
+#include "show/show_state.h"
 #include "shell/seek_store.h"
 
 namespace quild {

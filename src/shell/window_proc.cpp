@@ -6,7 +6,7 @@
 // which turn them into score events; otherwise they do nothing. After a frame
 // the --record file is brought up to date. Messages without special handling
 // get the default result, 0.
-#include "core/engine.h"
+#include "show/engine.h"
 #include "live/live_input.h"
 #include "live/record_writer.h"
 #include "shell/rehearsal.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/effect.h"
 
 namespace quild::test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effects.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"

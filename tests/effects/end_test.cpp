@@ -7,7 +7,7 @@
 #include "effects/rot_tower_headrot_fface_pack.h"
 #include "effects/shared_images.h"
 #include "effects/splash_title_open_doc_credits_end_up_pack.h"
-#include "render3d/wild.h"
+#include "effects/wild.h"
 
 namespace quild {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/variables.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"

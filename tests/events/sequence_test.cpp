@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/interpreter.h"
 #include "mixer/mixer.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
 

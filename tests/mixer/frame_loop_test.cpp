@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/test_effects.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"

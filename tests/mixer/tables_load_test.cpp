@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "resources/colour_table.h"
 #include "resources/fader_maps.h"
 #include "resources/image_encode.h"

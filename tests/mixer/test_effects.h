@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/frame.h"
 #include "mixer/effect.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/pack.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "shell/midi_queue.h"
+#include "events/midi_queue.h"
 
 namespace quild::platform {
 namespace {

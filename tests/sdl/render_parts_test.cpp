@@ -13,7 +13,7 @@
 #include "platform/video/ffmpeg_pipe.h"
 #include "platform/video/frame_writer.h"
 #include "platform/video/progress.h"
-#include "platform/video/video_sink.h"
+#include "render/video_sink.h"
 
 namespace quild::video {
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/effect.h"
 #include "platform/sdl/sdl_platform.h"
 #include "resources/image_encode.h"

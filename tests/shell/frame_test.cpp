@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/sequence.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/shell.h"

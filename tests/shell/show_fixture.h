@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/effect.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/image_encode.h"

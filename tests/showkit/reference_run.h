@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/run.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
-#include "core/show_state.h"
+#include "show/engine.h"
+#include "show/show_state.h"
 #include "events/sequence.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"

@@ -1,4 +1,4 @@
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild {
 

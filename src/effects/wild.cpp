@@ -3,11 +3,11 @@
 // is cleared only now and then, so faces of earlier frames stay as debris. Key
 // Q starts a glitch: for 16 ticks the mesh is not drawn and bands of the
 // photographs and of a noise image are pasted over the picture instead.
-#include "render3d/wild.h"
+#include "effects/wild.h"
 
 #include <algorithm>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"

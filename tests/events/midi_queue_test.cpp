@@ -1,4 +1,4 @@
-#include "shell/midi_queue.h"
+#include "events/midi_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/sequence.h"
 #include "shell/shell.h"
 

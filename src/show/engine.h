@@ -21,7 +21,7 @@
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
-#include "shell/midi_queue.h"
+#include "events/midi_queue.h"
 
 namespace quild {
 

@@ -1,11 +1,11 @@
-#include "render3d/wild.h"
+#include "effects/wild.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effects.h"
 #include "render3d/matrix.h"
 #include "render3d/mesh_fixture.h"

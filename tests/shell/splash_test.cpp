@@ -1,9 +1,9 @@
 // The start-up image drawn at the top-left corner of the frame.
-#include "resources/splash.h"
+#include "shell/splash.h"
 
 #include <gtest/gtest.h>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "resources/image_encode.h"
 #include "support/pack_fixture.h"

@@ -4,16 +4,16 @@
 // temporary name beside the final one (a file, or a folder for a PNG
 // sequence) and renamed only on success, so a failed render never leaves a
 // partial result under the final name.
-#include "platform/video/render.h"
+#include "render/render.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "platform/audio/soundtrack_probe.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/video/video_sink.h"
+#include "render/video_sink.h"
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"

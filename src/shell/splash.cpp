@@ -1,9 +1,9 @@
 // The start-up image: one grey picture drawn at the top-left corner of the
 // frame while the effects load. A smaller picture leaves the rest of the frame
 // as it was; a larger one is cut at the frame's edges.
-#include "resources/splash.h"
+#include "shell/splash.h"
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "mixer/draw.h"
 
 namespace quild {

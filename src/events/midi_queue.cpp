@@ -1,8 +1,8 @@
-#include "shell/midi_queue.h"
+#include "events/midi_queue.h"
 
 #include <cstdio>
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "events/interpreter.h"
 #include "events/sequence.h"
 #include "shell/shell.h"

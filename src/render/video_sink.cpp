@@ -1,9 +1,9 @@
-#include "platform/video/video_sink.h"
+#include "render/video_sink.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "core/engine.h"
+#include "show/engine.h"
 
 namespace quild::video {
 

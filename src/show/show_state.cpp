@@ -1,6 +1,6 @@
-#include "core/show_state.h"
+#include "show/show_state.h"
 
-#include "core/engine.h"
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "events/sequence.h"
 
