@@ -1,0 +1,148 @@
+// The whole default show headless, as `quild --headless` plays it (the 10 ms
+// timer, 32-bit display, no frames written), next to copying one frame buffer
+// (640 x 480 x 4 bytes) in the same process.
+//
+// One iteration is one whole run, start-up included. Counters:
+//   frames        frames presented (the splash included)
+//   total_s       the whole run, start-up included
+//   fps           frames per second of the frame loop (first frame to the end)
+//   us_per_frame  the same as time per frame
+//   copy_us       the median copy of a presented frame, timed during the run
+//                 (every 8th frame), so in the show's own cache state and
+//                 under the same load of the machine as the frames
+//   ratio         us_per_frame / copy_us (the target is at most 10)
+//   hot_copy_us   the fastest of many copies between two buffers kept in
+//                 cache, before and after the run: the cheapest a copy gets
+//   hot_ratio     us_per_frame / hot_copy_us
+//
+// Runs take 10-25 s each: run with --benchmark_filter=WholeShow alone. On a
+// shared machine compare runs by the ratios rather than by the times.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/frame.h"
+#include "platform/headless/frame_sink.h"
+#include "platform/headless/headless_platform.h"
+#include "shell/run.h"
+#include "show/engine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string& show_dir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/show_bench_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        std::string d = made ? made : "";
+        const std::string command =
+            std::string(QUILD_BINARY_DIR) + "/showkit --no-audio " + d + " >/dev/null 2>&1";
+        if (d.empty() || std::system(command.c_str()) != 0) std::abort();
+        std::atexit([] { std::filesystem::remove_all(show_dir()); });
+        return d;
+    }();
+    return dir;
+}
+
+constexpr size_t kFrameBytes = quild::kFramePixels * 4;
+
+// Notes when the first frame is presented and counts the frames. Every 8th
+// frame it also copies the presented frame and times the copy: a frame-buffer
+// copy in the show's own cache state and under the machine's load of the
+// moment. The copies are taken out of the loop time.
+class TimingSink : public quild::platform::FrameSink {
+  public:
+    TimingSink() : copy_(kFrameBytes) { copies.reserve(4096); }
+    bool frame(const uint8_t* pixels, int32_t, int32_t, uint64_t) override {
+        if (frames == 0) first = Clock::now();
+        if (frames % 8 == 1 && copies.size() < copies.capacity()) {
+            const auto t0 = Clock::now();
+            std::memcpy(copy_.data(), pixels, kFrameBytes);
+            benchmark::ClobberMemory();
+            const auto t1 = Clock::now();
+            copies.push_back(std::chrono::duration<double>(t1 - t0).count());
+        }
+        ++frames;
+        return true;
+    }
+    Clock::time_point first{};
+    uint64_t frames = 0;
+    std::vector<double> copies;
+
+  private:
+    std::vector<uint8_t> copy_;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The fastest of many copies of one frame buffer, in seconds.
+double frame_copy_seconds() {
+    static std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
+    double best = 1e9;
+    for (int run = 0; run < 200; ++run) {
+        const auto t0 = Clock::now();
+        std::memcpy(to.data(), from.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+    }
+    return best;
+}
+
+void BM_WholeShow(benchmark::State& state) {
+    show_dir();
+    double hot_copy = frame_copy_seconds();
+    Clock::duration total{};
+    double loop_s = 0, copy_s = 0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        auto engine = std::make_unique<quild::Engine>();
+        engine->pack.path = show_dir() + "/quild.dat";
+        TimingSink sink;
+        quild::platform::HeadlessOptions headless;
+        headless.sink = &sink;
+        quild::platform::HeadlessPlatform platform(headless);
+        quild::ShowOptions options;
+        options.soundtrack = show_dir() + "/none.mp3";
+        const auto t0 = Clock::now();
+        const int status = quild::run_show(*engine, platform, options);
+        const auto t1 = Clock::now();
+        if (status != 0 || sink.frames < 2) {
+            state.SkipWithError("the default show did not run");
+            return;
+        }
+        total += t1 - t0;
+        double copied = 0;
+        for (double c : sink.copies) copied += c;
+        loop_s += std::chrono::duration<double>(t1 - sink.first).count() - copied;
+        // The first frame's time stamp is taken when it is presented: the
+        // loop time covers the frames after it.
+        frames += sink.frames - 1;
+        copy_s = median(sink.copies);
+    }
+    hot_copy = std::min(hot_copy, frame_copy_seconds());
+    const double per_frame = loop_s / double(frames);
+    state.counters["frames"] = double(frames / state.iterations() + 1);
+    state.counters["total_s"] =
+        std::chrono::duration<double>(total).count() / double(state.iterations());
+    state.counters["fps"] = 1.0 / per_frame;
+    state.counters["us_per_frame"] = per_frame * 1e6;
+    state.counters["copy_us"] = copy_s * 1e6;
+    state.counters["ratio"] = per_frame / copy_s;
+    state.counters["hot_copy_us"] = hot_copy * 1e6;
+    state.counters["hot_ratio"] = per_frame / hot_copy;
+}
+BENCHMARK(BM_WholeShow)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
