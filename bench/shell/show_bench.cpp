@@ -2,7 +2,9 @@
 // timer, 32-bit display, no frames written), next to copying one frame buffer
 // (640 x 480 x 4 bytes) in the same process.
 //
-// One iteration is one whole run, start-up included. Counters:
+// One iteration is one whole run, start-up included. Times are the thread's
+// CPU time, so that a run on a machine shared with other work is not charged
+// for the time it waits for a core. Counters:
 //   frames        frames presented (the splash included)
 //   total_s       the whole run, start-up included
 //   fps           frames per second of the frame loop (first frame to the end)
@@ -14,10 +16,11 @@
 //   hot_copy_us   the fastest of many copies between two buffers kept in
 //                 cache, before and after the run: the cheapest a copy gets
 //   hot_ratio     us_per_frame / hot_copy_us
+//   wall_fps      frames per second of the frame loop in real time
 //
-// Runs take 10-25 s each: run with --benchmark_filter=WholeShow alone. On a
-// shared machine compare runs by the ratios rather than by the times.
+// Runs take 10-25 s each: run with --benchmark_filter=WholeShow alone.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +39,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Wall = std::chrono::steady_clock;
+
+// Seconds of CPU time this thread has used.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 const std::string& show_dir() {
     static const std::string dir = [] {
@@ -56,24 +66,26 @@ constexpr size_t kFrameBytes = quild::kFramePixels * 4;
 
 // Notes when the first frame is presented and counts the frames. Every 8th
 // frame it also copies the presented frame and times the copy: a frame-buffer
-// copy in the show's own cache state and under the machine's load of the
-// moment. The copies are taken out of the loop time.
+// copy in the show's own cache state. The copies are taken out of the loop time.
 class TimingSink : public quild::platform::FrameSink {
   public:
     TimingSink() : copy_(kFrameBytes) { copies.reserve(4096); }
     bool frame(const uint8_t* pixels, int32_t, int32_t, uint64_t) override {
-        if (frames == 0) first = Clock::now();
+        if (frames == 0) {
+            first_cpu = thread_seconds();
+            first_wall = Wall::now();
+        }
         if (frames % 8 == 1 && copies.size() < copies.capacity()) {
-            const auto t0 = Clock::now();
+            const double t0 = thread_seconds();
             std::memcpy(copy_.data(), pixels, kFrameBytes);
             benchmark::ClobberMemory();
-            const auto t1 = Clock::now();
-            copies.push_back(std::chrono::duration<double>(t1 - t0).count());
+            copies.push_back(thread_seconds() - t0);
         }
         ++frames;
         return true;
     }
-    Clock::time_point first{};
+    double first_cpu = 0;
+    Wall::time_point first_wall{};
     uint64_t frames = 0;
     std::vector<double> copies;
 
@@ -86,25 +98,24 @@ double median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The fastest of many copies of one frame buffer, in seconds.
-double frame_copy_seconds() {
+// The fastest of many copies of one frame buffer kept in cache, in seconds.
+double hot_copy_seconds() {
     static std::vector<uint8_t> from(kFrameBytes, 1), to(kFrameBytes);
     double best = 1e9;
     for (int run = 0; run < 200; ++run) {
-        const auto t0 = Clock::now();
+        const double t0 = thread_seconds();
         std::memcpy(to.data(), from.data(), kFrameBytes);
         benchmark::ClobberMemory();
-        const auto t1 = Clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
+        best = std::min(best, thread_seconds() - t0);
     }
     return best;
 }
 
 void BM_WholeShow(benchmark::State& state) {
     show_dir();
-    double hot_copy = frame_copy_seconds();
-    Clock::duration total{};
-    double loop_s = 0, copy_s = 0;
+    double hot_copy = hot_copy_seconds();
+    double total_s = 0, loop_s = 0, wall_s = 0;
+    std::vector<double> copies;
     uint64_t frames = 0;
     for (auto _ : state) {
         auto engine = std::make_unique<quild::Engine>();
@@ -115,33 +126,37 @@ void BM_WholeShow(benchmark::State& state) {
         quild::platform::HeadlessPlatform platform(headless);
         quild::ShowOptions options;
         options.soundtrack = show_dir() + "/none.mp3";
-        const auto t0 = Clock::now();
+        const double t0 = thread_seconds();
         const int status = quild::run_show(*engine, platform, options);
-        const auto t1 = Clock::now();
+        const double t1 = thread_seconds();
+        const Wall::time_point end = Wall::now();
         if (status != 0 || sink.frames < 2) {
             state.SkipWithError("the default show did not run");
             return;
         }
-        total += t1 - t0;
         double copied = 0;
         for (double c : sink.copies) copied += c;
-        loop_s += std::chrono::duration<double>(t1 - sink.first).count() - copied;
-        // The first frame's time stamp is taken when it is presented: the
-        // loop time covers the frames after it.
+        total_s += t1 - t0;
+        // The first frame's time is taken when it is presented: the loop
+        // time covers the frames after it.
+        loop_s += t1 - sink.first_cpu - copied;
+        wall_s += std::chrono::duration<double>(end - sink.first_wall).count() - copied;
         frames += sink.frames - 1;
-        copy_s = median(sink.copies);
+        copies.insert(copies.end(), sink.copies.begin(), sink.copies.end());
     }
-    hot_copy = std::min(hot_copy, frame_copy_seconds());
+    hot_copy = std::min(hot_copy, hot_copy_seconds());
+    const double runs = double(state.iterations());
     const double per_frame = loop_s / double(frames);
-    state.counters["frames"] = double(frames / state.iterations() + 1);
-    state.counters["total_s"] =
-        std::chrono::duration<double>(total).count() / double(state.iterations());
+    const double copy = median(copies);
+    state.counters["frames"] = double(frames) / runs + 1;
+    state.counters["total_s"] = total_s / runs;
     state.counters["fps"] = 1.0 / per_frame;
     state.counters["us_per_frame"] = per_frame * 1e6;
-    state.counters["copy_us"] = copy_s * 1e6;
-    state.counters["ratio"] = per_frame / copy_s;
+    state.counters["copy_us"] = copy * 1e6;
+    state.counters["ratio"] = per_frame / copy;
     state.counters["hot_copy_us"] = hot_copy * 1e6;
     state.counters["hot_ratio"] = per_frame / hot_copy;
+    state.counters["wall_fps"] = double(frames) / wall_s;
 }
 BENCHMARK(BM_WholeShow)->Unit(benchmark::kSecond)->Iterations(1);
 
