@@ -7,13 +7,14 @@
 
 #include <algorithm>
 
-#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
+#include "mixer/vector_paths.h"
 #include "render3d/matrix.h"
 #include "render3d/renderer.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -120,8 +121,12 @@ void glitch_frame(uint32_t* target, Rng& rng) {
     blit_grey(target, 0, y, kFrameWidth, n, assets.noise, 0, s);
 }
 
+QUILD_ROWS void invert_rows(uint32_t* __restrict pixels, size_t count) {
+    for (size_t i = 0; i < count; ++i) pixels[i] = ~pixels[i];
+}
+
 void invert_top(Image& image) {
-    for (std::size_t i = 0; i < kInvertedPixels; ++i) image.colour[i] = ~image.colour[i];
+    run_rows<invert_rows>(image.colour.data(), kInvertedPixels);
 }
 
 void wild_face_callback(Renderer& r, const Face& face) {
@@ -131,16 +136,40 @@ void wild_face_callback(Renderer& r, const Face& face) {
 
 // Every pixel holding id colour j (0x010101 x j, j = 1..4) takes the green byte
 // of image j at the same position: grey when m is not j, red only when it is.
-void texture_pass(uint32_t* target, int32_t m) {
-    const uint32_t* sources[4];
-    for (int j = 0; j < 4; ++j) sources[j] = assets.images[std::size_t(j)].colour.data();
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
+// All four images are read at every pixel and the one of the id is selected,
+// so that the pass vectorises.
+struct Textures {
+    uint32_t* target;
+    const uint32_t* source[4];
+    int32_t m;
+};
+
+QUILD_ROWS void texture_rows(const Textures* t) {
+    uint32_t* __restrict target = t->target;
+    const uint32_t* s1 = t->source[0];
+    const uint32_t* s2 = t->source[1];
+    const uint32_t* s3 = t->source[2];
+    const uint32_t* s4 = t->source[3];
+    const uint32_t m = uint32_t(t->m);
+    for (size_t i = 0; i < kFramePixels; ++i) {
         const uint32_t p = target[i];
         const uint32_t id = p & 0xFFu;
-        if (id - 1u >= 4u || p != id * 0x010101u) continue;
-        const uint32_t g = (sources[id - 1][i] >> 8) & 0xFFu;
-        target[i] = (int32_t(id) == m ? g << 16 : g * 0x010101u) ^ p;
+        const uint32_t a = s1[i], b = s2[i], c = s3[i], d = s4[i];
+        const uint32_t source = id == 1 ? a : id == 2 ? b : id == 3 ? c : d;
+        const uint32_t g = (source >> 8) & 0xFFu;
+        const uint32_t textured = (id == m ? g << 16 : g * 0x010101u) ^ p;
+        const bool marked = (uint32_t(id - 1u < 4u) & uint32_t(p == id * 0x010101u)) != 0;
+        target[i] = marked ? textured : p;
     }
+}
+
+void texture_pass(uint32_t* target, int32_t m) {
+    Textures t;
+    t.target = target;
+    for (int j = 0; j < 4; ++j) t.source[j] = assets.images[std::size_t(j)].colour.data();
+    t.m = m;
+    const Textures* textures = &t;
+    run_rows<texture_rows>(textures);
 }
 
 void mesh_frame(uint32_t* target, Rng& rng) {
