@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/vector_paths.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -120,17 +121,27 @@ struct Frame {
     uint32_t band_span;   // e - 1: the band is mask - (b + 1) < e - 1
     int32_t signal_top;   // target row of the signal layer's row 0
     int32_t slice_top[kSlices];
-    const uint8_t* snow;  // the 256-row window of the tv snow strip
+    const uint8_t* snow;   // the 256-row window of the tv snow strip
+    const uint8_t* layer;  // the signal layer, 400 x 400
+    const uint8_t* tower;  // the tower, 640 bytes a row
+    int64_t tower_rows;
+    const uint8_t* off_x;
+    const uint8_t* off_y;
+    const uint8_t* burn_order;
+    const uint8_t* red;  // the red edge's byte (mask 0)
+    bool burn;
+    int32_t burn_level;
 };
 
 // Clears the row and lets the photograph through where b < mask < b + e.
-void photograph_band(const Frame& f, int32_t y) {
+QUILD_ROWS void photograph_band(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f.target + start;
-    const uint8_t* mask = f.mask + start;
-    const uint32_t* src = f.photo + start;
+    uint32_t* __restrict row = f->target + start;
+    const uint8_t* mask = f->mask + start;
+    const uint32_t* src = f->photo + start;
+    const uint32_t low = f->band_low, span = f->band_span;
     for (int32_t x = 0; x < kFrameWidth; ++x) {
-        const uint32_t take = uint32_t(mask[x]) - f.band_low < f.band_span ? ~0u : 0u;
+        const uint32_t take = uint32_t(mask[x]) - low < span ? ~0u : 0u;
         row[x] = src[x] & take;
     }
 }
@@ -146,47 +157,56 @@ void build_signal_layer() {
     }
 }
 
-// One row of the keyed blit of the signal layer to (-42, signal_top).
-void signal(const Frame& f, int32_t y) {
-    if (y < f.signal_top || y >= f.signal_top + kSignalSize) return;
-    blit_grey_keyed(f.target, kSignalX, y, kSignalSize, 1, signal_layer, 0, y - f.signal_top, 0);
+// One row of the keyed blit of the signal layer to (-42, signal_top): layer
+// columns 42-399 to target columns 0-357, key 0.
+QUILD_ROWS void signal(const Frame* f, int32_t y) {
+    if (y < f->signal_top || y >= f->signal_top + kSignalSize) return;
+    const uint8_t* src = f->layer + size_t(y - f->signal_top) * kSignalSize - kSignalX;
+    uint32_t* __restrict dst = f->target + size_t(y) * kFrameWidth;
+    for (int32_t x = 0; x < kSignalSize + kSignalX; ++x) {
+        const uint32_t old = dst[x];
+        dst[x] = src[x] != 0 ? grey(src[x]) : old;
+    }
 }
 
 // Slice i covers target columns x to x + 79 (cut to the frame) from the same
 // columns of the tower, all its rows from row trunc(slice_y) - 1500 down, with
 // 255 transparent: the block that a keyed blit of (x, top, 80, all rows) from
 // source (x, 0) draws. Written as a select so that the copy vectorises.
-void tower_slices(const Frame& f, int32_t y) {
-    uint32_t* dst = f.target + size_t(y) * kFrameWidth;
+QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
+    uint32_t* __restrict dst = f->target + size_t(y) * kFrameWidth;
     for (int32_t i = 0; i < kSlices; ++i) {
-        const int64_t source_row = int64_t(y) - f.slice_top[i];
-        if (source_row < 0 || source_row >= tower.height) continue;
+        const int64_t source_row = int64_t(y) - f->slice_top[i];
+        if (source_row < 0 || source_row >= f->tower_rows) continue;
         const int32_t x = -kSliceStep / 2 + kSliceStep * i;
         const int32_t left = x < 0 ? 0 : x;
         const int32_t right = x + kSliceWidth > kFrameWidth ? kFrameWidth : x + kSliceWidth;
-        const uint8_t* src = tower.grey.data() + size_t(source_row) * kFrameWidth;
-        for (int32_t c = left; c < right; ++c) dst[c] = src[c] != kTowerKey ? grey(src[c]) : dst[c];
+        const uint8_t* src = f->tower + size_t(source_row) * kFrameWidth;
+        for (int32_t c = left; c < right; ++c) {
+            const uint32_t old = dst[c];
+            dst[c] = src[c] != kTowerKey ? grey(src[c]) : old;
+        }
     }
 }
 
 // Grey 1 takes snow, grey 2 bright snow (128-252 in steps of 4); a grey 1 that
 // becomes grey 2 is brightened in the same pass.
-void snow_fill(const Frame& f, int32_t y) {
+QUILD_ROWS void snow_fill(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f.target + start;
-    const uint8_t* ox = off_x.grey.data() + start;
-    const uint8_t* oy = off_y.grey.data() + start;
+    uint32_t* row = f->target + start;
+    const uint8_t* ox = f->off_x + start;
+    const uint8_t* oy = f->off_y + start;
     constexpr int32_t kRun = 16;  // runs without a marked pixel are skipped in one test
     static_assert(kFrameWidth % kRun == 0);
     for (int32_t run = 0; run < kFrameWidth; run += kRun) {
-        bool marked = false;
+        uint32_t marked = 0;
         for (int32_t x = run; x < run + kRun; ++x)
-            marked |= (row[x] == kSnowPixel) | (row[x] == kBrightSnowPixel);
-        if (!marked) continue;
+            marked |= uint32_t(row[x] == kSnowPixel) | uint32_t(row[x] == kBrightSnowPixel);
+        if (marked == 0) continue;
         for (int32_t x = run; x < run + kRun; ++x) {
             uint32_t p = row[x];
             if (p != kSnowPixel && p != kBrightSnowPixel) continue;
-            const uint8_t v = f.snow[size_t(oy[x]) * kFrameWidth + ox[x]];
+            const uint8_t v = f->snow[size_t(oy[x]) * kFrameWidth + ox[x]];
             if (p == kSnowPixel) p = grey(v);
             if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
             row[x] = p;
@@ -199,16 +219,16 @@ void snow_fill(const Frame& f, int32_t y) {
 // With 0 <= t < 255 each edge is a range test on unsigned differences:
 // t < g < t + 8 is g - (t + 1) < 7, t + 8 < g < t + 16 is g - (t + 9) < 7;
 // from 255 on every pixel is burnt.
-void burn(const Frame& f, int32_t y) {
+QUILD_ROWS void burn(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f.target + start;
-    if (live.burn_level >= 255) {
-        std::fill(row, row + kFrameWidth, 0u);
+    uint32_t* __restrict row = f->target + start;
+    if (f->burn_level >= 255) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = 0;
         return;
     }
-    const uint32_t t = uint32_t(live.burn_level);
-    const uint8_t* order = burn_order.grey.data() + start;
-    const uint8_t* red = masks[0].grey.data() + start;
+    const uint32_t t = uint32_t(f->burn_level);
+    const uint8_t* order = f->burn_order + start;
+    const uint8_t* red = f->red + start;
     for (int32_t x = 0; x < kFrameWidth; ++x) {
         const uint32_t g = order[x];
         const uint32_t red_edge = g - (t + 1) < 7 ? ~0u : 0u;
@@ -216,6 +236,16 @@ void burn(const Frame& f, int32_t y) {
         const uint32_t burnt = g <= t ? ~0u : 0u;
         const uint32_t edge = (uint32_t(red[x] | 0x80) << 16 & red_edge) | (0xFFFFFFu & white_edge);
         row[x] = (row[x] & ~(red_edge | white_edge | burnt)) | edge;
+    }
+}
+
+QUILD_ROWS void tower_rows(const Frame* f) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        photograph_band(f, y);
+        signal(f, y);
+        tower_slices(f, y);
+        snow_fill(f, y);
+        if (f->burn) burn(f, y);
     }
 }
 
@@ -243,15 +273,19 @@ void render(Engine& engine) {
     f.signal_top = int32_t(live.slice_y[kSignalSlice]) - kSignalOffset;
     for (int32_t i = 0; i < kSlices; ++i) f.slice_top[i] = int32_t(live.slice_y[i]) - kSliceOffset;
     f.snow = snow_strip.grey.data() + size_t(snow_row) * kFrameWidth;
+    f.layer = signal_layer.grey.data();
+    f.tower = tower.grey.data();
+    f.tower_rows = tower.height;
+    f.off_x = off_x.grey.data();
+    f.off_y = off_y.grey.data();
+    f.burn_order = burn_order.grey.data();
+    f.red = masks[0].grey.data();
+    f.burn = live.burn != 0;
+    f.burn_level = live.burn_level;
 
     build_signal_layer();
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-        photograph_band(f, y);
-        signal(f, y);
-        tower_slices(f, y);
-        snow_fill(f, y);
-        if (live.burn) burn(f, y);
-    }
+    const Frame* frame = &f;
+    run_rows<tower_rows>(frame);
 }
 
 }  // namespace
