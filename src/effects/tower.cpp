@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
@@ -47,8 +48,6 @@ constexpr int32_t kSignalOffset = 1702;  // the signal's top lies 202 rows above
 constexpr int32_t kSignalSlice = 3;
 constexpr uint8_t kSignalFirst = 8;
 constexpr uint8_t kTowerKey = 255;
-constexpr uint32_t kSnowPixel = 0x010101u;
-constexpr uint32_t kBrightSnowPixel = 0x020202u;
 constexpr int32_t kSnowHalf = 500;
 // Rows of the tv snow strip this effect reads: a window starting below row 1000
 // indexed by offsets up to 255 x 640 + 255.
@@ -131,6 +130,7 @@ struct Frame {
     const uint8_t* red;  // the red edge's byte (mask 0)
     bool burn;
     int32_t burn_level;
+    uint8_t path;  // the vector path of the snow kernel
 };
 
 // Clears the row and lets the photograph through where b < mask < b + e.
@@ -193,25 +193,7 @@ QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
 // becomes grey 2 is brightened in the same pass.
 QUILD_ROWS void snow_fill(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f->target + start;
-    const uint8_t* ox = f->off_x + start;
-    const uint8_t* oy = f->off_y + start;
-    constexpr int32_t kRun = 16;  // runs without a marked pixel are skipped in one test
-    static_assert(kFrameWidth % kRun == 0);
-    for (int32_t run = 0; run < kFrameWidth; run += kRun) {
-        uint32_t marked = 0;
-        for (int32_t x = run; x < run + kRun; ++x)
-            marked |= uint32_t(row[x] == kSnowPixel) | uint32_t(row[x] == kBrightSnowPixel);
-        if (marked == 0) continue;
-        for (int32_t x = run; x < run + kRun; ++x) {
-            uint32_t p = row[x];
-            if (p != kSnowPixel && p != kBrightSnowPixel) continue;
-            const uint8_t v = f->snow[size_t(oy[x]) * kFrameWidth + ox[x]];
-            if (p == kSnowPixel) p = grey(v);
-            if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
-            row[x] = p;
-        }
-    }
+    fill_snow(f->target + start, f->off_x + start, f->off_y + start, f->snow, kFrameWidth, f->path);
 }
 
 // Burnt (g <= t) goes black, then a red edge (t, t + 8) and a white one
@@ -282,6 +264,7 @@ void render(Engine& engine) {
     f.red = masks[0].grey.data();
     f.burn = live.burn != 0;
     f.burn_level = live.burn_level;
+    f.path = drawing_path();
 
     build_signal_layer();
     const Frame* frame = &f;

@@ -1,0 +1,134 @@
+// The vector paths read four bytes where the scalar loop reads one (a 32-bit
+// gather) and keep the low byte; each kernel states how far past the last
+// byte it reads may go, and its callers hold that much.
+#include "effects/effect_kernels.h"
+
+// GCC's AVX-512 intrinsics start some results from a deliberately undefined
+// register, which it then reports as maybe uninitialised when inlined here.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <algorithm>
+
+#include "core/frame.h"
+#include "mixer/vector_paths.h"
+
+namespace quild {
+namespace {
+
+constexpr uint32_t kSnowPixel = 0x010101u;
+constexpr uint32_t kBrightSnowPixel = 0x020202u;
+
+void fill_snow_scalar(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_t* snow,
+                      size_t n) {
+    for (size_t x = 0; x < n; ++x) {
+        uint32_t p = row[x];
+        if (p != kSnowPixel && p != kBrightSnowPixel) continue;
+        const uint8_t v = snow[size_t(oy[x]) * kFrameWidth + ox[x]];
+        if (p == kSnowPixel) p = grey(v);
+        if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
+        row[x] = p;
+    }
+}
+
+QUILD_TARGET_AVX2 void fill_snow_avx2(uint32_t* row, const uint8_t* ox, const uint8_t* oy,
+                                      const uint8_t* snow, size_t n) {
+    const __m256i snow1 = _mm256_set1_epi32(int(kSnowPixel));
+    const __m256i snow2 = _mm256_set1_epi32(int(kBrightSnowPixel));
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i spread = _mm256_set1_epi32(int(0x010101u));
+    const __m256i high = _mm256_set1_epi32(0xE0);
+    const __m256i two = _mm256_set1_epi32(2);
+    const __m256i stride = _mm256_set1_epi32(kFrameWidth);
+    size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(row + x);
+        const __m256i p = _mm256_loadu_si256(at);
+        const __m256i is1 = _mm256_cmpeq_epi32(p, snow1);
+        const __m256i is2 = _mm256_cmpeq_epi32(p, snow2);
+        const __m256i marked = _mm256_or_si256(is1, is2);
+        if (_mm256_testz_si256(marked, marked)) continue;
+        const __m256i cx =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ox + x)));
+        const __m256i cy =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(oy + x)));
+        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(cy, stride), cx);
+        const __m256i v = _mm256_and_si256(
+            _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(snow),
+                                        index, marked, 1),
+            byte);
+        const __m256i plain = _mm256_mullo_epi32(v, spread);
+        const __m256i lifted =
+            _mm256_and_si256(_mm256_slli_epi32(_mm256_or_si256(v, high), 2), byte);
+        const __m256i bright = _mm256_mullo_epi32(lifted, spread);
+        const __m256i to_bright =
+            _mm256_or_si256(is2, _mm256_and_si256(is1, _mm256_cmpeq_epi32(v, two)));
+        __m256i out = _mm256_blendv_epi8(p, plain, is1);
+        out = _mm256_blendv_epi8(out, bright, to_bright);
+        _mm256_storeu_si256(at, out);
+    }
+    fill_snow_scalar(row + x, ox + x, oy + x, snow, n - x);
+}
+
+QUILD_TARGET_AVX512 void fill_snow_avx512(uint32_t* row, const uint8_t* ox, const uint8_t* oy,
+                                          const uint8_t* snow, size_t n) {
+    const __m512i snow1 = _mm512_set1_epi32(int(kSnowPixel));
+    const __m512i snow2 = _mm512_set1_epi32(int(kBrightSnowPixel));
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i spread = _mm512_set1_epi32(int(0x010101u));
+    const __m512i high = _mm512_set1_epi32(0xE0);
+    const __m512i two = _mm512_set1_epi32(2);
+    const __m512i stride = _mm512_set1_epi32(kFrameWidth);
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i p = _mm512_loadu_si512(row + x);
+        const __mmask16 is1 = _mm512_cmpeq_epi32_mask(p, snow1);
+        const __mmask16 is2 = _mm512_cmpeq_epi32_mask(p, snow2);
+        const __mmask16 marked = is1 | is2;
+        if (marked == 0) continue;
+        const __m512i cx =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ox + x)));
+        const __m512i cy =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(oy + x)));
+        const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(cy, stride), cx);
+        const __m512i v = _mm512_and_si512(
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), marked, index, snow, 1), byte);
+        const __m512i plain = _mm512_mullo_epi32(v, spread);
+        const __m512i lifted =
+            _mm512_and_si512(_mm512_slli_epi32(_mm512_or_si512(v, high), 2), byte);
+        const __m512i bright = _mm512_mullo_epi32(lifted, spread);
+        const __mmask16 to_bright = is2 | _mm512_mask_cmpeq_epi32_mask(is1, v, two);
+        __m512i out = _mm512_mask_blend_epi32(is1, p, plain);
+        out = _mm512_mask_blend_epi32(to_bright, out, bright);
+        _mm512_storeu_si512(row + x, out);
+    }
+    fill_snow_scalar(row + x, ox + x, oy + x, snow, n - x);
+}
+
+uint8_t usable(uint8_t path) {
+    return std::min(path, best_drawing_path());
+}
+
+}  // namespace
+
+void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_t* snow, size_t n,
+               uint8_t path) {
+    switch (usable(path)) {
+        case kBlendAvx512:
+            fill_snow_avx512(row, ox, oy, snow, n);
+            break;
+        case kBlendAvx2:
+            fill_snow_avx2(row, ox, oy, snow, n);
+            break;
+        default:
+            fill_snow_scalar(row, ox, oy, snow, n);
+            break;
+    }
+}
+
+}  // namespace quild
+
+#pragma GCC diagnostic pop

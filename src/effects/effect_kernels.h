@@ -1,0 +1,20 @@
+// Hand-written vector kernels of effect loops that the compiler does not
+// vectorise by itself (table lookups at per-pixel positions). Each takes the
+// path to run (kBlendScalar, kBlendAvx2, kBlendAvx512 from mixer/blend.h); the
+// scalar loop is the reference and every path gives its results exactly.
+// Paths a CPU lacks fall back to the best one it has.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quild {
+
+// Snow through a pair of offset maps, for n pixels of a row: a pixel of grey 1
+// takes grey(v), and a pixel of grey 2 (or a grey 1 whose v is 2) takes
+// grey(((v | 0xE0) << 2) mod 256), with v = snow[oy[x] * 640 + ox[x]]. Other
+// pixels keep their value. `snow` must hold 255 * 640 + 259 bytes.
+void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_t* snow, size_t n,
+               uint8_t path);
+
+}  // namespace quild

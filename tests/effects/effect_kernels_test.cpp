@@ -1,0 +1,64 @@
+// The hand-written vector kernels of the effects against their scalar
+// reference, on every path this CPU runs, over the same inputs: row lengths
+// that are not a multiple of any vector width, and values at the edges of
+// what the kernels treat specially.
+#include "effects/effect_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/frame.h"
+#include "mixer/vector_paths.h"
+
+namespace quild {
+namespace {
+
+// A small reproducible generator for test inputs.
+struct Noise {
+    uint32_t x = 12345;
+    uint32_t next() {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    }
+};
+
+const size_t kLengths[] = {0, 1, 7, 8, 15, 16, 17, 31, 33, 640, 643};
+
+TEST(EffectKernels, SnowFillMatchesTheScalarLoop) {
+    Noise noise;
+    // Exactly the bytes the kernel may read, so a read past them shows under
+    // the address sanitizer.
+    std::vector<uint8_t> snow(255 * kFrameWidth + 259);
+    for (uint8_t& v : snow) v = uint8_t(noise.next());
+    // Some snow bytes are 2, which turns a grey 1 bright.
+    for (size_t i = 0; i < snow.size(); i += 7) snow[i] = 2;
+    // Offsets reach the map's corners: 255 rows down, 255 columns across.
+    const uint32_t kinds[] = {0x010101u, 0x020202u, 0x030303u, 0x010100u, 0x000000u, 0x7F010101u};
+    for (size_t n : kLengths) {
+        for (int density : {0, 1, 4}) {  // marked pixels: none, some, all
+            std::vector<uint32_t> row(n);
+            std::vector<uint8_t> ox(n), oy(n);
+            for (size_t x = 0; x < n; ++x) {
+                const uint32_t r = noise.next();
+                ox[x] = r % 5 == 0 ? 255 : uint8_t(r);
+                oy[x] = r % 7 == 0 ? 255 : uint8_t(r >> 8);
+                const bool marked = density == 4 || (density == 1 && r % 3 == 0);
+                row[x] = marked ? kinds[(r >> 16) % 2] : kinds[2 + (r >> 16) % 4];
+            }
+            std::vector<uint32_t> want = row;
+            fill_snow(want.data(), ox.data(), oy.data(), snow.data(), n, kBlendScalar);
+            if (density == 4 && n > 0) ASSERT_NE(want, row) << "the reference filled nothing";
+            for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
+                std::vector<uint32_t> got = row;
+                fill_snow(got.data(), ox.data(), oy.data(), snow.data(), n, path);
+                ASSERT_EQ(got, want)
+                    << "n " << n << " density " << density << " path " << int(path);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quild
