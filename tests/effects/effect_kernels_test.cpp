@@ -49,7 +49,9 @@ TEST(EffectKernels, SnowFillMatchesTheScalarLoop) {
             }
             std::vector<uint32_t> want = row;
             fill_snow(want.data(), ox.data(), oy.data(), snow.data(), n, kBlendScalar);
-            if (density == 4 && n > 0) ASSERT_NE(want, row) << "the reference filled nothing";
+            if (density == 4 && n > 0) {
+                ASSERT_NE(want, row) << "the reference filled nothing";
+            }
             for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
                 std::vector<uint32_t> got = row;
                 fill_snow(got.data(), ox.data(), oy.data(), snow.data(), n, path);
