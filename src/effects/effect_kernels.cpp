@@ -108,6 +108,97 @@ QUILD_TARGET_AVX512 void fill_snow_avx512(uint32_t* row, const uint8_t* ox, cons
     fill_snow_scalar(row + x, ox + x, oy + x, snow, n - x);
 }
 
+void grey_lookup_scalar(uint32_t* out, const uint8_t* table, const uint32_t* index, size_t n) {
+    for (size_t i = 0; i < n; ++i) out[i] = grey(table[index[i]]);
+}
+
+void grey_texels_scalar(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_t* texture,
+                        uint8_t d, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = grey(texture[size_t(uint8_t(v[i] + d)) * 256 + uint8_t(u[i] + d)]);
+}
+
+// A gather reads the four bytes from each index. So as not to read past the
+// table, an index within its last three bytes reads from the table's last
+// word instead and shifts its byte down; the byte then goes to all three
+// channels with a byte shuffle.
+QUILD_TARGET_AVX2 inline __m256i grey_gather8(const uint8_t* table, __m256i index, __m256i last) {
+    const __m256i start = _mm256_min_epu32(index, last);
+    const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(table), start, 1);
+    const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(index, start), 3);
+    const __m256i spread =
+        _mm256_setr_epi32(int(0x80000000u), int(0x80040404u), int(0x80080808u), int(0x800C0C0Cu),
+                          int(0x80000000u), int(0x80040404u), int(0x80080808u), int(0x800C0C0Cu));
+    return _mm256_shuffle_epi8(_mm256_srlv_epi32(word, shift), spread);
+}
+
+QUILD_TARGET_AVX512 inline __m512i grey_gather16(const uint8_t* table, __m512i index,
+                                                 __m512i last) {
+    const __m512i start = _mm512_min_epu32(index, last);
+    const __m512i word = _mm512_i32gather_epi32(start, table, 1);
+    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(index, start), 3);
+    const __m512i spread =
+        _mm512_set4_epi32(int(0x800C0C0Cu), int(0x80080808u), int(0x80040404u), int(0x80000000u));
+    return _mm512_shuffle_epi8(_mm512_srlv_epi32(word, shift), spread);
+}
+
+QUILD_TARGET_AVX2 void grey_lookup_avx2(uint32_t* out, const uint8_t* table, size_t table_size,
+                                        const uint32_t* index, size_t n) {
+    const __m256i last = _mm256_set1_epi32(int(table_size - 4));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), grey_gather8(table, at, last));
+    }
+    grey_lookup_scalar(out + i, table, index + i, n - i);
+}
+
+QUILD_TARGET_AVX512 void grey_lookup_avx512(uint32_t* out, const uint8_t* table, size_t table_size,
+                                            const uint32_t* index, size_t n) {
+    const __m512i last = _mm512_set1_epi32(int(table_size - 4));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i at = _mm512_loadu_si512(index + i);
+        _mm512_storeu_si512(out + i, grey_gather16(table, at, last));
+    }
+    grey_lookup_scalar(out + i, table, index + i, n - i);
+}
+
+QUILD_TARGET_AVX2 void grey_texels_avx2(uint32_t* out, const uint8_t* u, const uint8_t* v,
+                                        const uint8_t* texture, uint8_t d, size_t n) {
+    const __m128i shift = _mm_set1_epi8(char(d));
+    const __m256i last = _mm256_set1_epi32(256 * 256 - 4);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i cu =
+            _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + i)), shift);
+        const __m128i cv =
+            _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i)), shift);
+        const __m256i index = _mm256_cvtepu16_epi32(_mm_unpacklo_epi8(cu, cv));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            grey_gather8(texture, index, last));
+    }
+    grey_texels_scalar(out + i, u + i, v + i, texture, d, n - i);
+}
+
+QUILD_TARGET_AVX512 void grey_texels_avx512(uint32_t* out, const uint8_t* u, const uint8_t* v,
+                                            const uint8_t* texture, uint8_t d, size_t n) {
+    const __m128i shift = _mm_set1_epi8(char(d));
+    const __m512i last = _mm512_set1_epi32(256 * 256 - 4);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i cu =
+            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i)), shift);
+        const __m128i cv =
+            _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), shift);
+        const __m256i pairs =
+            _mm256_set_m128i(_mm_unpackhi_epi8(cu, cv), _mm_unpacklo_epi8(cu, cv));
+        const __m512i index = _mm512_cvtepu16_epi32(pairs);
+        _mm512_storeu_si512(out + i, grey_gather16(texture, index, last));
+    }
+    grey_texels_scalar(out + i, u + i, v + i, texture, d, n - i);
+}
+
 uint8_t usable(uint8_t path) {
     return std::min(path, best_drawing_path());
 }
@@ -125,6 +216,36 @@ void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_
             break;
         default:
             fill_snow_scalar(row, ox, oy, snow, n);
+            break;
+    }
+}
+
+void grey_lookup(uint32_t* out, const uint8_t* table, size_t table_size, const uint32_t* index,
+                 size_t n, uint8_t path) {
+    switch (usable(path)) {
+        case kBlendAvx512:
+            grey_lookup_avx512(out, table, table_size, index, n);
+            break;
+        case kBlendAvx2:
+            grey_lookup_avx2(out, table, table_size, index, n);
+            break;
+        default:
+            grey_lookup_scalar(out, table, index, n);
+            break;
+    }
+}
+
+void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_t* texture,
+                 uint8_t d, size_t n, uint8_t path) {
+    switch (usable(path)) {
+        case kBlendAvx512:
+            grey_texels_avx512(out, u, v, texture, d, n);
+            break;
+        case kBlendAvx2:
+            grey_texels_avx2(out, u, v, texture, d, n);
+            break;
+        default:
+            grey_texels_scalar(out, u, v, texture, d, n);
             break;
     }
 }

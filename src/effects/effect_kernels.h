@@ -17,4 +17,14 @@ namespace quild {
 void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_t* snow, size_t n,
                uint8_t path);
 
+// out[i] = grey(table[index[i]]) for n pixels; every index is below
+// table_size, which is at least 4.
+void grey_lookup(uint32_t* out, const uint8_t* table, size_t table_size, const uint32_t* index,
+                 size_t n, uint8_t path);
+
+// out[i] = grey(texture[(v[i] + d) mod 256][(u[i] + d) mod 256]) for n pixels
+// of a 256 x 256 texture: a texture scrolled by d through two planes of a map.
+void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_t* texture,
+                 uint8_t d, size_t n, uint8_t path);
+
 }  // namespace quild

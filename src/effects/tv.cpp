@@ -6,11 +6,13 @@
 // and a noisy frame right after a clean one shows snow with a flashing logo.
 // Key Q makes every frame clean and sweeps a band revealing a face photograph.
 
-#include "show/engine.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/vector_paths.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -54,13 +56,7 @@ bool loaded = false;
 // target[i] = grey(texture[v][u]) with u, v the map's two planes offset by d, mod 256.
 void map_lookup(uint32_t* target, const Image& map, const Image& texture, uint8_t d) {
     const uint8_t* u = map.grey.data();
-    const uint8_t* v = u + kFramePixels;
-    const uint8_t* tex = texture.grey.data();
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint8_t tu = uint8_t(u[i] + d);
-        const uint8_t tv = uint8_t(v[i] + d);
-        target[i] = grey(tex[size_t(tv) * 256 + tu]);
-    }
+    grey_texels(target, u, u + kFramePixels, texture.grey.data(), d, kFramePixels, drawing_path());
 }
 
 void noise_frame(Engine& engine) {
@@ -75,31 +71,66 @@ void centred_logo(uint32_t* target, const Image& image) {
     blit_grey_keyed(target, x, y, -1, -1, image, 0, 0, kLogoKey);
 }
 
-// The clean picture in one pass: the mask lookup goes to the scratch frame as
-// always, the picture lookup to the target, black where the mask is 0, and
-// (with kWipe) the face where the wipe-order value c lies in (t - 90, t].
-template <bool kWipe>
-void clean_picture(uint32_t* target, uint32_t* mask, uint8_t d, int32_t t) {
-    const uint8_t* pu = picture_map.grey.data();
-    const uint8_t* pv = pu + kFramePixels;
-    const uint8_t* mu = mask_map.grey.data();
-    const uint8_t* mv = mu + kFramePixels;
-    const uint8_t* ptex = picture_texture.grey.data();
-    const uint8_t* mtex = mask_texture.grey.data();
-    const uint8_t* order = fade.grey.data();
-    const uint32_t* photo = face.colour.data();
-    const int32_t low = t - kWipeBand;
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint8_t m = mtex[size_t(uint8_t(mv[i] + d)) * 256 + uint8_t(mu[i] + d)];
-        const uint8_t p = ptex[size_t(uint8_t(pv[i] + d)) * 256 + uint8_t(pu[i] + d)];
-        mask[i] = grey(m);
-        uint32_t out = m == 0 ? 0u : grey(p);
-        if constexpr (kWipe) {
-            const int32_t c = order[i];
-            if (c > low && c <= t) out = photo[i];
+struct Clean {
+    uint32_t* target;
+    uint32_t* mask;
+    const uint8_t* picture_map;
+    const uint8_t* mask_map;
+    const uint8_t* picture_texture;
+    const uint8_t* mask_texture;
+    const uint8_t* order;
+    const uint32_t* photo;
+    uint8_t d;
+    int32_t t;
+    bool wipe;
+    uint8_t path;  // the vector path of the texture lookups
+};
+
+// The clean picture row by row: the mask lookup goes to the scratch frame as
+// always, the picture lookup to the target, then the target goes black where
+// the mask is 0 and (with the wipe) shows the face where the wipe-order value
+// c lies in (t - 90, t].
+QUILD_ROWS void clean_rows(const Clean* c) {
+    const int32_t low = c->t - kWipeBand;
+    const int32_t t = c->t;
+    for (size_t start = 0; start < kFramePixels; start += kFrameWidth) {
+        uint32_t* __restrict out = c->target + start;
+        const uint32_t* mask = c->mask + start;
+        grey_texels(c->mask + start, c->mask_map + start, c->mask_map + kFramePixels + start,
+                    c->mask_texture, c->d, kFrameWidth, c->path);
+        grey_texels(out, c->picture_map + start, c->picture_map + kFramePixels + start,
+                    c->picture_texture, c->d, kFrameWidth, c->path);
+        if (c->wipe) {
+            const uint8_t* order = c->order + start;
+            const uint32_t* photo = c->photo + start;
+            for (int32_t x = 0; x < kFrameWidth; ++x) {
+                const int32_t v = order[x];
+                const uint32_t face_pixel = photo[x];
+                const uint32_t picture = mask[x] == 0 ? 0u : out[x];
+                out[x] = (uint32_t(v > low) & uint32_t(v <= t)) != 0 ? face_pixel : picture;
+            }
+        } else {
+            for (int32_t x = 0; x < kFrameWidth; ++x) out[x] = mask[x] == 0 ? 0u : out[x];
         }
-        target[i] = out;
     }
+}
+
+void clean_picture(uint32_t* target, uint32_t* mask, uint8_t d, bool wipe, int32_t t) {
+    Clean c;
+    c.target = target;
+    c.mask = mask;
+    c.picture_map = picture_map.grey.data();
+    c.mask_map = mask_map.grey.data();
+    c.picture_texture = picture_texture.grey.data();
+    c.mask_texture = mask_texture.grey.data();
+    c.order = fade.grey.data();
+    c.photo = face.colour.data();
+    c.d = d;
+    c.t = t;
+    c.wipe = wipe;
+    c.path = drawing_path();
+    const Clean* clean = &c;
+    run_rows<clean_rows>(clean);
 }
 
 void noisy_frame(Engine& engine) {
@@ -153,9 +184,9 @@ void render(Engine& engine) {
         return;
     }
     if (live.wipe < kWipeLimit)
-        clean_picture<true>(target, mask, d, live.wipe & 0xFF);
+        clean_picture(target, mask, d, true, live.wipe & 0xFF);
     else
-        clean_picture<false>(target, mask, d, 0);
+        clean_picture(target, mask, d, false, 0);
 }
 
 void advance(uint8_t ticks) {

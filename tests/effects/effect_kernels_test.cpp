@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,54 @@ TEST(EffectKernels, SnowFillMatchesTheScalarLoop) {
                 fill_snow(got.data(), ox.data(), oy.data(), snow.data(), n, path);
                 ASSERT_EQ(got, want)
                     << "n " << n << " density " << density << " path " << int(path);
+            }
+        }
+    }
+}
+
+TEST(EffectKernels, GreyLookupMatchesTheScalarLoop) {
+    Noise noise;
+    // Small tables, and indices on their last bytes, where a four-byte read
+    // would run past the end.
+    for (size_t size : {size_t(4), size_t(5), size_t(77), size_t(76800)}) {
+        std::vector<uint8_t> table(size);
+        for (uint8_t& v : table) v = uint8_t(noise.next());
+        for (size_t n : kLengths) {
+            std::vector<uint32_t> index(n);
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t r = noise.next();
+                index[i] = r % 4 == 0 ? uint32_t(size - 1 - r % 3) : r % uint32_t(size);
+            }
+            std::vector<uint32_t> want(n, 1), got(n, 1);
+            grey_lookup(want.data(), table.data(), size, index.data(), n, kBlendScalar);
+            for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
+                std::fill(got.begin(), got.end(), 1u);
+                grey_lookup(got.data(), table.data(), size, index.data(), n, path);
+                ASSERT_EQ(got, want) << "size " << size << " n " << n << " path " << int(path);
+            }
+        }
+    }
+}
+
+TEST(EffectKernels, GreyTexelsMatchTheScalarLoop) {
+    Noise noise;
+    std::vector<uint8_t> texture(256 * 256);  // no spare bytes past the texture
+    for (uint8_t& v : texture) v = uint8_t(noise.next());
+    for (size_t n : kLengths) {
+        std::vector<uint8_t> u(n), v(n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t r = noise.next();
+            // Corners of the texture come up often: 255 + d wraps.
+            u[i] = r % 3 == 0 ? 255 : uint8_t(r);
+            v[i] = r % 5 == 0 ? 255 : uint8_t(r >> 8);
+        }
+        for (uint8_t d : {uint8_t(0), uint8_t(1), uint8_t(200), uint8_t(255)}) {
+            std::vector<uint32_t> want(n), got(n);
+            grey_texels(want.data(), u.data(), v.data(), texture.data(), d, n, kBlendScalar);
+            for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
+                std::fill(got.begin(), got.end(), 0u);
+                grey_texels(got.data(), u.data(), v.data(), texture.data(), d, n, path);
+                ASSERT_EQ(got, want) << "n " << n << " d " << int(d) << " path " << int(path);
             }
         }
     }
