@@ -16,6 +16,7 @@
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/pixel_kernels.h"
 #include "mixer/vector_paths.h"
 #include "show/engine.h"
 
@@ -130,7 +131,7 @@ struct Frame {
     const uint8_t* red;  // the red edge's byte (mask 0)
     bool burn;
     int32_t burn_level;
-    uint8_t path;  // the vector path of the snow kernel
+    uint8_t path;  // the vector path of the kernels
 };
 
 // Clears the row and lets the photograph through where b < mask < b + e.
@@ -162,19 +163,16 @@ void build_signal_layer() {
 QUILD_ROWS void signal(const Frame* f, int32_t y) {
     if (y < f->signal_top || y >= f->signal_top + kSignalSize) return;
     const uint8_t* src = f->layer + size_t(y - f->signal_top) * kSignalSize - kSignalX;
-    uint32_t* __restrict dst = f->target + size_t(y) * kFrameWidth;
-    for (int32_t x = 0; x < kSignalSize + kSignalX; ++x) {
-        const uint32_t old = dst[x];
-        dst[x] = src[x] != 0 ? grey(src[x]) : old;
-    }
+    uint32_t* dst = f->target + size_t(y) * kFrameWidth;
+    keyed_grey_block({dst, src, kSignalSize + kSignalX, 1, kFrameWidth, kSignalSize}, 0, f->path);
 }
 
 // Slice i covers target columns x to x + 79 (cut to the frame) from the same
 // columns of the tower, all its rows from row trunc(slice_y) - 1500 down, with
 // 255 transparent: the block that a keyed blit of (x, top, 80, all rows) from
-// source (x, 0) draws. Written as a select so that the copy vectorises.
+// source (x, 0) draws.
 QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
-    uint32_t* __restrict dst = f->target + size_t(y) * kFrameWidth;
+    uint32_t* dst = f->target + size_t(y) * kFrameWidth;
     for (int32_t i = 0; i < kSlices; ++i) {
         const int64_t source_row = int64_t(y) - f->slice_top[i];
         if (source_row < 0 || source_row >= f->tower_rows) continue;
@@ -182,10 +180,8 @@ QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
         const int32_t left = x < 0 ? 0 : x;
         const int32_t right = x + kSliceWidth > kFrameWidth ? kFrameWidth : x + kSliceWidth;
         const uint8_t* src = f->tower + size_t(source_row) * kFrameWidth;
-        for (int32_t c = left; c < right; ++c) {
-            const uint32_t old = dst[c];
-            dst[c] = src[c] != kTowerKey ? grey(src[c]) : old;
-        }
+        keyed_grey_block({dst + left, src + left, right - left, 1, kFrameWidth, kFrameWidth},
+                         kTowerKey, f->path);
     }
 }
 

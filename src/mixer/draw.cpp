@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "mixer/pixel_kernels.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
@@ -73,39 +74,6 @@ void blit_colour(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t h, c
     }
 }
 
-namespace {
-
-// The rows of a clipped grey block: source rows `stride` bytes apart.
-struct GreyBlock {
-    uint32_t* dst;
-    const uint8_t* src;
-    int64_t w, h, stride;
-    uint8_t key;
-};
-
-QUILD_ROWS void grey_rows(GreyBlock b) {
-    for (int64_t r = 0; r < b.h; ++r) {
-        uint32_t* __restrict dst = b.dst + r * kFrameWidth;
-        const uint8_t* src = b.src + r * b.stride;
-        for (int64_t c = 0; c < b.w; ++c) dst[c] = grey(src[c]);
-    }
-}
-
-// Written as a select (every pixel of the block is read and written back) so
-// that it vectorises.
-QUILD_ROWS void keyed_grey_rows(GreyBlock b) {
-    for (int64_t r = 0; r < b.h; ++r) {
-        uint32_t* __restrict dst = b.dst + r * kFrameWidth;
-        const uint8_t* src = b.src + r * b.stride;
-        for (int64_t c = 0; c < b.w; ++c) {
-            const uint32_t old = dst[c];
-            dst[c] = src[c] != b.key ? grey(src[c]) : old;
-        }
-    }
-}
-
-}  // namespace
-
 void blit_grey(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t h, const Image& image,
                int32_t sx, int32_t sy) {
     if (!grey_ok(image)) return;
@@ -113,7 +81,7 @@ void blit_grey(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t h, con
     if (!clip_block(b, image.width, image.height)) return;
     const uint8_t* src = image.grey.data() + b.sy * image.width + b.sx;
     uint32_t* dst = target + b.y * kFrameWidth + b.x;
-    run_rows<grey_rows>(GreyBlock{dst, src, b.w, b.h, image.width, 0});
+    grey_block({dst, src, b.w, b.h, kFrameWidth, image.width}, drawing_path());
 }
 
 void blit_grey_keyed(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -123,7 +91,7 @@ void blit_grey_keyed(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t 
     if (!clip_block(b, image.width, image.height)) return;
     const uint8_t* src = image.grey.data() + b.sy * image.width + b.sx;
     uint32_t* dst = target + b.y * kFrameWidth + b.x;
-    run_rows<keyed_grey_rows>(GreyBlock{dst, src, b.w, b.h, image.width, key});
+    keyed_grey_block({dst, src, b.w, b.h, kFrameWidth, image.width}, key, drawing_path());
 }
 
 void clear_target(uint32_t* target) {
