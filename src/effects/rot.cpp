@@ -12,10 +12,12 @@
 #include <cstring>
 #include <new>
 
-#include "show/engine.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
+#include "mixer/vector_paths.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -107,6 +109,13 @@ void advance(uint8_t ticks) {
     live.scroll_row = int32_t(moved) % kStripRows;
 }
 
+QUILD_ROWS void invert_rows(uint32_t* target, int32_t x, int32_t w) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth + x;
+        for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
+    }
+}
+
 void invert_bands(Engine& engine, double level) {
     uint32_t* target = engine.render_target;
     int32_t n = int32_t(level);
@@ -114,10 +123,7 @@ void invert_bands(Engine& engine, double level) {
         const int32_t w = rng_next(engine.rng) % n;
         n -= w;
         const int32_t x = rng_next(engine.rng) % (kFrameWidth - w);
-        for (int32_t y = 0; y < kFrameHeight; ++y) {
-            uint32_t* row = target + size_t(y) * kFrameWidth + x;
-            for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
-        }
+        run_rows<invert_rows>(target, x, w);
     }
 }
 
@@ -142,8 +148,8 @@ void render(Engine& engine) {
     }
     uint8_t* window = engine.grey_scratch.data();
     std::memcpy(window, strip.grey.data() + size_t(live.scroll_row) * kWindowW, kWindowBytes);
-    const int32_t* index = index_map.data();
-    for (size_t i = 0; i < kFramePixels; ++i) target[i] = grey(window[index[i]]);
+    const auto* index = reinterpret_cast<const uint32_t*>(index_map.data());
+    grey_lookup(target, window, kWindowBytes, index, kFramePixels, drawing_path());
 
     const double level = (std::sin(double(live.phase)) + 2.0) * 120.0;
     invert_bands(engine, level);
