@@ -109,32 +109,68 @@ void advance(uint8_t ticks) {
     live.scroll_row = int32_t(moved) % kStripRows;
 }
 
-QUILD_ROWS void invert_rows(uint32_t* target, int32_t x, int32_t w) {
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-        uint32_t* __restrict row = target + size_t(y) * kFrameWidth + x;
-        for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
-    }
-}
+// The bands and strips drawn over the picture, in the order the generator
+// chose them. A band of width 0 changes nothing and is not kept, so there are
+// fewer bands than the level (at most 360).
+struct Overlay {
+    int32_t band_x[360], band_w[360];
+    int32_t bands = 0;
+    int32_t strip_sx[kNoiseSlots], strip_w[kNoiseSlots], strip_slot[kNoiseSlots];
+    int32_t strips = 0;
+};
 
-void invert_bands(Engine& engine, double level) {
-    uint32_t* target = engine.render_target;
-    int32_t n = int32_t(level);
+void choose_bands(Rng& rng, int32_t n, Overlay& o) {
     while (n > 1) {
-        const int32_t w = rng_next(engine.rng) % n;
+        const int32_t w = rng_next(rng) % n;
         n -= w;
-        const int32_t x = rng_next(engine.rng) % (kFrameWidth - w);
-        run_rows<invert_rows>(target, x, w);
+        const int32_t x = rng_next(rng) % (kFrameWidth - w);
+        if (w == 0) continue;
+        o.band_x[o.bands] = x;
+        o.band_w[o.bands] = w;
+        ++o.bands;
     }
 }
 
-void noise_strips(Engine& engine, double level) {
+void choose_strips(Rng& rng, double level, Overlay& o) {
     for (int32_t slot = 0; slot < kNoiseSlots; ++slot) {
-        const int32_t r = rng_next(engine.rng) % kFrameHeight;
+        const int32_t r = rng_next(rng) % kFrameHeight;
         if (!(level > r)) continue;
-        const int32_t sx = rng_next(engine.rng) % (kFrameWidth - kNoiseSlot);
-        const int32_t w = rng_next(engine.rng) % kNoiseSlot + 1;
-        blit_grey_keyed(engine.render_target, slot * kNoiseSlot, 0, w, kFrameHeight, noise, sx, 0,
-                        0);
+        o.strip_sx[o.strips] = rng_next(rng) % (kFrameWidth - kNoiseSlot);
+        o.strip_w[o.strips] = rng_next(rng) % kNoiseSlot + 1;
+        o.strip_slot[o.strips] = slot;
+        ++o.strips;
+    }
+}
+
+// Rows [y, y + rows) of every band inverted.
+QUILD_ROWS void invert_rows(uint32_t* target, int32_t y, int32_t rows, const Overlay* o) {
+    for (int32_t b = 0; b < o->bands; ++b) {
+        for (int32_t r = y; r < y + rows; ++r) {
+            uint32_t* __restrict row = target + size_t(r) * kFrameWidth + o->band_x[b];
+            const int32_t w = o->band_w[b];
+            for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
+        }
+    }
+}
+
+// The picture through the index map, then the inverted bands, then the keyed
+// noise strips, each drawn in full over the one before. Each step only
+// changes the pixels it covers, so the frame is drawn a few rows at a time
+// with every step, while those rows are in cache.
+void draw(uint32_t* target, const uint8_t* window, const Overlay& o) {
+    constexpr int32_t kRows = 8;
+    static_assert(kFrameHeight % kRows == 0);
+    const auto* index = reinterpret_cast<const uint32_t*>(index_map.data());
+    const uint8_t path = drawing_path();
+    const Overlay* overlay = &o;
+    for (int32_t y = 0; y < kFrameHeight; y += kRows) {
+        const size_t start = size_t(y) * kFrameWidth;
+        grey_lookup(target + start, window, kWindowBytes, index + start,
+                    size_t(kRows) * kFrameWidth, path);
+        run_rows_on<invert_rows>(path, target, y, kRows, overlay);
+        for (int32_t s = 0; s < o.strips; ++s)
+            blit_grey_keyed(target, o.strip_slot[s] * kNoiseSlot, y, o.strip_w[s], kRows, noise,
+                            o.strip_sx[s], y, 0);
     }
 }
 
@@ -148,12 +184,11 @@ void render(Engine& engine) {
     }
     uint8_t* window = engine.grey_scratch.data();
     std::memcpy(window, strip.grey.data() + size_t(live.scroll_row) * kWindowW, kWindowBytes);
-    const auto* index = reinterpret_cast<const uint32_t*>(index_map.data());
-    grey_lookup(target, window, kWindowBytes, index, kFramePixels, drawing_path());
-
     const double level = (std::sin(double(live.phase)) + 2.0) * 120.0;
-    invert_bands(engine, level);
-    noise_strips(engine, level);
+    Overlay o;
+    choose_bands(engine.rng, int32_t(level), o);
+    choose_strips(engine.rng, level, o);
+    draw(target, window, o);
 }
 
 }  // namespace
