@@ -199,6 +199,86 @@ QUILD_TARGET_AVX512 void grey_texels_avx512(uint32_t* out, const uint8_t* u, con
     grey_texels_scalar(out + i, u + i, v + i, texture, d, n - i);
 }
 
+void texture_ids_scalar(uint32_t* target, const uint32_t* const sources[4], int32_t m, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = target[i];
+        const uint32_t id = p & 0xFFu;
+        if (id - 1u >= 4u || p != id * 0x010101u) continue;
+        const uint32_t g = (sources[id - 1][i] >> 8) & 0xFFu;
+        target[i] = (int32_t(id) == m ? g << 16 : g * 0x010101u) ^ p;
+    }
+}
+
+// Each source is read only where a pixel holds its id (masked loads), and a
+// block of pixels without any id is passed over.
+QUILD_TARGET_AVX2 void texture_ids_avx2(uint32_t* target, const uint32_t* const sources[4],
+                                        int32_t m, size_t n) {
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i spread = _mm256_set1_epi32(0x010101);
+    const __m256i chosen = _mm256_set1_epi32(m);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(target + i);
+        const __m256i p = _mm256_loadu_si256(at);
+        const __m256i id = _mm256_and_si256(p, byte);
+        // id - 1 < 4 unsigned: (id - 1) max 3 equals itself.
+        const __m256i low = _mm256_sub_epi32(id, one);
+        const __m256i in_range =
+            _mm256_cmpeq_epi32(_mm256_min_epu32(low, _mm256_set1_epi32(3)), low);
+        const __m256i marked =
+            _mm256_and_si256(in_range, _mm256_cmpeq_epi32(p, _mm256_mullo_epi32(id, spread)));
+        if (_mm256_testz_si256(marked, marked)) continue;
+        __m256i source = _mm256_setzero_si256();
+        for (int j = 0; j < 4; ++j) {
+            const __m256i mine =
+                _mm256_and_si256(marked, _mm256_cmpeq_epi32(id, _mm256_set1_epi32(j + 1)));
+            if (_mm256_testz_si256(mine, mine)) continue;
+            const __m256i loaded =
+                _mm256_maskload_epi32(reinterpret_cast<const int*>(sources[j] + i), mine);
+            source = _mm256_or_si256(source, loaded);
+        }
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(source, 8), byte);
+        const __m256i value =
+            _mm256_blendv_epi8(_mm256_mullo_epi32(g, spread), _mm256_slli_epi32(g, 16),
+                               _mm256_cmpeq_epi32(id, chosen));
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(p, _mm256_xor_si256(value, p), marked));
+    }
+    const uint32_t* rest[4] = {sources[0] + i, sources[1] + i, sources[2] + i, sources[3] + i};
+    texture_ids_scalar(target + i, rest, m, n - i);
+}
+
+QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* const sources[4],
+                                            int32_t m, size_t n) {
+    const __m512i byte = _mm512_set1_epi32(0xFF);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i four = _mm512_set1_epi32(4);
+    const __m512i spread = _mm512_set1_epi32(0x010101);
+    const __m512i chosen = _mm512_set1_epi32(m);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i p = _mm512_loadu_si512(target + i);
+        const __m512i id = _mm512_and_si512(p, byte);
+        const __mmask16 in_range = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(id, one), four);
+        const __mmask16 marked =
+            _mm512_mask_cmpeq_epi32_mask(in_range, p, _mm512_mullo_epi32(id, spread));
+        if (marked == 0) continue;
+        __m512i source = _mm512_setzero_si512();
+        for (int j = 0; j < 4; ++j) {
+            const __mmask16 mine =
+                _mm512_mask_cmpeq_epi32_mask(marked, id, _mm512_set1_epi32(j + 1));
+            if (mine != 0) source = _mm512_mask_loadu_epi32(source, mine, sources[j] + i);
+        }
+        const __m512i g = _mm512_and_si512(_mm512_srli_epi32(source, 8), byte);
+        const __m512i value =
+            _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(id, chosen),
+                                    _mm512_mullo_epi32(g, spread), _mm512_slli_epi32(g, 16));
+        _mm512_mask_storeu_epi32(target + i, marked, _mm512_xor_si512(value, p));
+    }
+    const uint32_t* rest[4] = {sources[0] + i, sources[1] + i, sources[2] + i, sources[3] + i};
+    texture_ids_scalar(target + i, rest, m, n - i);
+}
+
 uint8_t usable(uint8_t path) {
     return std::min(path, best_drawing_path());
 }
@@ -246,6 +326,21 @@ void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_
             break;
         default:
             grey_texels_scalar(out, u, v, texture, d, n);
+            break;
+    }
+}
+
+void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, size_t n,
+                 uint8_t path) {
+    switch (usable(path)) {
+        case kBlendAvx512:
+            texture_ids_avx512(target, sources, m, n);
+            break;
+        case kBlendAvx2:
+            texture_ids_avx2(target, sources, m, n);
+            break;
+        default:
+            texture_ids_scalar(target, sources, m, n);
             break;
     }
 }

@@ -27,4 +27,10 @@ void grey_lookup(uint32_t* out, const uint8_t* table, size_t table_size, const u
 void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_t* texture,
                  uint8_t d, size_t n, uint8_t path);
 
+// Pixels holding id colour j (0x010101 x j, j = 1..4) take the green byte g
+// of sources[j - 1] at the same position, as grey(g) or, when j is m, as red
+// g << 16, XORed with the id colour; other pixels keep their value.
+void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, size_t n,
+                 uint8_t path);
+
 }  // namespace quild

@@ -9,6 +9,7 @@
 
 #include "core/state_archive.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
@@ -136,40 +137,10 @@ void wild_face_callback(Renderer& r, const Face& face) {
 
 // Every pixel holding id colour j (0x010101 x j, j = 1..4) takes the green byte
 // of image j at the same position: grey when m is not j, red only when it is.
-// All four images are read at every pixel and the one of the id is selected,
-// so that the pass vectorises.
-struct Textures {
-    uint32_t* target;
-    const uint32_t* source[4];
-    int32_t m;
-};
-
-QUILD_ROWS void texture_rows(const Textures* t) {
-    uint32_t* __restrict target = t->target;
-    const uint32_t* s1 = t->source[0];
-    const uint32_t* s2 = t->source[1];
-    const uint32_t* s3 = t->source[2];
-    const uint32_t* s4 = t->source[3];
-    const uint32_t m = uint32_t(t->m);
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint32_t p = target[i];
-        const uint32_t id = p & 0xFFu;
-        const uint32_t a = s1[i], b = s2[i], c = s3[i], d = s4[i];
-        const uint32_t source = id == 1 ? a : id == 2 ? b : id == 3 ? c : d;
-        const uint32_t g = (source >> 8) & 0xFFu;
-        const uint32_t textured = (id == m ? g << 16 : g * 0x010101u) ^ p;
-        const bool marked = (uint32_t(id - 1u < 4u) & uint32_t(p == id * 0x010101u)) != 0;
-        target[i] = marked ? textured : p;
-    }
-}
-
 void texture_pass(uint32_t* target, int32_t m) {
-    Textures t;
-    t.target = target;
-    for (int j = 0; j < 4; ++j) t.source[j] = assets.images[std::size_t(j)].colour.data();
-    t.m = m;
-    const Textures* textures = &t;
-    run_rows<texture_rows>(textures);
+    const uint32_t* sources[4];
+    for (int j = 0; j < 4; ++j) sources[j] = assets.images[std::size_t(j)].colour.data();
+    texture_ids(target, sources, m, kFramePixels, drawing_path());
 }
 
 void mesh_frame(uint32_t* target, Rng& rng) {

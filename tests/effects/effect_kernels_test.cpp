@@ -111,5 +111,35 @@ TEST(EffectKernels, GreyTexelsMatchTheScalarLoop) {
     }
 }
 
+TEST(EffectKernels, TextureIdsMatchTheScalarLoop) {
+    Noise noise;
+    // Ids 1-4 in runs (as faces leave them), ids with a stray byte or a fourth
+    // byte set, 0 and 5 (not ids), and the chosen id m from 0 to 5.
+    const uint32_t kinds[] = {0x010101u, 0x020202u, 0x030303u,   0x040404u, 0x000000u,
+                              0x050505u, 0x010102u, 0xFF010101u, 0x7F7F7Fu};
+    for (size_t n : kLengths) {
+        std::vector<std::vector<uint32_t>> images(4, std::vector<uint32_t>(n));
+        for (auto& image : images)
+            for (uint32_t& p : image) p = noise.next();
+        const uint32_t* sources[4] = {images[0].data(), images[1].data(), images[2].data(),
+                                      images[3].data()};
+        std::vector<uint32_t> frame(n);
+        uint32_t kind = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (noise.next() % 5 == 0) kind = noise.next() % 9;
+            frame[i] = kinds[kind];
+        }
+        for (int32_t m = 0; m <= 5; ++m) {
+            std::vector<uint32_t> want = frame;
+            texture_ids(want.data(), sources, m, n, kBlendScalar);
+            for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
+                std::vector<uint32_t> got = frame;
+                texture_ids(got.data(), sources, m, n, path);
+                ASSERT_EQ(got, want) << "n " << n << " m " << m << " path " << int(path);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quild
