@@ -9,9 +9,12 @@
 //   total_s       the whole run, start-up included
 //   fps           frames per second of the frame loop (first frame to the end)
 //   us_per_frame  the same as time per frame
-//   copy_us       the median copy of a presented frame, timed during the run
-//                 (every 8th frame), so in the show's own cache state and
-//                 under the same load of the machine as the frames
+//   copy_us       the median copy of a frame buffer just drawn to another one,
+//                 timed during the run (every 8th frame), so with the cache as
+//                 the show leaves it and under the same load of the machine as
+//                 the frames; both buffers are the bench's own (the source is
+//                 read just before, as a frame an effect has just drawn), so
+//                 how the shell presents a frame does not change the measure
 //   ratio         us_per_frame / copy_us (the target is at most 10)
 //   hot_copy_us   the fastest of many copies between two buffers kept in
 //                 cache, before and after the run: the cheapest a copy gets
@@ -65,21 +68,27 @@ const std::string& show_dir() {
 constexpr size_t kFrameBytes = quild::kFramePixels * 4;
 
 // Notes when the first frame is presented and counts the frames. Every 8th
-// frame it also copies the presented frame and times the copy: a frame-buffer
-// copy in the show's own cache state. The copies are taken out of the loop time.
+// frame it also reads one frame buffer of its own, copies it to another and
+// times the copy. The reads and copies are taken out of the loop time.
 class TimingSink : public quild::platform::FrameSink {
   public:
-    TimingSink() : copy_(kFrameBytes) { copies.reserve(4096); }
-    bool frame(const uint8_t* pixels, int32_t, int32_t, uint64_t) override {
+    TimingSink() : from_(kFrameBytes, 1), copy_(kFrameBytes) { copies.reserve(4096); }
+    bool frame(const uint8_t*, int32_t, int32_t, uint64_t) override {
         if (frames == 0) {
             first_cpu = thread_seconds();
             first_wall = Wall::now();
         }
         if (frames % 8 == 1 && copies.size() < copies.capacity()) {
             const double t0 = thread_seconds();
-            std::memcpy(copy_.data(), pixels, kFrameBytes);
+            uint64_t sum = 0;
+            for (size_t i = 0; i < kFrameBytes; i += 64) sum += from_[i];
+            benchmark::DoNotOptimize(sum);
+            const double t1 = thread_seconds();
+            std::memcpy(copy_.data(), from_.data(), kFrameBytes);
             benchmark::ClobberMemory();
-            copies.push_back(thread_seconds() - t0);
+            const double t2 = thread_seconds();
+            copies.push_back(t2 - t1);
+            spent += t2 - t0;
         }
         ++frames;
         return true;
@@ -88,9 +97,10 @@ class TimingSink : public quild::platform::FrameSink {
     Wall::time_point first_wall{};
     uint64_t frames = 0;
     std::vector<double> copies;
+    double spent = 0;  // reading and copying
 
   private:
-    std::vector<uint8_t> copy_;
+    std::vector<uint8_t> from_, copy_;
 };
 
 double median(std::vector<double> v) {
@@ -134,8 +144,7 @@ void BM_WholeShow(benchmark::State& state) {
             state.SkipWithError("the default show did not run");
             return;
         }
-        double copied = 0;
-        for (double c : sink.copies) copied += c;
+        const double copied = sink.spent;
         total_s += t1 - t0;
         // The first frame's time is taken when it is presented: the loop
         // time covers the frames after it.

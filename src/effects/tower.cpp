@@ -110,9 +110,10 @@ void input(const InputRecord& in) {
     }
 }
 
-// The frame is drawn row by row, every step on a row while it is in cache;
-// each step depends only on the pixel it works on and the steps before it,
-// so this gives the same picture as drawing each step over the whole frame.
+// The frame is drawn a band of rows at a time, every step on the band while
+// it is in cache; each step depends only on the pixel it works on and the
+// steps before it, so this gives the same picture as drawing each step over
+// the whole frame.
 struct Frame {
     uint32_t* target;
     const uint32_t* photo;
@@ -134,14 +135,17 @@ struct Frame {
     uint8_t path;  // the vector path of the kernels
 };
 
-// Clears the row and lets the photograph through where b < mask < b + e.
+constexpr int32_t kBandRows = 16;
+static_assert(kFrameHeight % kBandRows == 0);
+
+// Clears the rows and lets the photograph through where b < mask < b + e.
 QUILD_ROWS void photograph_band(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
     uint32_t* __restrict row = f->target + start;
     const uint8_t* mask = f->mask + start;
     const uint32_t* src = f->photo + start;
     const uint32_t low = f->band_low, span = f->band_span;
-    for (int32_t x = 0; x < kFrameWidth; ++x) {
+    for (int32_t x = 0; x < kBandRows * kFrameWidth; ++x) {
         const uint32_t take = uint32_t(mask[x]) - low < span ? ~0u : 0u;
         row[x] = src[x] & take;
     }
@@ -158,29 +162,40 @@ void build_signal_layer() {
     }
 }
 
-// One row of the keyed blit of the signal layer to (-42, signal_top): layer
-// columns 42-399 to target columns 0-357, key 0.
+// Rows [from, to) of `top` .. `top + rows` that lie in the band from y.
+struct Span {
+    int64_t from, to;
+};
+
+Span rows_in_band(int32_t y, int64_t top, int64_t rows) {
+    return {std::max<int64_t>(y, top), std::min<int64_t>(y + kBandRows, top + rows)};
+}
+
+// The band's rows of the keyed blit of the signal layer to (-42, signal_top):
+// layer columns 42-399 to target columns 0-357, key 0.
 QUILD_ROWS void signal(const Frame* f, int32_t y) {
-    if (y < f->signal_top || y >= f->signal_top + kSignalSize) return;
-    const uint8_t* src = f->layer + size_t(y - f->signal_top) * kSignalSize - kSignalX;
-    uint32_t* dst = f->target + size_t(y) * kFrameWidth;
-    keyed_grey_block({dst, src, kSignalSize + kSignalX, 1, kFrameWidth, kSignalSize}, 0, f->path);
+    const Span s = rows_in_band(y, f->signal_top, kSignalSize);
+    if (s.from >= s.to) return;
+    const uint8_t* src = f->layer + (s.from - f->signal_top) * kSignalSize - kSignalX;
+    uint32_t* dst = f->target + s.from * kFrameWidth;
+    keyed_grey_block({dst, src, kSignalSize + kSignalX, s.to - s.from, kFrameWidth, kSignalSize}, 0,
+                     f->path);
 }
 
 // Slice i covers target columns x to x + 79 (cut to the frame) from the same
 // columns of the tower, all its rows from row trunc(slice_y) - 1500 down, with
 // 255 transparent: the block that a keyed blit of (x, top, 80, all rows) from
-// source (x, 0) draws.
+// source (x, 0) draws. Later slices are drawn over earlier ones.
 QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
-    uint32_t* dst = f->target + size_t(y) * kFrameWidth;
     for (int32_t i = 0; i < kSlices; ++i) {
-        const int64_t source_row = int64_t(y) - f->slice_top[i];
-        if (source_row < 0 || source_row >= f->tower_rows) continue;
+        const Span s = rows_in_band(y, f->slice_top[i], f->tower_rows);
+        if (s.from >= s.to) continue;
         const int32_t x = -kSliceStep / 2 + kSliceStep * i;
         const int32_t left = x < 0 ? 0 : x;
         const int32_t right = x + kSliceWidth > kFrameWidth ? kFrameWidth : x + kSliceWidth;
-        const uint8_t* src = f->tower + size_t(source_row) * kFrameWidth;
-        keyed_grey_block({dst + left, src + left, right - left, 1, kFrameWidth, kFrameWidth},
+        const uint8_t* src = f->tower + (s.from - f->slice_top[i]) * kFrameWidth + left;
+        uint32_t* dst = f->target + s.from * kFrameWidth + left;
+        keyed_grey_block({dst, src, right - left, s.to - s.from, kFrameWidth, kFrameWidth},
                          kTowerKey, f->path);
     }
 }
@@ -189,7 +204,8 @@ QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
 // becomes grey 2 is brightened in the same pass.
 QUILD_ROWS void snow_fill(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    fill_snow(f->target + start, f->off_x + start, f->off_y + start, f->snow, kFrameWidth, f->path);
+    fill_snow(f->target + start, f->off_x + start, f->off_y + start, f->snow,
+              size_t(kBandRows) * kFrameWidth, f->path);
 }
 
 // Burnt (g <= t) goes black, then a red edge (t, t + 8) and a white one
@@ -200,14 +216,15 @@ QUILD_ROWS void snow_fill(const Frame* f, int32_t y) {
 QUILD_ROWS void burn(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
     uint32_t* __restrict row = f->target + start;
+    constexpr int32_t kPixels = kBandRows * kFrameWidth;
     if (f->burn_level >= 255) {
-        for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = 0;
+        for (int32_t x = 0; x < kPixels; ++x) row[x] = 0;
         return;
     }
     const uint32_t t = uint32_t(f->burn_level);
     const uint8_t* order = f->burn_order + start;
     const uint8_t* red = f->red + start;
-    for (int32_t x = 0; x < kFrameWidth; ++x) {
+    for (int32_t x = 0; x < kPixels; ++x) {
         const uint32_t g = order[x];
         const uint32_t red_edge = g - (t + 1) < 7 ? ~0u : 0u;
         const uint32_t white_edge = g - (t + 9) < 7 ? ~0u : 0u;
@@ -218,7 +235,7 @@ QUILD_ROWS void burn(const Frame* f, int32_t y) {
 }
 
 QUILD_ROWS void tower_rows(const Frame* f) {
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
+    for (int32_t y = 0; y < kFrameHeight; y += kBandRows) {
         photograph_band(f, y);
         signal(f, y);
         tower_slices(f, y);
