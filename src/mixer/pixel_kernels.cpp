@@ -72,16 +72,26 @@ QUILD_TARGET_AVX2 void block_avx2(const GreyBlock& b, uint8_t key) {
 template <bool kKeyed>
 QUILD_TARGET_AVX512 void block_avx512(const GreyBlock& b, uint8_t key) {
     const __m128i keys = _mm_set1_epi8(char(key));
-    for (int64_t r = 0; r < b.h; ++r) {
+    const int64_t w = b.w, h = b.h;
+    const int64_t full = w - w % 16;
+    const __mmask16 tail = __mmask16((1u << (w % 16)) - 1);
+    for (int64_t r = 0; r < h; ++r) {
         uint32_t* dst = b.dst + r * b.dst_stride;
         const uint8_t* src = b.src + r * b.src_stride;
-        for (int64_t c = 0; c < b.w; c += 16) {
-            const int64_t left = b.w - c;
-            const __mmask16 lanes = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
-            const __m128i bytes = _mm_maskz_loadu_epi8(lanes, src + c);
-            __mmask16 write = lanes;
-            if constexpr (kKeyed) write = _mm_mask_cmpneq_epi8_mask(lanes, bytes, keys);
-            _mm512_mask_storeu_epi32(dst + c, write, spread16(_mm512_cvtepu8_epi32(bytes)));
+        for (int64_t c = 0; c < full; c += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+            const __m512i pixels = spread16(_mm512_cvtepu8_epi32(bytes));
+            if constexpr (kKeyed) {
+                _mm512_mask_storeu_epi32(dst + c, _mm_cmpneq_epi8_mask(bytes, keys), pixels);
+            } else {
+                _mm512_storeu_si512(dst + c, pixels);
+            }
+        }
+        if (tail != 0) {
+            const __m128i bytes = _mm_maskz_loadu_epi8(tail, src + full);
+            __mmask16 write = tail;
+            if constexpr (kKeyed) write = _mm_mask_cmpneq_epi8_mask(tail, bytes, keys);
+            _mm512_mask_storeu_epi32(dst + full, write, spread16(_mm512_cvtepu8_epi32(bytes)));
         }
     }
 }
