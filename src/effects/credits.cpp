@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
@@ -15,7 +16,6 @@
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

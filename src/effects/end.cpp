@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
@@ -20,7 +21,6 @@
 #include "effects/wild.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

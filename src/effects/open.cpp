@@ -8,11 +8,11 @@
 
 #include <algorithm>
 
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <new>
 
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

@@ -5,11 +5,11 @@
 // eight below the level everywhere. The level climbs by 2 with every render
 // (not per tick) until 264, where every value 0-255 is black.
 
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

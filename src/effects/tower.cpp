@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
 #include "effects/effects.h"
@@ -18,7 +19,6 @@
 #include "mixer/draw.h"
 #include "mixer/pixel_kernels.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

@@ -6,13 +6,13 @@
 // and a noisy frame right after a clean one shows snow with a flashing logo.
 // Key Q makes every frame clean and sweeps a band revealing a face photograph.
 
+#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
@@ -15,7 +16,6 @@
 #include "mixer/vector_paths.h"
 #include "render3d/matrix.h"
 #include "render3d/renderer.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

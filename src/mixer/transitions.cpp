@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "show/engine.h"
 #include "core/frame.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/vector_paths.h"
 #include "resources/fader_maps.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {

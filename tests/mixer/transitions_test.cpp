@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
 #include "mixer/vector_paths.h"
-#include "show/engine.h"
 
 namespace quild {
 namespace {
