@@ -132,13 +132,25 @@ QUILD_TARGET_AVX2 inline __m256i grey_gather8(const uint8_t* table, __m256i inde
     return _mm256_shuffle_epi8(_mm256_srlv_epi32(word, shift), spread);
 }
 
-QUILD_TARGET_AVX512 inline __m512i grey_gather16(const uint8_t* table, __m512i index,
-                                                 __m512i last) {
-    const __m512i start = _mm512_min_epu32(index, last);
-    const __m512i word = _mm512_i32gather_epi32(start, table, 1);
-    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(index, start), 3);
+// Sixteen lookups whose indices all lie in the 64 bytes from the first one
+// (nearby pixels of a smooth map, a slightly stretched row) take one load and
+// a byte permute; the others take a gather.
+QUILD_TARGET_AVX512 inline __m512i grey_gather16(const uint8_t* table, size_t table_size,
+                                                 __m512i index) {
     const __m512i spread =
         _mm512_set4_epi32(int(0x800C0C0Cu), int(0x80080808u), int(0x80040404u), int(0x80000000u));
+    const uint32_t first = uint32_t(_mm_cvtsi128_si32(_mm512_castsi512_si128(index)));
+    const __m512i offset = _mm512_sub_epi32(index, _mm512_set1_epi32(int(first)));
+    if (size_t(first) + 64 <= table_size &&
+        _mm512_cmplt_epu32_mask(offset, _mm512_set1_epi32(64)) == 0xFFFF) {
+        const __m512i window = _mm512_loadu_si512(table + first);
+        // Bytes 0-2 of each lane look up its offset, byte 3 is cleared.
+        return _mm512_maskz_permutexvar_epi8(0x7777777777777777ull,
+                                             _mm512_shuffle_epi8(offset, spread), window);
+    }
+    const __m512i start = _mm512_min_epu32(index, _mm512_set1_epi32(int(table_size - 4)));
+    const __m512i word = _mm512_i32gather_epi32(start, table, 1);
+    const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(index, start), 3);
     return _mm512_shuffle_epi8(_mm512_srlv_epi32(word, shift), spread);
 }
 
@@ -155,11 +167,10 @@ QUILD_TARGET_AVX2 void grey_lookup_avx2(uint32_t* out, const uint8_t* table, siz
 
 QUILD_TARGET_AVX512 void grey_lookup_avx512(uint32_t* out, const uint8_t* table, size_t table_size,
                                             const uint32_t* index, size_t n) {
-    const __m512i last = _mm512_set1_epi32(int(table_size - 4));
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m512i at = _mm512_loadu_si512(index + i);
-        _mm512_storeu_si512(out + i, grey_gather16(table, at, last));
+        _mm512_storeu_si512(out + i, grey_gather16(table, table_size, at));
     }
     grey_lookup_scalar(out + i, table, index + i, n - i);
 }
@@ -184,7 +195,6 @@ QUILD_TARGET_AVX2 void grey_texels_avx2(uint32_t* out, const uint8_t* u, const u
 QUILD_TARGET_AVX512 void grey_texels_avx512(uint32_t* out, const uint8_t* u, const uint8_t* v,
                                             const uint8_t* texture, uint8_t d, size_t n) {
     const __m128i shift = _mm_set1_epi8(char(d));
-    const __m512i last = _mm512_set1_epi32(256 * 256 - 4);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i cu =
@@ -194,7 +204,7 @@ QUILD_TARGET_AVX512 void grey_texels_avx512(uint32_t* out, const uint8_t* u, con
         const __m256i pairs =
             _mm256_set_m128i(_mm_unpackhi_epi8(cu, cv), _mm_unpacklo_epi8(cu, cv));
         const __m512i index = _mm512_cvtepu16_epi32(pairs);
-        _mm512_storeu_si512(out + i, grey_gather16(texture, index, last));
+        _mm512_storeu_si512(out + i, grey_gather16(texture, 256 * 256, index));
     }
     grey_texels_scalar(out + i, u + i, v + i, texture, d, n - i);
 }

@@ -71,17 +71,39 @@ TEST(EffectKernels, GreyLookupMatchesTheScalarLoop) {
         std::vector<uint8_t> table(size);
         for (uint8_t& v : table) v = uint8_t(noise.next());
         for (size_t n : kLengths) {
+            // Scattered indices; then rising ones, as a slightly stretched
+            // row reads (blocks of sixteen within 64 bytes, now and then one
+            // index below its block's first).
             std::vector<uint32_t> index(n);
             for (size_t i = 0; i < n; ++i) {
                 const uint32_t r = noise.next();
                 index[i] = r % 4 == 0 ? uint32_t(size - 1 - r % 3) : r % uint32_t(size);
             }
-            std::vector<uint32_t> want(n, 1), got(n, 1);
-            grey_lookup(want.data(), table.data(), size, index.data(), n, kBlendScalar);
-            for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
-                std::fill(got.begin(), got.end(), 1u);
-                grey_lookup(got.data(), table.data(), size, index.data(), n, path);
-                ASSERT_EQ(got, want) << "size " << size << " n " << n << " path " << int(path);
+            // Steps of 1.5 and of 64 / 15, which puts the last index of a
+            // block of sixteen right at or past 64 bytes from its first; the
+            // steep indices end 30 bytes before the table does, so the last
+            // block's 64 bytes would run past it.
+            std::vector<uint32_t> rising(n), steep(n);
+            const size_t from = size > n * 64 / 15 + 30 ? size - n * 64 / 15 - 30 : 0;
+            for (size_t i = 0; i < n; ++i) {
+                const uint32_t r = noise.next();
+                const size_t back = r % 13 == 0 ? 2 : 0;
+                rising[i] = uint32_t(std::min(from + i * 3 / 2 - back, size - 1));
+                steep[i] = uint32_t(std::min(from + i * 64 / 15, size - 1));
+            }
+            const struct {
+                const char* name;
+                const std::vector<uint32_t>* at;
+            } patterns[] = {{"scattered", &index}, {"rising", &rising}, {"steep", &steep}};
+            for (const auto& [name, at] : patterns) {
+                std::vector<uint32_t> want(n, 1), got(n, 1);
+                grey_lookup(want.data(), table.data(), size, at->data(), n, kBlendScalar);
+                for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
+                    std::fill(got.begin(), got.end(), 1u);
+                    grey_lookup(got.data(), table.data(), size, at->data(), n, path);
+                    ASSERT_EQ(got, want)
+                        << "size " << size << " n " << n << " path " << int(path) << " " << name;
+                }
             }
         }
     }
@@ -92,12 +114,15 @@ TEST(EffectKernels, GreyTexelsMatchTheScalarLoop) {
     std::vector<uint8_t> texture(256 * 256);  // no spare bytes past the texture
     for (uint8_t& v : texture) v = uint8_t(noise.next());
     for (size_t n : kLengths) {
+        // Scattered coordinates (corners of the texture come up often: 255 + d
+        // wraps), then a smooth map as a screen is drawn: u rising slowly
+        // along the row, v steady with a step now and then.
         std::vector<uint8_t> u(n), v(n);
         for (size_t i = 0; i < n; ++i) {
             const uint32_t r = noise.next();
-            // Corners of the texture come up often: 255 + d wraps.
-            u[i] = r % 3 == 0 ? 255 : uint8_t(r);
-            v[i] = r % 5 == 0 ? 255 : uint8_t(r >> 8);
+            const bool smooth = i >= n / 2;
+            u[i] = smooth ? uint8_t(200 + i * 2 / 5) : r % 3 == 0 ? 255 : uint8_t(r);
+            v[i] = smooth ? uint8_t(254 + i / 23) : r % 5 == 0 ? 255 : uint8_t(r >> 8);
         }
         for (uint8_t d : {uint8_t(0), uint8_t(1), uint8_t(200), uint8_t(255)}) {
             std::vector<uint32_t> want(n), got(n);
