@@ -11,12 +11,12 @@
 #include <cstring>
 #include <limits>
 
-#include "show/engine.h"
 #include "effects/assets.h"
 #include "effects/effects.h"
 #include "effects/shared_images.h"
 #include "mixer/draw.h"
 #include "mixer/vector_paths.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -99,9 +99,12 @@ void slit_scan(uint8_t* scratch) {
     }
 }
 
-// The key over a background already drawn in the target.
-QUILD_ROWS void key_over_rows(uint32_t* target, const uint8_t* scratch, const uint32_t* cover_row,
-                              int32_t thr) {
+// Above thr: white; below 64: the background darkened to its low 5 bits per
+// channel; 121 to thr: the cover texture; 64 to 120: the background as it is.
+// The cover pixel depends only on the column, so one row of it is made first
+// and the pass is a chain of selects that vectorises.
+QUILD_ROWS void key_rows(uint32_t* target, const uint8_t* scratch, const uint32_t* cover_row,
+                         int32_t thr) {
     for (int32_t y = 0; y < kFrameHeight; ++y) {
         uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
         const uint8_t* keys = scratch + size_t(y) * kFrameWidth;
@@ -117,72 +120,13 @@ QUILD_ROWS void key_over_rows(uint32_t* target, const uint8_t* scratch, const ui
     }
 }
 
-// Above thr: white; below 64: the background darkened to its low 5 bits per
-// channel; 121 to thr: the cover texture; 64 to 120: the background as it is.
-// The background is the eight scrolled columns of the back picture: column i
-// of row y from row offset[i] + y. The cover pixel depends only on the
-// column, so one row of it is made first and the pass is a chain of selects
-// that vectorises.
-struct Key {
-    uint32_t* target;
-    const uint8_t* scratch;
-    const uint32_t* cover_row;
-    const uint8_t* column[kColumns];  // each column's first row in the back picture
-    int32_t thr;
-};
-
-QUILD_ROWS void key_rows(const Key* k) {
-    const int32_t thr = k->thr;
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-        for (int32_t i = 0; i < kColumns; ++i) {
-            const size_t left = size_t(kColumnWidth) * size_t(i);
-            uint32_t* __restrict row = k->target + size_t(y) * kFrameWidth + left;
-            const uint8_t* keys = k->scratch + size_t(y) * kFrameWidth + left;
-            const uint32_t* cover_row = k->cover_row + left;
-            const uint8_t* back_row = k->column[i] + size_t(y) * kFrameWidth;
-            for (int32_t x = 0; x < kColumnWidth; ++x) {
-                const int32_t h = keys[x];
-                const uint32_t texture = cover_row[x];
-                uint32_t p = grey(back_row[x]);
-                p = h < 64 ? p & 0x1F1F1Fu : p;
-                p = (uint32_t(h > 120) & uint32_t(h <= thr)) != 0 ? texture : p;
-                p = h > thr ? kWhite : p;
-                row[x] = p;
-            }
-        }
-    }
-}
-
-// The background columns and the key in one pass. Offsets that the state
-// block cannot hold after a reset or an advance (outside 0-671) take the
-// column blits, which clip such columns, and then the key over them.
 void key_pass(uint32_t* target, const uint8_t* scratch, int32_t thr, int32_t r) {
     const uint8_t* tex = cover.grey.data() + size_t(r + 32) * kFrameWidth;
     uint32_t cover_row[kFrameWidth];
     for (int32_t x = 0; x < kFrameWidth; ++x)
         cover_row[x] = grey(tex[size_t(kFrameWidth - 1 - x) * 32]);
-    Key k;
-    k.target = target;
-    k.scratch = scratch;
-    k.cover_row = cover_row;
-    k.thr = thr;
-    bool in_range = true;
-    for (int32_t i = 0; i < kColumns; ++i) {
-        const int32_t offset = live.column_offset[i];
-        in_range = in_range && offset >= 0 && offset < kColumnWrap;
-        k.column[i] = back.grey.data() + size_t(in_range ? offset : 0) * kFrameWidth +
-                      size_t(kColumnWidth) * size_t(i);
-    }
-    if (in_range) {
-        const Key* key = &k;
-        run_rows<key_rows>(key);
-        return;
-    }
-    for (int32_t i = 0; i < kColumns; ++i)
-        blit_grey(target, kColumnWidth * i, 0, kColumnWidth, kFrameHeight, back, kColumnWidth * i,
-                  live.column_offset[i]);
     const uint32_t* texture = cover_row;
-    run_rows<key_over_rows>(target, scratch, texture, thr);
+    run_rows<key_rows>(target, scratch, texture, thr);
 }
 
 // `rows` rows from row y show the scratch with only the bits of `keep`.
@@ -210,6 +154,9 @@ void render(Engine& engine) {
     }
     uint8_t* scratch = engine.grey_scratch.data();
     slit_scan(scratch);
+    for (int32_t i = 0; i < kColumns; ++i)
+        blit_grey(target, kColumnWidth * i, 0, kColumnWidth, kFrameHeight, back, kColumnWidth * i,
+                  live.column_offset[i]);
     const int32_t thr = rng_next(engine.rng) % 50 + 100;
     const int32_t r = rng_next(engine.rng) % 448;
     key_pass(target, scratch, thr, r);
