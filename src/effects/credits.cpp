@@ -62,7 +62,7 @@ bool loaded = false;
 // a double accumulator holds.
 //
 // Position i is (start + i * advance) mod the length, so each row starts from
-// its own position and its bytes are looked up with a gather. Within a row,
+// its own position and its bytes are looked up together (grey_lookup). Within a row,
 // with the row's position split into whole part h and fraction l and the
 // advance into 2^24 + delta, pixel j reads h + j + floor((l + j * delta) /
 // 2^24), less the picture's length once the position has wrapped; all of it
