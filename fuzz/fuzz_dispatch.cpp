@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "effects/effects.h"
 #include "show/engine.h"
 #include "events/interpreter.h"
 #include "fuzz_support.h"

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "effects/effects.h"
 #include "show/engine.h"
 #include "events/sequence.h"
 #include "live/overlay.h"

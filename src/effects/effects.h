@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "mixer/effect.h"
 
 namespace quild {
+
+// The fifteen effects of the default show, in table order.
+std::vector<EffectRow> default_effect_table();
 
 void effect_quild(uint8_t message, CallRecord& rec);
 void effect_black(uint8_t message, CallRecord& rec);

@@ -14,7 +14,7 @@ namespace {
 void invert_fader_map(Engine& engine) {
     // The number may be anything the score set; it is only ever used as a slot
     // after being brought into 0-19. An empty slot has nothing to invert.
-    uint8_t* map = fader_map_pixels_mut(engine.mixer, engine.mixer.fader_map_num);
+    uint8_t* map = fader_map_pixels_mut(engine.mixer.fader_maps, engine.mixer.fader_map_num);
     if (map == nullptr) return;
     for (size_t i = 0; i < kFramePixels; ++i) map[i] = uint8_t(~map[i]);
 }

@@ -10,9 +10,7 @@
 namespace quild {
 
 struct Engine;
-
-// The fifteen effects of the default show, in table order.
-std::vector<EffectRow> default_effect_table();
+struct MixerContext;
 
 void call_deck(Engine& engine, int32_t deck, uint8_t message, CallRecord& rec);
 void render_deck(Engine& engine, int32_t deck);
@@ -24,6 +22,9 @@ void swap_effects(Engine& engine);
 void copy_effect(Engine& engine, int32_t from_deck, int32_t to_deck);
 // Message 0 then 1 to every enabled effect, then the colour table and fader maps.
 void load_effects(Engine& engine);
+// Sets `colour_table_ramp` from the table now in `mixer` (after any change
+// to the table).
+void note_colour_table(MixerContext& mixer);
 // Deck buffers and level table (after load_effects).
 void init_mixer_buffers(Engine& engine);
 // Mixer state to fader 0 and transition "cross"; input record zeroed.

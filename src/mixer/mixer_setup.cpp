@@ -23,8 +23,13 @@ void load_effects(Engine& engine) {
         row.state_size = rec.state_size > 0 ? rec.state_size : 0;
         row.shared_state = rec.shared_state;
     }
-    load_colour_table(engine);
-    load_fader_maps(engine);
+    load_colour_table(engine.pack, engine.status, engine.mixer.colour_table);
+    note_colour_table(engine.mixer);
+    load_fader_maps(engine.pack, engine.status, engine.mixer.fader_maps);
+}
+
+void note_colour_table(MixerContext& mixer) {
+    mixer.colour_table_ramp = is_ramp_colour_table(mixer.colour_table);
 }
 
 void init_mixer_buffers(Engine& engine) {

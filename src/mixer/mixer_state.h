@@ -7,13 +7,13 @@
 
 #include "core/frame.h"
 #include "mixer/effect.h"
+#include "resources/fader_maps.h"
 #include "resources/image.h"
 
 namespace quild {
 
 inline constexpr int kRingSize = 8;
 inline constexpr int kRingNameBytes = 30;
-inline constexpr int kFaderMapCount = 20;
 
 struct Deck {
     int32_t effect = -1;           // effect-table row, -1 when empty
@@ -38,7 +38,7 @@ struct MixerContext {
     InputRecord input;
     MixerState state;
     int32_t fader_map_num = 0;
-    std::array<Image, kFaderMapCount> fader_maps;      // grey 640 x 480, or empty (reads as zeros)
+    FaderMaps fader_maps;                              // grey 640 x 480, or empty (reads as zeros)
     std::array<std::vector<uint32_t>, 2> deck_buffers; // 640 x 481 each: down, up
     std::vector<uint8_t> colour_table;                 // 128 rows of 256 bytes
     bool colour_table_ramp = false;                    // it is T[k][v] = v * k / 127 (computed)

@@ -145,7 +145,7 @@ void map(Engine& engine) {
     if (render_end(engine, f)) return;
     render_deck(engine, 0);
     render_into(engine, 1, up_buffer(engine));
-    const uint8_t* m = fader_map_pixels(engine.mixer, engine.mixer.fader_map_num);
+    const uint8_t* m = fader_map_pixels(engine.mixer.fader_maps, engine.mixer.fader_map_num);
     uint32_t* frame = engine.render_target;
     select_by_map(blend_input(engine), m, f);
     if (engine.mixer.state.fader_outline == 0) return;

@@ -5,6 +5,7 @@
 //   soundtrack -> main loop (one frame per timer message) -> shutdown.
 // A load failure is reported after its phase as one "quild: ..." line with
 // exit status 1; nothing further runs.
+#include "effects/effects.h"
 #include "shell/run.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "effects/effects.h"
 #include "show/engine.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"

@@ -1,7 +1,6 @@
 // The effect table of the default show: fifteen rows in the order whose index
 // numbers the score relies on, every one enabled.
 #include "effects/effects.h"
-#include "mixer/mixer.h"
 
 namespace quild {
 
