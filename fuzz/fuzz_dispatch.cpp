@@ -10,7 +10,7 @@
 #include <string>
 
 #include "show/engine.h"
-#include "events/interpreter.h"
+#include "show/dispatch.h"
 #include "fuzz_support.h"
 #include "mixer/mixer.h"
 #include "words.h"

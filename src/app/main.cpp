@@ -13,7 +13,7 @@
 #include "app/options.h"
 #include "show/engine.h"
 #include "events/sequence.h"
-#include "live/live_input.h"
+#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "show/engine.h"
-#include "events/interpreter.h"
+#include "show/dispatch.h"
 #include "events/sequence.h"
 #include "shell/shell.h"
 

@@ -1,4 +1,4 @@
-#include "events/interpreter.h"
+#include "show/dispatch.h"
 
 #include <gtest/gtest.h>
 

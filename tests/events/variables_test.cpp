@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "show/engine.h"
-#include "events/interpreter.h"
+#include "show/dispatch.h"
+#include "show/show_variables.h"
 #include "mixer/mixer.h"
 
 namespace quild {

@@ -1,14 +1,14 @@
 // Window input in a live show becomes score events: recorded into the score
 // at the frame's show time and applied there, so a replay of the written
 // score gives the effects the same input at the same times.
-#include "live/live_input.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "events/outside_text.h"
 #include "live/live_show.h"
+#include "show/live_sources.h"
 
 namespace quild::testing {
 namespace {
@@ -223,6 +223,13 @@ TEST(LiveInput, OnlyTheVocabularyFitsALiveEvent) {
         {"Effect", "down,quild_tv", false},
         {"key_down", "down,Q\n00:00:00.000,end", false},  // would forge a score line
         {"key_down", std::string("down,\x7f"), false},
+        {"key_down", "down,\tQ", false},
+        {"fader", "cro\xC3\xA9ss", false},  // UTF-8 is no score text
+        {"mixer", std::string("swap_effects\x80"), false},
+        {"key_down", "down,~", true},
+        {"key_down", "down, ", true},
+        {"fader\xff", "cross", false},
+        {"fader,cross", "", false},
         {"", "", false},
     };
     for (const Case& c : cases) {

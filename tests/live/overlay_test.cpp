@@ -1,6 +1,6 @@
 // The overlay: over the presented picture only, the same at every depth, and
 // drawn with a font whose every character can be told apart.
-#include "live/overlay.h"
+#include "show/overlay_view.h"
 
 #include <gtest/gtest.h>
 
