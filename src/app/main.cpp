@@ -204,13 +204,14 @@ int main(int argc, char** argv) {
     std::string error;
     switch (quild::app::parse_command_line(argc, argv, cli, error)) {
         case quild::app::CliAction::Help:
-            std::fputs(quild::app::kUsage, stdout);
+            std::fputs(quild::app::usage_text().c_str(), stdout);
             return 0;
         case quild::app::CliAction::Version:
             std::printf("quild %s\n", kVersion);
             return 0;
         case quild::app::CliAction::Bad:
-            std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::kUsage);
+            std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
+                         quild::app::usage_text().c_str());
             return 2;
         case quild::app::CliAction::Run:
             break;
