@@ -15,8 +15,11 @@ namespace {
 
 constexpr uint8_t kFaderController = 101;
 
+// The window's events are held to the rule of text from outside as well: an
+// effect name that is no score text is not played from a key.
 void push(LiveState& live, EventId id, const char* argument) {
-    live_queue_push(live.queue, event_name(id), argument);
+    if (is_live_event(event_name(id), argument))
+        live_queue_push(live.queue, event_name(id), argument);
 }
 
 // Controller 101 as the fader shows it now: cross_fade is twice its value,

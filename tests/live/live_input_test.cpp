@@ -237,6 +237,17 @@ TEST(LiveInput, OnlyTheVocabularyFitsALiveEvent) {
     }
 }
 
+// An effect whose name is no score text cannot be written into the score,
+// so its number key plays nothing.
+TEST(LiveInput, AKeyPlaysOnlyScoreText) {
+    LiveShow show;
+    show.engine->mixer.effects.push_back(EffectRow{probe_entry, "t\xC3\xA9l\xC3\xA9", 1});
+    show.after_frame(5, down('3'));
+    show.after_frame(6, down('2'));
+    ASSERT_EQ(show.run(), 0);
+    EXPECT_EQ(live_lines(show), std::vector<std::string>{"effect,down,probe"});
+}
+
 TEST(LiveInput, OscEventsAndControllersQueueForTheFrame) {
     LiveShow show;
     show.engine->live.keys = false;
