@@ -11,7 +11,7 @@
 
 #include "effects/effects.h"
 #include "show/engine.h"
-#include "events/interpreter.h"
+#include "show/dispatch.h"
 #include "fuzz_support.h"
 #include "mixer/mixer.h"
 #include "words.h"
@@ -38,8 +38,8 @@ quild::Engine& loaded_engine() {
 }
 
 std::string word(FuzzedDataProvider& in) {
-    const size_t n = sizeof quild::fuzz::kArgumentWords / sizeof quild::fuzz::kArgumentWords[0];
-    return quild::fuzz::kArgumentWords[in.ConsumeIntegralInRange<size_t>(0, n - 1)];
+    const std::vector<std::string>& words = quild::fuzz::argument_words();
+    return words[in.ConsumeIntegralInRange<size_t>(0, words.size() - 1)];
 }
 
 // Copies `text` into a fixed field, cut to capacity - 1 and NUL-terminated,
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0:
             case 1: {  // a known event with an argument of known words and numbers
                 quild::SequenceEntry entry;
-                const size_t n = sizeof quild::fuzz::kEventNames / sizeof quild::fuzz::kEventNames[0];
-                put(entry.name, quild::fuzz::kEventNames[in.ConsumeIntegralInRange<size_t>(0, n - 1)]);
+                const std::vector<std::string>& names = quild::fuzz::event_names();
+                put(entry.name, names[in.ConsumeIntegralInRange<size_t>(0, names.size() - 1)]);
                 std::string argument = word(in);
                 if (in.ConsumeBool()) argument += "," + word(in);
                 if (in.ConsumeBool()) argument += "," + in.ConsumeRandomLengthString(12);

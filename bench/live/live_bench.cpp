@@ -13,7 +13,7 @@
 #include "effects/effects.h"
 #include "show/engine.h"
 #include "events/sequence.h"
-#include "live/overlay.h"
+#include "show/overlay_view.h"
 #include "live/record_writer.h"
 #include "mixer/mixer.h"
 

@@ -13,7 +13,7 @@
 #include "app/options.h"
 #include "show/engine.h"
 #include "events/sequence.h"
-#include "live/live_input.h"
+#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
@@ -204,13 +204,14 @@ int main(int argc, char** argv) {
     std::string error;
     switch (quild::app::parse_command_line(argc, argv, cli, error)) {
         case quild::app::CliAction::Help:
-            std::fputs(quild::app::kUsage, stdout);
+            std::fputs(quild::app::usage_text().c_str(), stdout);
             return 0;
         case quild::app::CliAction::Version:
             std::printf("quild %s\n", kVersion);
             return 0;
         case quild::app::CliAction::Bad:
-            std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::kUsage);
+            std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
+                         quild::app::usage_text().c_str());
             return 2;
         case quild::app::CliAction::Run:
             break;

@@ -1,7 +1,7 @@
 // The display: set-up in a fixed order, the per-frame lock / frame / unlock,
 // and the flip with its lost-surface handling.
 #include "show/engine.h"
-#include "live/overlay.h"
+#include "show/overlay_view.h"
 #include "shell/shell.h"
 
 namespace quild {

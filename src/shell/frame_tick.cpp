@@ -6,10 +6,10 @@
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
 #include "show/engine.h"
-#include "events/interpreter.h"
 #include "events/sequence.h"
-#include "events/variables.h"
-#include "live/live_input.h"
+#include "show/dispatch.h"
+#include "show/live_sources.h"
+#include "show/show_variables.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
 #include "shell/splash.h"

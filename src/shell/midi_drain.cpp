@@ -3,7 +3,7 @@
 // show time and applied, in the order they arrived.
 #include <cstdio>
 
-#include "events/interpreter.h"
+#include "show/dispatch.h"
 #include "events/midi_queue.h"
 #include "events/sequence.h"
 #include "shell/shell.h"

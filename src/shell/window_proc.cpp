@@ -7,7 +7,7 @@
 // the --record file is brought up to date. Messages without special handling
 // get the default result, 0.
 #include "show/engine.h"
-#include "live/live_input.h"
+#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "shell/rehearsal.h"
 #include "shell/shell.h"

@@ -1,5 +1,3 @@
-#include "events/interpreter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "events/variables.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
+#include "show/dispatch.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "show/engine.h"
-#include "events/interpreter.h"
 #include "mixer/mixer.h"
+#include "show/dispatch.h"
+#include "show/engine.h"
+#include "show/show_variables.h"
 
 namespace quild {
 namespace {
