@@ -72,9 +72,11 @@ class VideoSink : public platform::FrameSink {
     const Engine& engine_;
     VideoSettings settings_;
     uint64_t max_frames_;
+    // Declared first, gone last: ffmpeg may still be reading sound when the
+    // pipe closes its frames and waits for it.
+    SoundFeed sound_;
     FfmpegPipe pipe_;
     FrameWriter writer_;
-    SoundFeed sound_;
     const platform::HeadlessPlatform* audio_ = nullptr;
     std::unique_ptr<Progress> progress_;
     int32_t row_bytes_ = 0;
