@@ -20,6 +20,8 @@ constexpr char kMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'N', 'P'};
 constexpr uint32_t kLayout = 1;
 constexpr size_t kHeaderBytes = sizeof kMagic + 4 + 8;
 constexpr int kLevel = 1;  // fast: a snapshot packs in about 20 ms to about 1 MB
+// A show's state is about 10 MB; a header that announces far more is damaged.
+constexpr uint64_t kMaxStateBytes = uint64_t(1) << 28;
 constexpr size_t kKeptShows = 4;  // show directories kept beside the newest
 
 uint64_t mix(uint64_t h, uint64_t word) {
@@ -105,7 +107,12 @@ bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& r
     uint64_t size = 0;
     std::memcpy(&layout, packed.data() + sizeof kMagic, 4);
     std::memcpy(&size, packed.data() + sizeof kMagic + 4, 8);
-    if (layout != kLayout || size > (uint64_t(1) << 31)) return false;
+    if (layout != kLayout || size > kMaxStateBytes) return false;
+    // The compressed frame records the size too: nothing is allocated for a
+    // header that disagrees with it.
+    if (ZSTD_getFrameContentSize(packed.data() + kHeaderBytes, packed.size() - kHeaderBytes) !=
+        size)
+        return false;
     raw.resize(size_t(size));
     const size_t n = ZSTD_decompress(raw.data(), raw.size(), packed.data() + kHeaderBytes,
                                      packed.size() - kHeaderBytes);
