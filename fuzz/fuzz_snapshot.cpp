@@ -1,7 +1,7 @@
 // Restoring a show state from arbitrary bytes, then a frame: a restore must
-// either refuse the bytes or leave a show that runs its next frame and
-// presents it. Runs on the default show, loaded once; between inputs the show
-// goes back to a state saved at start-up, which must always restore.
+// either refuse the bytes or leave a show that saves as a state restoring to
+// itself, runs its next frame and presents it. Runs on the default show, loaded once; between
+// inputs the show goes back to a state saved at start-up, which must always restore.
 //
 // The first byte of the input says how the rest reaches the restore:
 //   bits 0-1   0, 1: a state in the short form of snapshot_layout.h (the
@@ -34,6 +34,7 @@ struct Fixture {
     std::vector<uint8_t> rest;                   // the state inputs start from
     std::vector<quild::fuzz::BigBuffer> layout;  // its frame-sized buffers, in order
     std::vector<uint8_t> state;                  // scratch: the state restored
+    std::vector<uint8_t> saved;                  // scratch: the state saved after it
     std::vector<uint8_t> surface;
 };
 
@@ -104,6 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++fx.inputs;
     if (restored) {
         ++fx.restored;
+        // What a restore accepted saves as a state that restores to itself.
+        fx.saved = quild::save_show_state(engine);
+        if (!quild::restore_show_state(engine, fx.saved.data(), fx.saved.size()) ||
+            quild::save_show_state(engine) != fx.saved)
+            __builtin_trap();
         const int32_t display_mode = (data[0] >> 2 & 3) % 3;
         run_frame(engine, fx.surface, display_mode);
     }

@@ -11,7 +11,8 @@
 // What the decoder promises is checked: a probe that finds the file playable
 // names its format, rate and channels; whole frames only, never more than
 // asked; no more output than the length it announced; a seek past the end
-// fails, and a failed seek leaves nothing to read.
+// fails, and a failed seek leaves nothing to read; a seek made twice gives
+// the same output (but in mp3, see below).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -89,12 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The resampler's filter may round the last frame either way.
     CHECK(frames <= length + 1);
 
+    // Each seek, twice: the same target gives the same output. Not for mp3:
+    // in a damaged stream mpg123 resynchronises from wherever its reader
+    // stood before the seek, so garbage may decode differently each time.
+    const bool repeatable = std::strcmp(decoder.format_name(), "mp3") != 0;
+    static uint8_t again[kBlockBytes];
     for (size_t i = 1; i < kHeader; ++i) {
         const uint64_t target = length * data[i] / 240;
         const bool moved = decoder.seek(target);
         if (target > length + 1) CHECK(!moved);
         const size_t got = read_block(decoder, block, kBlockBytes);
-        if (!moved) CHECK(got == 0);
+        if (!moved) {
+            CHECK(got == 0);
+            continue;
+        }
+        if (!repeatable) continue;
+        CHECK(decoder.seek(target));
+        CHECK(read_block(decoder, again, kBlockBytes) == got);
+        CHECK(std::memcmp(block, again, got) == 0);
     }
     return 0;
 }
