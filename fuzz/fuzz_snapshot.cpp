@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/state_archive.h"
 #include "loaded_show.h"
 #include "shell/seek_store.h"
 #include "shell/shell.h"
@@ -35,6 +36,7 @@ struct Fixture {
     std::vector<quild::fuzz::BigBuffer> layout;  // its frame-sized buffers, in order
     std::vector<uint8_t> state;                  // scratch: the state restored
     std::vector<uint8_t> saved;                  // scratch: the state saved after it
+    std::vector<uint8_t> again;                  // scratch: and saved once more
     std::vector<uint8_t> surface;
 };
 
@@ -60,6 +62,13 @@ Fixture& fixture() {
         return fx;
     }();
     return *f;
+}
+
+// save_show_state into a buffer that keeps its capacity between inputs.
+void save_into(quild::Engine& engine, std::vector<uint8_t>& out) {
+    out.clear();
+    quild::StateArchive archive(out);
+    quild::visit_show_state(engine, archive);
 }
 
 // The next frame of the restored show: 40 ms after the show time it stands at.
@@ -106,10 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (restored) {
         ++fx.restored;
         // What a restore accepted saves as a state that restores to itself.
-        fx.saved = quild::save_show_state(engine);
-        if (!quild::restore_show_state(engine, fx.saved.data(), fx.saved.size()) ||
-            quild::save_show_state(engine) != fx.saved)
-            __builtin_trap();
+        save_into(engine, fx.saved);
+        if (!quild::restore_show_state(engine, fx.saved.data(), fx.saved.size())) __builtin_trap();
+        save_into(engine, fx.again);
+        if (fx.again != fx.saved) __builtin_trap();
         const int32_t display_mode = (data[0] >> 2 & 3) % 3;
         run_frame(engine, fx.surface, display_mode);
     }
