@@ -1,7 +1,8 @@
 // Restoring a show state from arbitrary bytes, then a frame: a restore must
 // either refuse the bytes or leave a show that saves as a state restoring to
-// itself, runs its next frame and presents it. Runs on the default show, loaded once; between
-// inputs the show goes back to a state saved at start-up, which must always restore.
+// itself, runs its next frame and presents it. Runs on the default show,
+// loaded once; between inputs the show goes back to a state saved at
+// start-up, which must always restore.
 //
 // The first byte of the input says how the rest reaches the restore:
 //   bits 0-1   0, 1: a state in the short form of snapshot_layout.h (the
