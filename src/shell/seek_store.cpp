@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 constexpr char kMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'N', 'P'};
 constexpr uint32_t kLayout = 2;
 constexpr size_t kHeaderBytes = sizeof kMagic + 4 + 8;
-constexpr uint64_t kMaxRawBytes = uint64_t(1) << 31;
+// A show's state is about 10 MB; a header that announces far more is damaged.
+constexpr uint64_t kMaxRawBytes = uint64_t(1) << 28;
 constexpr size_t kFrameDescriptor = 4;  // a zstd frame's descriptor byte, after its magic
 constexpr size_t kFrameHeaderMin = kFrameDescriptor + 1;
 constexpr uint8_t kChecksumBit = 0x04;  // in the descriptor: a content checksum ends the frame

@@ -10,6 +10,7 @@
 #include "events/event_table.h"
 #include "events/mixer_actions.h"
 #include "events/variables.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 #include "mixer/transitions.h"
 
