@@ -11,7 +11,6 @@
 #include "app/check.h"
 #include "app/cycle_log.h"
 #include "app/options.h"
-#include "show/engine.h"
 #include "events/sequence.h"
 #include "live/live_input.h"
 #include "live/record_writer.h"
@@ -21,6 +20,7 @@
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
+#include "show/engine.h"
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
@@ -82,7 +82,8 @@ const quild::platform::Backend* choose_backend(const CliOptions& cli) {
     const platform::BackendChoice choice = platform::choose_interactive(backends);
     if (choice.backend == nullptr) {
         if (choice.reason != nullptr) {
-            std::fprintf(stderr, "quild: %s; use --headless (with --dump DIR) or --render FILE.mp4\n",
+            std::fprintf(stderr,
+                         "quild: %s; use --headless (with --dump DIR) or --render FILE.mp4\n",
                          choice.reason);
         } else {
             std::fputs("quild: built without a display backend; use --headless or --render\n",

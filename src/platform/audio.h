@@ -16,10 +16,10 @@ class Audio {
   public:
     virtual ~Audio() = default;
 
-    virtual bool init(uint32_t frequency) = 0;               // false ends the run
+    virtual bool init(uint32_t frequency) = 0;              // false ends the run
     virtual bool open_stream(const std::string& path) = 0;  // false: the show runs silent
-    virtual void start() = 0;                                // the output runs
-    virtual void play() = 0;                                 // the stream from its start
+    virtual void start() = 0;                               // the output runs
+    virtual void play() = 0;                                // the stream from its start
     virtual void set_position(uint32_t byte_position) = 0;
     virtual void free() = 0;
 };

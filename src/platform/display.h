@@ -19,7 +19,7 @@ class Display {
     virtual ~Display() = default;
 
     // ---- set-up, in the shell's order
-    virtual bool create_window() { return true; }  // no message on failure
+    virtual bool create_window() { return true; }   // no message on failure
     virtual bool create_display() { return true; }  // "DirectDrawCreate FAILED"
     virtual bool set_exclusive() { return true; }   // "SetCooperativeLevel FAILED"
     // The shell asks 640 x 480 at its preferred depth, then 32, 24, 16.

@@ -16,7 +16,8 @@ int32_t choose_display_mode(platform::Platform& platform, int32_t preferred_dept
                             int32_t& display_mode) {
     const int32_t depths[3] = {32, 24, 16};
     bool preferred_valid = preferred_depth == 32 || preferred_depth == 24 || preferred_depth == 16;
-    if (preferred_valid && platform.display().set_display_mode(kFrameWidth, kFrameHeight, preferred_depth)) {
+    if (preferred_valid &&
+        platform.display().set_display_mode(kFrameWidth, kFrameHeight, preferred_depth)) {
         display_mode = preferred_depth == 32 ? 0 : preferred_depth == 24 ? 1 : 2;
         return 0;
     }

@@ -155,9 +155,10 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
 
     uint32_t grid_now = 0;
     if (!virtual_clock) {
-        grid_now = clock.started ? clock.clock_base + uint32_t(clock.last_show_time - clock.start_offset) +
-                                       kGridStepMs
-                                 : platform.clock().time_ms();
+        grid_now = clock.started
+                       ? clock.clock_base + uint32_t(clock.last_show_time - clock.start_offset) +
+                             kGridStepMs
+                       : platform.clock().time_ms();
     }
     uint32_t now = 0;
     for (;;) {

@@ -52,6 +52,19 @@ TEST(HeadlessClock, TimerMessagesAdvanceTheVirtualClockByTheFrameStep) {
     }
 }
 
+// Standing in for a window's real clock: the shell sees no virtual clock,
+// yet time still moves with each timer message.
+TEST(HeadlessClock, AHiddenVirtualClockStillMovesPerTimerMessage) {
+    HeadlessOptions options;
+    options.hide_virtual_clock = true;
+    HeadlessPlatform p(options);
+    bring_up(p, 32);
+    EXPECT_EQ(p.clock().virtual_fps(), 0);
+    Message msg;
+    ASSERT_TRUE(p.clock().get_message(msg));
+    EXPECT_EQ(p.clock().time_ms(), 10u);
+}
+
 TEST(HeadlessMessages, InjectedMessagesComeBeforeTheirTimerAndQuitEndsTheLoop) {
     HeadlessPlatform p;
     bring_up(p, 32);
@@ -125,9 +138,10 @@ TEST(HeadlessDisplay, EachSetupStepCanBeRefused) {
         options.failing_step = step;
         HeadlessPlatform p(options);
         int32_t pitch = 0;
-        bool all = p.display().create_window() && p.display().create_display() && p.display().set_exclusive() &&
-                   p.display().set_display_mode(640, 480, 16) && p.display().create_surfaces() &&
-                   p.display().attach_back_buffer() && p.display().surface_pitch(pitch) && p.clock().set_timer(1, 10);
+        bool all = p.display().create_window() && p.display().create_display() &&
+                   p.display().set_exclusive() && p.display().set_display_mode(640, 480, 16) &&
+                   p.display().create_surfaces() && p.display().attach_back_buffer() &&
+                   p.display().surface_pitch(pitch) && p.clock().set_timer(1, 10);
         EXPECT_FALSE(all) << int(step);
     }
 }

@@ -22,8 +22,8 @@ enum class SetupStep : uint8_t {
 };
 
 struct HeadlessOptions {
-    int32_t fps = 100;                 // timer messages per second of virtual time
-    uint32_t clock_start = 0;          // time_ms() before the first timer message
+    int32_t fps = 100;         // timer messages per second of virtual time
+    uint32_t clock_start = 0;  // time_ms() before the first timer message
     // The clock still moves per timer message but says it is not virtual
     // (virtual_fps() 0), as a window's real clock does.
     bool hide_virtual_clock = false;

@@ -16,7 +16,9 @@ namespace {
 class SdlPlatform final : public Platform {
   public:
     explicit SdlPlatform(const SdlOptions& options)
-        : display_(options), input_(display_), clock_(display_, input_),
+        : display_(options),
+          input_(display_),
+          clock_(display_, input_),
           midi_(options.virtual_midi_port) {
         attach(display_, clock_, {&audio_, &midi_, &input_});
     }
