@@ -1,7 +1,7 @@
 // The backends a program was built with, and how it picks one.
 //
 // Each backend lives in platform/NAME, is built as its own library when its
-// CMake option is on, and registers itself with one definition:
+// CMake option is on, and registers itself in one line:
 //
 //     extern const Backend backend_NAME = {"NAME", interactive, unavailable, open};
 //
