@@ -172,7 +172,7 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
                      SeekCache* cache) {
     SeekReport report;
     ClockState& clock = engine.clock;
-    const bool virtual_clock = platform.virtual_fps() > 0;
+    const bool virtual_clock = platform.clock().virtual_fps() > 0;
 
     // Where the show stands: it can go on from there when that is before the
     // target; a snapshot is better when it lies further on.
@@ -201,8 +201,8 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         if (virtual_clock) {
             // The snapshot's frames were never delivered by this platform.
             uint32_t first_base = 0;
-            if (!started) platform.virtual_time_after(1, first_base);
-            platform.skip_timer_messages(point->frames - frames_before);
+            if (!started) platform.clock().virtual_time_after(1, first_base);
+            platform.clock().skip_timer_messages(point->frames - frames_before);
             clock.clock_base = started ? base : first_base;
         }
         cache->history_on_grid = point->on_grid;
@@ -217,12 +217,12 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         grid_now = clock.started
                        ? clock.clock_base + uint32_t(clock.last_show_time - clock.start_offset) +
                              kGridStepMs
-                       : platform.time_ms();
+                       : platform.clock().time_ms();
     }
     uint32_t now = 0;
     for (;;) {
         if (virtual_clock) {
-            platform.virtual_time_after(1, now);
+            platform.clock().virtual_time_after(1, now);
         } else {
             now = grid_now;
         }
@@ -231,7 +231,7 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         timeline_frame(engine, now);
         ++report.frames_run;
         if (virtual_clock) {
-            platform.skip_timer_messages(1);
+            platform.clock().skip_timer_messages(1);
         } else {
             grid_now += kGridStepMs;
         }
@@ -242,7 +242,7 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
     // clock's base so that now reads as the last frame run, and the next frame
     // gets (about) the show time the seek stopped before.
     if (!virtual_clock && clock.started)
-        clock.clock_base += platform.time_ms() - (now - kGridStepMs);
+        clock.clock_base += platform.clock().time_ms() - (now - kGridStepMs);
     report.ok = true;
     return report;
 }

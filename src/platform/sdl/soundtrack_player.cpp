@@ -54,7 +54,7 @@ bool SoundtrackPlayer::init(uint32_t frequency) {
     return true;
 }
 
-bool SoundtrackPlayer::create_stream(const std::string& path) {
+bool SoundtrackPlayer::open_stream(const std::string& path) {
     AudioLock lock(device_);
     playing_ = false;
     if (!decoder_.open(path)) {
