@@ -62,7 +62,7 @@ void key_event(Engine& engine, const Fields& f, uint8_t kind) {
         input.rctrl_down = 1;
     }
     input.kind = kind;
-    deliver_input(engine);
+    deliver_input(engine.mixer, mixer_frames(engine));
     input.ctrl_down = 0;
     input.lctrl_down = 0;
     input.rctrl_down = 0;
@@ -71,18 +71,18 @@ void key_event(Engine& engine, const Fields& f, uint8_t kind) {
 
 void mixer_action(Engine& engine, std::string_view action) {
     if (action == "swap_effects") {
-        swap_effects(engine);
+        swap_effects(engine.mixer);
     } else if (action == "copy_effect_up") {
-        copy_effect(engine, 0, 1);
+        copy_effect(engine.mixer, 0, 1);
     } else if (action == "copy_effect_down") {
-        copy_effect(engine, 1, 0);
+        copy_effect(engine.mixer, 1, 0);
     } else if (action == "init_down_effect") {
-        reset_deck_effect(engine, 0);
+        reset_deck_effect(engine.mixer, mixer_frames(engine), 0);
     } else if (action == "init_up_effect") {
-        reset_deck_effect(engine, 1);
+        reset_deck_effect(engine.mixer, mixer_frames(engine), 1);
     } else if (action == "init_downup_effect") {
-        reset_deck_effect(engine, 0);
-        reset_deck_effect(engine, 1);
+        reset_deck_effect(engine.mixer, mixer_frames(engine), 0);
+        reset_deck_effect(engine.mixer, mixer_frames(engine), 1);
     }
 }
 
@@ -111,7 +111,7 @@ void dispatch_event(Engine& engine, const SequenceEntry& entry) {
     const Fields f = split_argument(bounded(entry.argument, sizeof entry.argument));
     InputRecord& input = engine.mixer.input;
     if (name == "effect") {
-        assign_effect(engine, f.first, f.second);
+        assign_effect(engine.mixer, mixer_frames(engine), f.first, f.second);
     } else if (name == "key_down") {
         key_event(engine, f, kInputKeyDown);
     } else if (name == "key_up") {
@@ -128,12 +128,12 @@ void dispatch_event(Engine& engine, const SequenceEntry& entry) {
         input.mouse_x = read_number(f.first);
         input.mouse_y = read_number(f.second);
         input.kind = kInputMouse;
-        deliver_input(engine);
+        deliver_input(engine.mixer, mixer_frames(engine));
     } else if (name == "mouse_buttons") {
         input.mouse_button_a = uint8_t(read_number(f.first));
         input.mouse_button_b = uint8_t(read_number(f.second));
         input.kind = kInputMouse;
-        deliver_input(engine);
+        deliver_input(engine.mixer, mixer_frames(engine));
     }
 }
 
@@ -147,11 +147,8 @@ void apply_controller(Engine& engine, uint8_t controller, uint8_t value) {
         input.controller_slots[controller - 111 + 8] = value;
     const uint8_t slot0 = input.controller_slots[0];
     engine.mixer.state.cross_fade = slot0 == 127 ? 255 : int32_t(slot0) * 2;
-    CallRecord rec;
-    rec.input = &input;
-    rec.engine = &engine;
-    call_deck(engine, 0, kMsgInput, rec);
-    call_deck(engine, 1, kMsgInput, rec);
+    call_deck(engine.mixer, mixer_frames(engine), 0, kMsgInput);
+    call_deck(engine.mixer, mixer_frames(engine), 1, kMsgInput);
 }
 
 }  // namespace quild

@@ -1,8 +1,9 @@
-// Decks, mixer state and the transition buffers.
+// Decks, mixer state, the effects' per-show data and the transition buffers.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/frame.h"
@@ -17,7 +18,34 @@ inline constexpr int kFaderMapCount = 20;
 
 struct Deck {
     int32_t effect = -1;           // effect-table row, -1 when empty
-    std::vector<uint8_t> saved;    // the deck's own copy of the effect's state block
+    std::vector<uint8_t> saved;    // the deck's own state block of that effect
+};
+
+// One effect's per-show data (its pictures, tables and counters), made from
+// its row's entry when the effects load and freed with the show.
+class EffectInstance {
+  public:
+    EffectInstance() = default;
+    explicit EffectInstance(const EffectEntry& entry) : entry_(&entry), data_(entry.create()) {}
+    EffectInstance(EffectInstance&& other) noexcept
+        : entry_(std::exchange(other.entry_, nullptr)), data_(std::exchange(other.data_, nullptr)) {}
+    EffectInstance& operator=(EffectInstance&& other) noexcept {
+        std::swap(entry_, other.entry_);
+        std::swap(data_, other.data_);
+        return *this;
+    }
+    EffectInstance(const EffectInstance&) = delete;
+    EffectInstance& operator=(const EffectInstance&) = delete;
+    ~EffectInstance() {
+        if (data_ != nullptr) entry_->destroy(data_);
+    }
+
+    const EffectEntry* entry() const { return entry_; }
+    void* data() const { return data_; }
+
+  private:
+    const EffectEntry* entry_ = nullptr;
+    void* data_ = nullptr;
 };
 
 struct MixerState {
@@ -32,7 +60,8 @@ struct MixerState {
 };
 
 struct MixerContext {
-    std::vector<EffectRow> effects;    // the effect table (no end row needed)
+    std::vector<EffectRow> effects;        // the effect table (no end row needed)
+    std::vector<EffectInstance> instances; // per row: its per-show data once loaded
     std::array<Deck, 2> decks;
     int32_t key_target = 0;            // 0 down, 1 up, 2 both (only during a key event)
     InputRecord input;

@@ -7,21 +7,22 @@
 
 #include <string>
 
-#include "show/engine.h"
+#include "mixer/mixer_state.h"
+#include "resources/pack.h"
 
 namespace quild {
 
-void load_colour_table(Engine& engine) {
+void load_colour_table(const Pack& pack, LoadStatus& status, MixerContext& mixer) {
     constexpr size_t kNeed = 128 * 256;
-    std::vector<uint8_t>& table = engine.mixer.colour_table;
-    if (!pack_load_member(engine.pack, "coltab.dat", engine.status, table)) {
+    std::vector<uint8_t>& table = mixer.colour_table;
+    if (!pack_load_member(pack, "coltab.dat", status, table)) {
         table.clear();
     } else if (table.size() < kNeed) {
-        set_load_failed(engine.status, "coltab.dat: colour table too short (" +
-                                           std::to_string(table.size()) + " bytes, need 32768)");
+        set_load_failed(status, "coltab.dat: colour table too short (" +
+                                    std::to_string(table.size()) + " bytes, need 32768)");
         table.clear();
     }
-    note_colour_table(engine.mixer);
+    note_colour_table(mixer);
 }
 
 bool is_ramp_colour_table(const std::vector<uint8_t>& table) {

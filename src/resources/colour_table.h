@@ -6,12 +6,13 @@
 
 namespace quild {
 
-struct Engine;
+struct LoadStatus;
 struct MixerContext;
+struct Pack;
 
 // Loads "coltab.dat"; a member shorter than 32,768 bytes is a load failure.
 // Notes whether the table is the ramp (see note_colour_table).
-void load_colour_table(Engine& engine);
+void load_colour_table(const Pack& pack, LoadStatus& status, MixerContext& mixer);
 
 // True when `table` holds 128 rows of 256 that are exactly
 // T[k][v] = floor(v * k / 127), the table the blends can compute.

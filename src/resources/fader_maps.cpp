@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "show/engine.h"
 #include "core/frame.h"
+#include "mixer/mixer_state.h"
+#include "resources/pack.h"
 
 namespace quild {
 namespace {
@@ -19,17 +20,17 @@ bool map_usable(const Image& map) {
 
 }  // namespace
 
-void load_fader_maps(Engine& engine) {
+void load_fader_maps(const Pack& pack, LoadStatus& status, MixerContext& mixer) {
     for (int32_t n = 0; n < kFaderMapCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "quild\\map\\%02d.jpg", int(n));
-        Image& slot = engine.mixer.fader_maps[size_t(n)];
+        Image& slot = mixer.fader_maps[size_t(n)];
         slot = Image{};
-        if (pack_find(engine.pack, name) < 0) continue;
+        if (pack_find(pack, name) < 0) continue;
         // The map is read with a stride of 640: exactly 640 x 480, so a larger
         // picture is refused at its header.
         const ImageExpect expect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
-        if (!load_image_expect(engine.pack, engine.status, name, slot, expect)) slot = Image{};
+        if (!load_image_expect(pack, status, name, slot, expect)) slot = Image{};
     }
 }
 

@@ -9,12 +9,13 @@
 
 namespace quild {
 
-struct Engine;
+struct LoadStatus;
 struct MixerContext;
+struct Pack;
 
 // Loads every present map member; a member that is not a grey 640 x 480 image
 // is a load failure (and leaves its slot empty).
-void load_fader_maps(Engine& engine);
+void load_fader_maps(const Pack& pack, LoadStatus& status, MixerContext& mixer);
 
 // ((n % 20) + 20) % 20: any integer to a slot index 0-19.
 int32_t fader_map_slot(int32_t n);
