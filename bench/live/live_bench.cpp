@@ -14,6 +14,7 @@
 #include "events/sequence.h"
 #include "live/overlay.h"
 #include "live/record_writer.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 
 namespace quild {

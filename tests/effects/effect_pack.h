@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -229,9 +230,13 @@ struct EffectRig {
     Engine engine;
     InputRecord input;
     std::vector<uint8_t> block;
-    EffectRig(const std::vector<PackMember>& members, std::initializer_list<const char*> names)
+    // `prepare` (optional) runs on the opened show before the effects load.
+    EffectRig(const std::vector<PackMember>& members, std::initializer_list<const char*> names,
+              const std::function<void(LoadedShow&)>& prepare = {})
         : pack(members) {
-        const std::string error = show.load(pack.path, names);
+        show.open(pack.path);
+        if (prepare) prepare(show);
+        const std::string error = show.add(names);
         if (!error.empty()) {
             std::fprintf(stderr, "cannot load the effects: %s\n", error.c_str());
             std::abort();

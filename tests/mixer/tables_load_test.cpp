@@ -42,7 +42,7 @@ TEST(ColourTable, LoadsTheMemberAndRejectsShortOnes) {
         SCOPED_TRACE(c.what);
         TempPack pack(c.members);
         auto engine = engine_with_pack(pack.path);
-        load_colour_table(*engine);
+        load_colour_table(engine->pack, engine->status, engine->mixer);
         if (c.error != nullptr && *c.error == 0) {
             EXPECT_EQ(engine->status.load_failed, 0);
             ASSERT_EQ(engine->mixer.colour_table.size(), 40000u);
@@ -86,7 +86,7 @@ TEST(FaderMaps, PresentMembersFillTheirSlotsAndBadOnesFail) {
         SCOPED_TRACE(c.what);
         TempPack pack({{"quild\\map\\07.jpg", encode_jpeg(c.image, 95)}});
         auto engine = engine_with_pack(pack.path);
-        load_fader_maps(*engine);
+        load_fader_maps(engine->pack, engine->status, engine->mixer);
         EXPECT_EQ(engine->status.load_failed, c.ok ? 0 : 1) << engine->status.first_error;
         for (int32_t slot = 0; slot < kFaderMapCount; ++slot) {
             const bool filled = c.ok && slot == 7;
