@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
+#include "show/engine.h"
 
 namespace quild::bench {
 

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "resources/colour_table.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {

@@ -112,7 +112,9 @@ struct Credits {
         shared.loaded = load_assets(load, assets);
     }
     static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
-    static void on_advance(State& live, Shared&, FrameContext& frame) { advance(live, frame.ticks); }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
     static void on_render(State& live, Shared& shared, FrameContext& frame) {
         render(live, shared, frame);
     }

@@ -251,7 +251,9 @@ struct Fface {
     using Shared = FfaceShared;
     static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
     static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
-    static void on_advance(State& live, Shared&, FrameContext& frame) { advance(live, frame.ticks); }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
     static void on_input(State& live, Shared&, FrameContext& frame) { input(live, *frame.input); }
     static void on_render(State& live, Shared& shared, FrameContext& frame) {
         render(live, shared, frame);

@@ -59,7 +59,8 @@ void load(HeadrotShared& shared, const LoadContext& load) {
     }
     const Asset rest[] = {
         {"quild\\headrot\\back.jpg", &shared.back, expect_exact(kImageGrey, kFrameWidth, 1152)},
-        {"quild\\headrot\\cover.jpg", &shared.cover,
+        {"quild\\headrot\\cover.jpg",
+         &shared.cover,
          {kImageGrey, kFrameWidth, kCoverRows, kFrameWidth, 0}},
         {"quild\\headrot\\fade.jpg", &shared.fade,
          expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},

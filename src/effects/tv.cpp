@@ -33,8 +33,8 @@ constexpr int32_t kSnowRows = 1920;
 
 struct TvShared {
     const Image *picture_map = nullptr, *mask_map = nullptr, *picture_texture = nullptr,
-                *mask_texture = nullptr, *snow = nullptr, *logo = nullptr,
-                *logo_variant = nullptr, *face = nullptr, *fade = nullptr;
+                *mask_texture = nullptr, *snow = nullptr, *logo = nullptr, *logo_variant = nullptr,
+                *face = nullptr, *fade = nullptr;
     bool loaded = false;
 };
 
@@ -84,8 +84,7 @@ void centred_logo(const TvShared& images, uint32_t* target, const Image& image) 
 // always, the picture lookup to the target, black where the mask is 0, and
 // (with kWipe) the face where the wipe-order value c lies in (t - 90, t].
 template <bool kWipe>
-void clean_picture(const TvShared& images, uint32_t* target, uint32_t* mask, uint8_t d,
-                   int32_t t) {
+void clean_picture(const TvShared& images, uint32_t* target, uint32_t* mask, uint8_t d, int32_t t) {
     const uint8_t* pu = images.picture_map->grey.data();
     const uint8_t* pv = pu + kFramePixels;
     const uint8_t* mu = images.mask_map->grey.data();
@@ -178,7 +177,9 @@ struct Tv {
     using Shared = TvShared;
     static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
     static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
-    static void on_advance(State& live, Shared&, FrameContext& frame) { advance(live, frame.ticks); }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
     static void on_input(State& live, Shared&, FrameContext& frame) {
         if (frame.input->kind == kInputKeyDown && frame.input->key == 'Q') {
             live.clean_chance = 100.0f;

@@ -72,21 +72,21 @@ struct LoadContext {
 
 // What an effect gets on every other call.
 struct FrameContext {
-    uint32_t* target = nullptr;        // render: 640 x 480, 640 pixels a row
-    Rng& rng;                          // the show's generator; draws keep their order
-    int32_t show_time = 0;             // ms of show time of this frame
-    std::span<uint32_t> scratch;       // a spare frame the call may use as it likes
-    std::span<uint8_t> grey_scratch;   // 640 x 480 bytes, likewise
+    uint32_t* target = nullptr;       // render: 640 x 480, 640 pixels a row
+    Rng& rng;                         // the show's generator; draws keep their order
+    int32_t show_time = 0;            // ms of show time of this frame
+    std::span<uint32_t> scratch;      // a spare frame the call may use as it likes
+    std::span<uint8_t> grey_scratch;  // 640 x 480 bytes, likewise
     const InputRecord* input = nullptr;
-    uint8_t ticks = 0;    // advance: ticks of 20 ms
-    uint8_t control = 0;  // render: this deck receives key and mouse input
-    uint8_t deck = 0;     // 0 down, 1 up
+    uint8_t ticks = 0;      // advance: ticks of 20 ms
+    uint8_t control = 0;    // render: this deck receives key and mouse input
+    uint8_t deck = 0;       // 0 down, 1 up
     void* state = nullptr;  // the calling deck's state block
 };
 
 // An effect's entry points, made by effect_entry<E>().
 struct EffectEntry {
-    int32_t state_size = 0;  // bytes of a deck's state block
+    int32_t state_size = 0;       // bytes of a deck's state block
     void* (*create)() = nullptr;  // a new per-show data object
     void (*destroy)(void* shared) = nullptr;
     void (*load)(void* shared, const LoadContext& load) = nullptr;

@@ -36,7 +36,9 @@ struct SharedOf {
     using type = NoShared;
 };
 template <class E>
-    requires requires { typename E::Shared; }
+requires requires {
+    typename E::Shared;
+}
 struct SharedOf<E> {
     using type = typename E::Shared;
 };
@@ -72,7 +74,7 @@ struct Adapter {
     static void destroy(void* p) { delete static_cast<Shared*>(p); }
 
     static void load(void* p, const LoadContext& load) {
-        if constexpr (requires(Shared& s) { E::on_load(s, load); }) E::on_load(shared(p), load);
+        if constexpr (requires(Shared & s) { E::on_load(s, load); }) E::on_load(shared(p), load);
     }
 
     static void call(uint8_t message, void* p, FrameContext& frame) {
@@ -80,7 +82,8 @@ struct Adapter {
         Shared& s = shared(p);
         switch (message) {
             case kMsgReset:
-                if constexpr (requires { E::on_reset(live, s, frame); }) E::on_reset(live, s, frame);
+                if constexpr (requires { E::on_reset(live, s, frame); })
+                    E::on_reset(live, s, frame);
                 break;
             case kMsgAdvance:
                 if constexpr (requires { E::on_advance(live, s, frame); })
@@ -100,7 +103,7 @@ struct Adapter {
     }
 
     static void visit(void* p, StateArchive& archive) { E::visit(shared(p), archive); }
-    static constexpr bool kVisits = requires(Shared& s, StateArchive& a) { E::visit(s, a); };
+    static constexpr bool kVisits = requires(Shared & s, StateArchive& a) { E::visit(s, a); };
 };
 
 }  // namespace effect_adapter

@@ -123,8 +123,7 @@ void shift1(MixerContext& mixer, const MixerFrames& frames) {
     if (f < 128) {
         push_rows(frames.target, down_buffer(mixer), up_buffer(mixer), f * 240 / 127);
     } else {
-        push_rows(frames.target, up_buffer(mixer), down_buffer(mixer),
-                  (255 - f) * 480 / 127);
+        push_rows(frames.target, up_buffer(mixer), down_buffer(mixer), (255 - f) * 480 / 127);
     }
 }
 
@@ -164,13 +163,12 @@ void level_blend(MixerContext& mixer, const MixerFrames& frames, bool with_up) {
     const int32_t f = transition_fader(mixer);
     render_both(mixer, frames);
     auto& wide = mixer.wide_colour_table;
-    const LevelBlend blend{
-        colour_rows(mixer),
-        mixer.colour_table_ramp && colour_rows(mixer) != kZeroColourTable,
-        mixer.level_table.data() + f * 6,
-        f,
-        with_up,
-        wide.size() >= kColourTableBytes ? wide.data() : nullptr};
+    const LevelBlend blend{colour_rows(mixer),
+                           mixer.colour_table_ramp && colour_rows(mixer) != kZeroColourTable,
+                           mixer.level_table.data() + f * 6,
+                           f,
+                           with_up,
+                           wide.size() >= kColourTableBytes ? wide.data() : nullptr};
     blend_levels(blend_input(mixer, frames), blend);
 }
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {

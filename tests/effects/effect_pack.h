@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "show/engine.h"
 #include "effects/effects.h"
 #include "mixer/image_cache.h"
 #include "mixer/mixer.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/pack.h"
+#include "show/engine.h"
 #include "support/image_fixture.h"
 #include "support/pack_fixture.h"
 

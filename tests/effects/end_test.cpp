@@ -224,7 +224,9 @@ TEST_F(EndEffect, KeysRaiseLevelsThatDecayToZeroAndResetKeepsThem) {
 TEST_F(EndEffect, ResetTakesTheLevelsOfTheLatestCallOnEitherDeck) {
     std::vector<uint8_t>& down = block_;
     std::vector<uint8_t> up = test::reset_block(engine_, show_.effect(), input_);
-    auto levels = [](std::vector<uint8_t>& block) { return *reinterpret_cast<EndBlock*>(block.data()); };
+    auto levels = [](std::vector<uint8_t>& block) {
+        return *reinterpret_cast<EndBlock*>(block.data());
+    };
     key(kInputKeyDown, 'W');  // down: blank 128
     input_.key = 'E';
     test::call_effect(engine_, show_.effect(), up, input_, kMsgInput);  // up: white 128

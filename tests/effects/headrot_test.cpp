@@ -31,7 +31,6 @@ class HeadrotEffect : public test::EffectCallFixture<HeadrotBlock> {
     }
     static void TearDownTestSuite() { delete pack_; }
 
-
     // The head picture of row a: the frame chosen by the shift map (used 0-63).
     static const uint8_t* head_row(const HeadrotBlock& s, int32_t a) {
         const int32_t shift = shifts_.grey[size_t(a) * 480 + s.shift_phase] / 4;

@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {

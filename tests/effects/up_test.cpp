@@ -84,7 +84,7 @@ TEST_F(UpEffect, DrawsTheCoverWhateverTheLoadOrder) {
         SCOPED_TRACE(headrot_first);
         test::LoadedShow show;
         ASSERT_EQ(headrot_first ? show.load(pack_->path, {"quild_headrot", "quild_up"})
-                           : show.load(pack_->path, {"quild_up", "quild_headrot"}),
+                                : show.load(pack_->path, {"quild_up", "quild_headrot"}),
                   "");
         EffectInstance& up = show.effects[headrot_first ? 1 : 0];
         std::vector<uint8_t> block = test::reset_block(engine_, up, input_);

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <set>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
 #include "render3d/matrix.h"
 #include "render3d/mesh_fixture.h"
 #include "resources/image_encode.h"
+#include "show/engine.h"
 #include "support/image_fixture.h"
 #include "support/pack_fixture.h"
 

@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "show/engine.h"
 #include "core/state_archive.h"
 #include "effects/effects.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -48,8 +48,9 @@ TEST(Decks, LoadSendsLoadThenResetToEnabledRowsAndMakesTheirData) {
     EXPECT_EQ(Probe<3>::loads, 0);  // disabled
     std::vector<std::pair<int32_t, uint8_t>> calls;
     for (const testing::ProbeCall& c : probe_log()) calls.emplace_back(c.id, c.message);
-    const std::vector<std::pair<int32_t, uint8_t>> want = {
-        {1, kMsgLoad}, {1, kMsgReset}, {2, kMsgLoad}, {2, kMsgReset}, {4, kMsgLoad}, {4, kMsgReset}};
+    const std::vector<std::pair<int32_t, uint8_t>> want = {{1, kMsgLoad}, {1, kMsgReset},
+                                                           {2, kMsgLoad}, {2, kMsgReset},
+                                                           {4, kMsgLoad}, {4, kMsgReset}};
     EXPECT_EQ(calls, want);
     const auto& instances = engine.mixer.instances;
     ASSERT_EQ(instances.size(), 4u);

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "show/engine.h"
 #include "core/frame.h"
 #include "mixer/effect.h"
 #include "mixer/effect_adapter.h"
+#include "show/engine.h"
 
 namespace quild::testing {
 

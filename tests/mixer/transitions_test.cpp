@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
