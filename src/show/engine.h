@@ -62,7 +62,7 @@ struct Engine {
     std::vector<uint32_t> frame_buffer;                // 640 x 480
     std::array<std::vector<uint32_t>, 2> scratch;      // 640 x 481 each
     uint32_t* render_target = nullptr;
-    std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, scratch of an effect's call
+    std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
     MidiQueue midi_queue;

@@ -39,11 +39,12 @@ struct LogEffect {
     static void on_input(State&, NoShared&, FrameContext& frame) {
         const InputRecord& in = *frame.input;
         char line[160];
-        std::snprintf(line, sizeof line,
-                      "%d deck%d kind%d key%c ctrl%d%d%d mouse%d,%d buttons%d,%d midi%d,%d slot0 %d",
-                      frame.show_time, frame.deck, in.kind, in.key ? in.key : '-', in.ctrl_down,
-                      in.lctrl_down, in.rctrl_down, in.mouse_x, in.mouse_y, in.mouse_button_a,
-                      in.mouse_button_b, in.midi_controller, in.midi_value, in.controller_slots[0]);
+        std::snprintf(
+            line, sizeof line,
+            "%d deck%d kind%d key%c ctrl%d%d%d mouse%d,%d buttons%d,%d midi%d,%d slot0 %d",
+            frame.show_time, frame.deck, in.kind, in.key ? in.key : '-', in.ctrl_down,
+            in.lctrl_down, in.rctrl_down, in.mouse_x, in.mouse_y, in.mouse_button_a,
+            in.mouse_button_b, in.midi_controller, in.midi_value, in.controller_slots[0]);
         input_log().emplace_back(line);
     }
 };
