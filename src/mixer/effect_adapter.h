@@ -10,16 +10,17 @@
 //       static void on_render(State&, Shared&, FrameContext&);
 //       static void visit(Shared&, StateArchive&);  // what of Shared changes
 //   };
-//   constinit const EffectEntry effect_quild_tower = effect_entry<Tower>();
+//   extern constinit const EffectEntry effect_quild_tower = effect_entry<Tower>();
 //
-// Every hook is optional; a missing one does nothing. The state block must be
-// trivially copyable and free of padding, checked here, so that a snapshot of
-// the decks' blocks holds only bytes that mean something.
+// Every hook is optional; a missing one does nothing, one of another signature
+// does not compile. The state block must be trivially copyable and free of
+// padding, checked here, so that a snapshot of the decks' blocks holds only
+// bytes that mean something.
 #pragma once
 
 #include <array>
 #include <bit>
-#include <new>
+#include <concepts>
 #include <type_traits>
 
 #include "mixer/effect.h"
@@ -70,32 +71,65 @@ struct Adapter {
 
     static Shared& shared(void* p) { return *static_cast<Shared*>(p); }
 
+    // A hook that is there must have its signature: a misspelt one would
+    // otherwise be left out without a word.
+    using Hook = void (*)(State&, Shared&, FrameContext&);
+    using LoadHook = void (*)(Shared&, const LoadContext&);
+    using VisitHook = void (*)(Shared&, StateArchive&);
+    static constexpr bool kLoads = requires { &E::on_load; };
+    static constexpr bool kResets = requires { &E::on_reset; };
+    static constexpr bool kAdvances = requires { &E::on_advance; };
+    static constexpr bool kTakesInput = requires { &E::on_input; };
+    static constexpr bool kRenders = requires { &E::on_render; };
+    static constexpr bool kVisits = requires { &E::visit; };
+    static constexpr bool kLoadFits = requires {
+        { &E::on_load } -> std::convertible_to<LoadHook>;
+    };
+    static constexpr bool kResetFits = requires {
+        { &E::on_reset } -> std::convertible_to<Hook>;
+    };
+    static constexpr bool kAdvanceFits = requires {
+        { &E::on_advance } -> std::convertible_to<Hook>;
+    };
+    static constexpr bool kInputFits = requires {
+        { &E::on_input } -> std::convertible_to<Hook>;
+    };
+    static constexpr bool kRenderFits = requires {
+        { &E::on_render } -> std::convertible_to<Hook>;
+    };
+    static constexpr bool kVisitFits = requires {
+        { &E::visit } -> std::convertible_to<VisitHook>;
+    };
+    static_assert(kLoads == kLoadFits, "on_load takes (Shared&, const LoadContext&)");
+    static_assert(kResets == kResetFits, "on_reset takes (State&, Shared&, FrameContext&)");
+    static_assert(kAdvances == kAdvanceFits, "on_advance takes (State&, Shared&, FrameContext&)");
+    static_assert(kTakesInput == kInputFits, "on_input takes (State&, Shared&, FrameContext&)");
+    static_assert(kRenders == kRenderFits, "on_render takes (State&, Shared&, FrameContext&)");
+    static_assert(kVisits == kVisitFits, "visit takes (Shared&, StateArchive&)");
+
     static void* create() { return new Shared(); }
     static void destroy(void* p) { delete static_cast<Shared*>(p); }
 
     static void load(void* p, const LoadContext& load) {
-        if constexpr (requires(Shared & s) { E::on_load(s, load); }) E::on_load(shared(p), load);
+        if constexpr (kLoads) E::on_load(shared(p), load);
     }
 
     static void call(uint8_t message, void* p, FrameContext& frame) {
-        State& live = *std::launder(static_cast<State*>(frame.state));
+        State& live = *static_cast<State*>(frame.state);
         Shared& s = shared(p);
         switch (message) {
             case kMsgReset:
-                if constexpr (requires { E::on_reset(live, s, frame); })
-                    E::on_reset(live, s, frame);
+                if constexpr (kResets) E::on_reset(live, s, frame);
                 break;
             case kMsgAdvance:
-                if constexpr (requires { E::on_advance(live, s, frame); })
-                    E::on_advance(live, s, frame);
+                if constexpr (kAdvances) E::on_advance(live, s, frame);
                 break;
             case kMsgInput:
-                if constexpr (requires { E::on_input(live, s, frame); })
+                if constexpr (kTakesInput)
                     if (frame.input != nullptr) E::on_input(live, s, frame);
                 break;
             case kMsgRender:
-                if constexpr (requires { E::on_render(live, s, frame); })
-                    E::on_render(live, s, frame);
+                if constexpr (kRenders) E::on_render(live, s, frame);
                 break;
             default:
                 break;
@@ -103,7 +137,6 @@ struct Adapter {
     }
 
     static void visit(void* p, StateArchive& archive) { E::visit(shared(p), archive); }
-    static constexpr bool kVisits = requires(Shared & s, StateArchive& a) { E::visit(s, a); };
 };
 
 }  // namespace effect_adapter

@@ -142,6 +142,9 @@ TEST_F(TowerEffect, FrameMatchesTheReference) {
         call(kMsgRender);
         ASSERT_EQ(std::memcmp(engine_.frame_buffer.data(), expect.data(), kFramePixels * 4), 0);
     }
+    // The signal band is drawn from a layer of the effect's own: the distance
+    // map in the cache, which other effects may read, is as it was read.
+    EXPECT_EQ(show_.picture("quild\\tower\\signal_.jpg").grey, signal_.grey);
 }
 
 // Guards the reference test against a fixture that never reaches a rule:
