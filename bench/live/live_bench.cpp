@@ -15,6 +15,7 @@
 #include "events/sequence.h"
 #include "show/overlay_view.h"
 #include "live/record_writer.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 
 namespace quild {

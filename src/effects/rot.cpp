@@ -11,23 +11,24 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
-#include "effects/effects.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct RotState {
     int32_t scroll_row;  // first strip row of the visible window, 0-9639
     float phase;         // sine phase, +0.01 per tick
 };
 
 constexpr RotState kAfterReset{160, 0.0f};
-RotState live = kAfterReset;
 
 constexpr int32_t kWindowW = 320;
 constexpr int32_t kWindowH = 240;
@@ -39,10 +40,12 @@ constexpr int32_t kStripRows = kFrames * kFrameRows;  // 9,640: where the window
 constexpr int32_t kNoiseSlot = 8;
 constexpr int32_t kNoiseSlots = kFrameWidth / kNoiseSlot;
 
-// strip: the animation, rearranged in place after loading (see build_strip).
-Image strip, map_x, map_y, noise;
-std::vector<int32_t> index_map;  // per frame pixel: offset into the 320 x 240 window
-bool loaded = false;
+struct RotShared {
+    Image strip;  // the animation, its own copy rearranged after loading (see build_strip)
+    const Image* noise = nullptr;
+    std::vector<int32_t> index_map;  // per frame pixel: offset into the 320 x 240 window
+    bool loaded = false;
+};
 
 const ImageExpect kStripExpect = expect_exact(kImageGrey, kWindowW, kFrames* kBlockRows);
 const ImageExpect kMapExpect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
@@ -62,7 +65,7 @@ void build_strip(std::vector<uint8_t>& px) {
 
 // Entry i: the window pixel that frame pixel i shows, rows and columns scaled
 // from the maps' 0-255 down to 0-239 and 0-319.
-void build_index_map() {
+void build_index_map(const Image& map_x, const Image& map_y, std::vector<int32_t>& index_map) {
     const uint8_t* mx = map_x.grey.data();
     const uint8_t* my = map_y.grey.data();
     for (size_t i = 0; i < kFramePixels; ++i) {
@@ -72,48 +75,40 @@ void build_index_map() {
     }
 }
 
-void release_pixels(Image& image) {
-    std::vector<uint8_t>().swap(image.grey);
-}
-
-void load(Engine& engine) {
-    loaded = false;
-    const bool strip_ok =
-        load_image_expect(engine.pack, engine.status, "quild\\rot\\rot_.jpg", strip, kStripExpect);
-    if (strip_ok) build_strip(strip.grey);
-    const bool x_ok =
-        load_image_expect(engine.pack, engine.status, "quild\\rot\\map_x__.jpg", map_x, kMapExpect);
-    const bool y_ok =
-        load_image_expect(engine.pack, engine.status, "quild\\rot\\map_y_.jpg", map_y, kMapExpect);
+// The two maps are read once, folded into the index map, and let go.
+void load(RotShared& shared, const LoadContext& load) {
+    shared.loaded = false;
+    const bool strip_ok = load_own_image(load, "quild\\rot\\rot_.jpg", shared.strip, kStripExpect);
+    if (strip_ok) build_strip(shared.strip.grey);
+    Image map_x, map_y;
+    const bool x_ok = load_own_image(load, "quild\\rot\\map_x__.jpg", map_x, kMapExpect);
+    const bool y_ok = load_own_image(load, "quild\\rot\\map_y_.jpg", map_y, kMapExpect);
     const bool maps_ok = x_ok && y_ok;
     bool index_ok = false;
     try {
-        index_map.assign(kFramePixels, 0);
+        shared.index_map.assign(kFramePixels, 0);
         index_ok = true;
     } catch (const std::bad_alloc&) {
-        set_load_failed(engine.status, "cannot allocate the rot index map");
+        set_load_failed(load.status, "cannot allocate the rot index map");
     }
-    if (index_ok && maps_ok) build_index_map();
-    release_pixels(map_x);
-    release_pixels(map_y);
-    const bool noise_ok = load_image_expect(engine.pack, engine.status, "quild\\rot\\rotnoise.tga",
-                                            noise, kNoiseExpect);
-    loaded = strip_ok && maps_ok && index_ok && noise_ok;
+    if (index_ok && maps_ok) build_index_map(map_x, map_y, shared.index_map);
+    shared.noise = request_image(load, "quild\\rot\\rotnoise.tga", kNoiseExpect);
+    shared.loaded = strip_ok && maps_ok && index_ok && shared.noise != nullptr;
 }
 
-void advance(uint8_t ticks) {
+void advance(RotState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) live.phase += 0.01f;
     const double moved = (std::sin(double(live.phase)) + 3.0) * 120.0 + live.scroll_row;
     live.scroll_row = int32_t(moved) % kStripRows;
 }
 
-void invert_bands(Engine& engine, double level) {
-    uint32_t* target = engine.render_target;
+void invert_bands(FrameContext& frame, double level) {
+    uint32_t* target = frame.target;
     int32_t n = int32_t(level);
     while (n > 1) {
-        const int32_t w = rng_next(engine.rng) % n;
+        const int32_t w = rng_next(frame.rng) % n;
         n -= w;
-        const int32_t x = rng_next(engine.rng) % (kFrameWidth - w);
+        const int32_t x = rng_next(frame.rng) % (kFrameWidth - w);
         for (int32_t y = 0; y < kFrameHeight; ++y) {
             uint32_t* row = target + size_t(y) * kFrameWidth + x;
             for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
@@ -121,55 +116,50 @@ void invert_bands(Engine& engine, double level) {
     }
 }
 
-void noise_strips(Engine& engine, double level) {
+void noise_strips(const Image& noise, FrameContext& frame, double level) {
     for (int32_t slot = 0; slot < kNoiseSlots; ++slot) {
-        const int32_t r = rng_next(engine.rng) % kFrameHeight;
+        const int32_t r = rng_next(frame.rng) % kFrameHeight;
         if (!(level > r)) continue;
-        const int32_t sx = rng_next(engine.rng) % (kFrameWidth - kNoiseSlot);
-        const int32_t w = rng_next(engine.rng) % kNoiseSlot + 1;
-        blit_grey_keyed(engine.render_target, slot * kNoiseSlot, 0, w, kFrameHeight, noise, sx, 0,
-                        0);
+        const int32_t sx = rng_next(frame.rng) % (kFrameWidth - kNoiseSlot);
+        const int32_t w = rng_next(frame.rng) % kNoiseSlot + 1;
+        blit_grey_keyed(frame.target, slot * kNoiseSlot, 0, w, kFrameHeight, noise, sx, 0, 0);
     }
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    // Without its images or the shared grey scratch (a failed load ends the
-    // show before any render) the effect draws black rather than read outside.
-    if (!loaded || engine.grey_scratch.size() < kWindowBytes) {
+void render(const RotState& live, const RotShared& shared, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    // Without its pictures or the grey scratch (a failed load ends the show
+    // before any render) the effect draws black rather than read outside.
+    if (!shared.loaded || frame.grey_scratch.size() < kWindowBytes) {
         clear_target(target);
         return;
     }
-    uint8_t* window = engine.grey_scratch.data();
-    std::memcpy(window, strip.grey.data() + size_t(live.scroll_row) * kWindowW, kWindowBytes);
-    const int32_t* index = index_map.data();
+    uint8_t* window = frame.grey_scratch.data();
+    std::memcpy(window, shared.strip.grey.data() + size_t(live.scroll_row) * kWindowW,
+                kWindowBytes);
+    const int32_t* index = shared.index_map.data();
     for (size_t i = 0; i < kFramePixels; ++i) target[i] = grey(window[index[i]]);
 
     const double level = (std::sin(double(live.phase)) + 2.0) * 120.0;
-    invert_bands(engine, level);
-    noise_strips(engine, level);
+    invert_bands(frame, level);
+    noise_strips(*shared.noise, frame, level);
 }
+
+struct Rot {
+    using State = RotState;
+    using Shared = RotShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
 
 }  // namespace
 
-void effect_quild_rot(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            load(*rec.engine);
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_rot = effect_entry<Rot>();
 
 }  // namespace quild

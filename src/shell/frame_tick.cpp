@@ -64,7 +64,7 @@ void timeline_frame(Engine& engine, uint32_t now) {
     dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
     // Only the low 8 bits of the count reach the effects (the mixer's advance
     // message carries a byte).
-    mix_frame(engine, static_cast<uint32_t>(ticks));
+    mix_frame(engine.mixer, mixer_frames(engine), static_cast<uint32_t>(ticks));
     test_end_time(engine);
 }
 

@@ -16,6 +16,7 @@
 
 #include "show/engine.h"
 #include "events/sequence.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 #include "resources/pack.h"
 #include "events/midi_queue.h"
@@ -107,9 +108,9 @@ bool start_show(Engine& engine, const std::string& score_file) {
 void init_show(Engine& engine) {
     // An engine that brings no effect table of its own plays the default one.
     if (engine.mixer.effects.empty()) engine.mixer.effects = default_effect_table();
-    load_effects(engine);
-    init_mixer_buffers(engine);
-    reset_mixer_state(engine);
+    load_effects(engine.mixer, effect_load_context(engine), mixer_frames(engine));
+    init_mixer_buffers(engine.mixer);
+    reset_mixer_state(engine.mixer);
     engine.mixer.input = InputRecord{};
     clear_midi_queue(engine.midi_queue);
 }

@@ -8,6 +8,7 @@
 #include "resources/colour_table.h"
 #include "resources/fader_maps.h"
 #include "resources/image_encode.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {

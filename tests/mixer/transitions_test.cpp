@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -35,11 +35,9 @@ std::unique_ptr<Engine> transition_engine() {
     testing::reset_probes();
     auto engine = std::make_unique<Engine>();
     allocate_frames(*engine);
-    engine->mixer.effects = testing::probe_table();
-    load_effects(*engine);  // no pack: the colour table and maps are set below
-    engine->status = LoadStatus{};
-    init_mixer_buffers(*engine);
-    reset_mixer_state(*engine);
+    testing::load_probe_table(*engine);  // no pack: the colour table and maps are set below
+    init_mixer_buffers(engine->mixer);
+    reset_mixer_state(engine->mixer);
     engine->mixer.colour_table.resize(128 * 256);
     for (int32_t k = 0; k < 128; ++k)
         for (int32_t v = 0; v < 256; ++v)
@@ -53,8 +51,8 @@ std::unique_ptr<Engine> transition_engine() {
         for (int32_t x = 0; x < kFrameWidth; ++x)
             map.grey[size_t(y) * kFrameWidth + x] = map_value(x, y);
     engine->mixer.fader_map_num = kMapSlot;
-    assign_effect(*engine, "down", "probe_a");
-    assign_effect(*engine, "up", "probe_b");
+    assign_effect(engine->mixer, mixer_frames(*engine), "down", "probe_a");
+    assign_effect(engine->mixer, mixer_frames(*engine), "up", "probe_b");
     std::fill(engine->frame_buffer.begin(), engine->frame_buffer.end(), kStartPixel);
     return engine;
 }
@@ -191,7 +189,7 @@ TEST(Transitions, EveryTransitionMatchesItsReferenceAndDrawCount) {
                 Rng expected_rng = engine->rng;
                 const Rng before = engine->rng;
                 const std::vector<uint32_t> want = reference(c.name, f, outline, expected_rng);
-                mix_frame(*engine, 0);
+                mix_frame(engine->mixer, mixer_frames(*engine), 0);
                 const bool at_end = f == 0 || f == 255;
                 EXPECT_EQ(draws_between(before, engine->rng), at_end ? 0 : c.mid_draws);
                 size_t bad = 0;
@@ -212,7 +210,7 @@ TEST(Transitions, FaderOutsideItsRangeIsClampedWhereRead) {
     } cases[] = {{300, true}, {-5, false}, {INT32_MIN, false}};
     for (const auto& c : cases) {
         set_transition(*engine, "luma_key", c.stored);
-        mix_frame(*engine, 0);
+        mix_frame(engine->mixer, mixer_frames(*engine), 0);
         EXPECT_EQ(engine->mixer.state.cross_fade, c.stored);  // the variable stays as set
         // luma_key gives weight 127 everywhere at 255 (the up picture), 0 at 0.
         EXPECT_EQ(engine->frame_buffer[0] & 0xFFFFFF,
@@ -230,7 +228,7 @@ TEST(Transitions, MapReducesNumberAndReadsEmptySlotsAsZeros) {
     for (const auto& c : cases) {
         set_transition(*engine, "map", 100);
         engine->mixer.fader_map_num = c.number;
-        mix_frame(*engine, 0);
+        mix_frame(engine->mixer, mixer_frames(*engine), 0);
         EXPECT_EQ(engine->mixer.fader_map_num, c.stored_after) << c.number;
         // slot 3 holds the map; -17 reads slot 3 too ((-17 % 20) + 20) % 20 = 3
         EXPECT_EQ(engine->frame_buffer[0], map_value(0, 0) < 100 ? up_px(0, 0) : down_px(0, 0));
@@ -239,7 +237,7 @@ TEST(Transitions, MapReducesNumberAndReadsEmptySlotsAsZeros) {
     // Slot 5 is empty: all zeros, so every pixel is below any fader above 0.
     engine->mixer.fader_map_num = 5;
     engine->mixer.state.fader_outline = 1;
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     for (int32_t i : {0, 1000, 307199}) EXPECT_EQ(engine->frame_buffer[i], up_px(i % 640, i / 640));
 }
 
@@ -247,16 +245,16 @@ TEST(Transitions, InversionHappensOnceAndEmptyOrStrangeSlotsAreSafe) {
     auto engine = transition_engine();
     set_transition(*engine, "nothing", 0);
     engine->mixer.state.fader_invert = 1;
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->mixer.state.fader_invert, 0);
     EXPECT_EQ(engine->mixer.fader_maps[kMapSlot].grey[7], uint8_t(~map_value(7, 0)));
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->mixer.fader_maps[kMapSlot].grey[7], uint8_t(~map_value(7, 0)));
     // -17 names slot 3 as well; an empty slot has nothing to invert.
     for (int32_t number : {-17, 8, INT32_MIN}) {
         engine->mixer.fader_map_num = number;
         engine->mixer.state.fader_invert = 1;
-        mix_frame(*engine, 0);
+        mix_frame(engine->mixer, mixer_frames(*engine), 0);
         EXPECT_EQ(engine->mixer.state.fader_invert, 0);
         EXPECT_EQ(engine->mixer.fader_map_num, number);
     }
@@ -266,18 +264,18 @@ TEST(Transitions, InversionHappensOnceAndEmptyOrStrangeSlotsAreSafe) {
 TEST(Transitions, UnknownNamesAndEmptyRingEntriesKeepTheFrame) {
     auto engine = transition_engine();
     set_transition(*engine, "Cross", 0);  // names compare case-sensitively
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[123], kStartPixel);
 
     // Ring: "shift2" then seven empty entries; seq_play replays one per frame.
     std::strcpy(engine->mixer.state.ring[0], "shift2");
     engine->mixer.state.seq_play = 1;
     engine->mixer.state.cross_fade = 255;
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[123], up_px(123, 0));
     EXPECT_EQ(engine->mixer.state.ring_read, 1);
     std::fill(engine->frame_buffer.begin(), engine->frame_buffer.end(), kStartPixel);
-    for (int i = 1; i < 8; ++i) mix_frame(*engine, 0);
+    for (int i = 1; i < 8; ++i) mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[123], kStartPixel);
     EXPECT_EQ(engine->mixer.state.ring_read, 0);
 }
@@ -286,12 +284,12 @@ TEST(Transitions, EmptyDecksShowBlackAndTicksReachBothDecksFirst) {
     auto engine = transition_engine();
     engine->mixer.decks[1] = Deck{};
     set_transition(*engine, "shift2", 255);
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[5000], 0u);
 
     testing::probe_log().clear();
     set_transition(*engine, "cross", 0);
-    mix_frame(*engine, 3);
+    mix_frame(engine->mixer, mixer_frames(*engine), 3);
     const auto& log = testing::probe_log();
     ASSERT_EQ(log.size(), 2u);  // advance deck 0 (deck 1 is empty), render deck 0
     EXPECT_EQ(log[0].message, kMsgAdvance);
