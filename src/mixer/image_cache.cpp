@@ -9,22 +9,24 @@ namespace quild {
 
 const Image* request_image(const LoadContext& load, std::string_view member,
                            const ImageExpect& need) {
+    ImageCache& cache = load.images;
     std::string key = pack_lookup_name(member);
-    auto& pictures = load.images.pictures;
-    if (auto it = pictures.find(key); it != pictures.end()) {
-        const Image& image = it->second;
-        if (image_matches(image, need)) return &image;
+    const auto it = cache.pictures.find(key);
+    if (it != cache.pictures.end() && image_matches(it->second, need)) return &it->second;
+    if (cache.named.contains(key)) return nullptr;
+    if (it != cache.pictures.end()) {
         set_load_failed(load.status, std::string(load.effect) + " reads " + key + ": " +
-                                         describe_mismatch(image, need));
+                                         describe_mismatch(it->second, need));
+        cache.named.insert(std::move(key));
         return nullptr;
     }
     Image image;
-    const bool fits = load_image_expect(load.pack, load.status, key, image, need);
-    // A whole picture that failed this check stays, for requests it may suit;
-    // anything less is read again by the next request.
-    if (!fits && !image_matches(image, ImageExpect{})) return nullptr;
-    const Image& kept = pictures.emplace(std::move(key), std::move(image)).first->second;
-    return fits ? &kept : nullptr;
+    if (load_image_expect(load.pack, load.status, key, image, need))
+        return &cache.pictures.emplace(std::move(key), std::move(image)).first->second;
+    // A whole picture that failed this check stays, for requests it may suit.
+    if (image_matches(image, ImageExpect{})) cache.pictures.emplace(key, std::move(image));
+    cache.named.insert(std::move(key));
+    return nullptr;
 }
 
 }  // namespace quild

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,15 @@ struct ImageCache {
     // By the member's lookup name (upper case). A map, so that a picture never
     // moves once an effect holds its address.
     std::map<std::string, Image, std::less<>> pictures;
+    // Members whose failure has been reported, so that it is reported once.
+    std::set<std::string, std::less<>> named;
 };
 
 // The picture `member` if it passes `need`, else null with the reason in the
-// load status. A picture read by an earlier request that fails this one is
-// named with the asking effect ("quild_up reads QUILD\HEADROT\COVER.JPG:
-// expected ..."). A member that could not be read is tried again, so every
-// effect that needs it reports it.
+// load status, once per member: a member that could not be read, or that
+// failed an earlier request, is not named again. A picture read for an earlier
+// request that fails this one is named with the asking effect ("quild_up reads
+// QUILD\HEADROT\COVER.JPG: expected ...").
 const Image* request_image(const LoadContext& load, std::string_view member,
                            const ImageExpect& need);
 

@@ -257,6 +257,7 @@ TEST_F(EndEffect, CachedPicturesOfTheWrongShapeAreNamedAtLoad) {
 
     // A picture no effect has read is read by this one: here it is not in the pack.
     show_.images.pictures.erase(pack_lookup_name(kWildMembers[4]));
+    show_.images.named.erase(pack_lookup_name(kWildMembers[4]));
     EXPECT_EQ(show_.reload(), "member QUILD\\WILD\\5.JPG not found");
     show_.install(kWildMembers[4], wild_[4]);
     EXPECT_EQ(show_.reload(), "");

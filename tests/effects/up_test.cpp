@@ -59,22 +59,28 @@ TEST_F(UpEffect, ShortCoverIsNamedAtLoadAndRendersBlack) {
         if (m.name == "QUILD\\HEADROT\\COVER.JPG")
             m = test::jpeg_member(m.name, test::grey_blocks(640, 400, 1, 1));
     TempPack bad(members);
-    // Read by headrot first, the short cover is named for each effect that needs more.
-    show_.open(bad.path);
-    EXPECT_EQ(show_.add({"quild_headrot"}),
-              "QUILD\\HEADROT\\COVER.JPG: expected a grey image of 640 x at least 543, got grey "
-              "640 x 400");
-    show_.status = {};
-    EXPECT_EQ(show_.add({"quild_up"}),
-              "quild_up reads QUILD\\HEADROT\\COVER.JPG: expected a grey image of 640 x at least "
-              "511, got grey 640 x 400");
-    std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x00ABCDEFu);
-    call(kMsgRender);
-    EXPECT_EQ(test::frame_of(engine_), std::vector<uint32_t>(kFramePixels, 0u));
-    // Read by up alone, it is named once, with up's own need.
     EXPECT_EQ(show_.load(bad.path, {"quild_up"}),
               "QUILD\\HEADROT\\COVER.JPG: expected a grey image of 640 x at least 511, got grey "
               "640 x 400");
+    std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x00ABCDEFu);
+    call(kMsgRender);
+    EXPECT_EQ(test::frame_of(engine_), std::vector<uint32_t>(kFramePixels, 0u));
+
+    // Read by headrot first, the short cover is named once, by the first need.
+    show_.open(bad.path);
+    EXPECT_EQ(show_.add({"quild_headrot", "quild_up"}),
+              "QUILD\\HEADROT\\COVER.JPG: expected a grey image of 640 x at least 543, got grey "
+              "640 x 400");
+    EXPECT_EQ(show_.status.errors.size(), 1u);
+    EXPECT_EQ(show_.load(pack_->path, {"quild_up"}), "");
+}
+
+TEST_F(UpEffect, ACoverReadForAnotherEffectIsNamedWithUpWhenTooShortForIt) {
+    show_.open(pack_->path);
+    show_.install("quild\\headrot\\cover.jpg", test::grey_blocks(640, 400, 1, 1));
+    EXPECT_EQ(show_.add({"quild_up"}),
+              "quild_up reads QUILD\\HEADROT\\COVER.JPG: expected a grey image of 640 x at least "
+              "511, got grey 640 x 400");
     EXPECT_EQ(show_.load(pack_->path, {"quild_up"}), "");
 }
 
