@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "events/midi_queue.h"
+#include "events/outside_text.h"
 #include "events/sequence.h"
 #include "live/live_input.h"
 #include "loaded_show.h"
 #include "mixer/mixer.h"
 #include "platform/osc/osc_receiver.h"
 #include "shell/shell.h"
+#include "show/engine.h"
+#include "show/live_sources.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ void check_live_queue(const quild::LiveQueue& queue) {
 // dispatch target's do.
 void settle(quild::Engine& engine) {
     quild::clear_sequence(engine.sequence);
-    quild::reset_mixer_state(engine);
+    quild::reset_mixer_state(engine.mixer);
     for (quild::Deck& deck : engine.mixer.decks) {
         deck.effect = -1;
         deck.saved.clear();
@@ -85,6 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     quild::drain_midi_queue(engine);
     quild::drain_live_events(engine);
-    if (queued) quild::mix_frame(engine, 1);
+    if (queued) quild::mix_frame(engine.mixer, quild::mixer_frames(engine), 1);
     return 0;
 }
