@@ -33,10 +33,10 @@ void copy_name(char* field, size_t capacity, std::string_view name) {
 // ---- mixer actions, one per row of the mixer-action table
 
 void reset_down(Engine& engine) {
-    reset_deck_effect(engine, 0);
+    reset_deck_effect(engine.mixer, mixer_frames(engine), 0);
 }
 void reset_up(Engine& engine) {
-    reset_deck_effect(engine, 1);
+    reset_deck_effect(engine.mixer, mixer_frames(engine), 1);
 }
 
 struct ActionHandler {
@@ -45,9 +45,9 @@ struct ActionHandler {
 };
 
 constexpr ActionHandler kActionHandlers[kMixerActionCount] = {
-    {MixerAction::SwapEffects, [](Engine& e) { swap_effects(e); }},
-    {MixerAction::CopyEffectDown, [](Engine& e) { copy_effect(e, 1, 0); }},
-    {MixerAction::CopyEffectUp, [](Engine& e) { copy_effect(e, 0, 1); }},
+    {MixerAction::SwapEffects, [](Engine& e) { swap_effects(e.mixer); }},
+    {MixerAction::CopyEffectDown, [](Engine& e) { copy_effect(e.mixer, 1, 0); }},
+    {MixerAction::CopyEffectUp, [](Engine& e) { copy_effect(e.mixer, 0, 1); }},
     {MixerAction::InitDownEffect, reset_down},
     {MixerAction::InitUpEffect, reset_up},
     {MixerAction::InitDownupEffect,
@@ -83,7 +83,7 @@ void key_event(Engine& engine, const Fields& f, uint8_t kind) {
         input.rctrl_down = 1;
     }
     input.kind = kind;
-    deliver_input(engine);
+    deliver_input(engine.mixer, mixer_frames(engine));
     input.ctrl_down = 0;
     input.lctrl_down = 0;
     input.rctrl_down = 0;
@@ -93,7 +93,7 @@ void key_event(Engine& engine, const Fields& f, uint8_t kind) {
 void no_event(Engine&, const Fields&) {}
 
 void effect_event(Engine& engine, const Fields& f) {
-    assign_effect(engine, f.first, f.second);
+    assign_effect(engine.mixer, mixer_frames(engine), f.first, f.second);
 }
 
 void key_down_event(Engine& engine, const Fields& f) {
@@ -136,7 +136,7 @@ void mouse_position_event(Engine& engine, const Fields& f) {
     input.mouse_x = read_number(f.first);
     input.mouse_y = read_number(f.second);
     input.kind = kInputMouse;
-    deliver_input(engine);
+    deliver_input(engine.mixer, mixer_frames(engine));
 }
 
 void mouse_buttons_event(Engine& engine, const Fields& f) {
@@ -144,7 +144,7 @@ void mouse_buttons_event(Engine& engine, const Fields& f) {
     input.mouse_button_a = uint8_t(read_number(f.first));
     input.mouse_button_b = uint8_t(read_number(f.second));
     input.kind = kInputMouse;
-    deliver_input(engine);
+    deliver_input(engine.mixer, mixer_frames(engine));
 }
 
 struct EventHandler {
@@ -192,11 +192,8 @@ void apply_controller(Engine& engine, uint8_t controller, uint8_t value) {
         input.controller_slots[controller - 111 + 8] = value;
     const uint8_t slot0 = input.controller_slots[0];
     engine.mixer.state.cross_fade = slot0 == 127 ? 255 : int32_t(slot0) * 2;
-    CallRecord rec;
-    rec.input = &input;
-    rec.engine = &engine;
-    call_deck(engine, 0, kMsgInput, rec);
-    call_deck(engine, 1, kMsgInput, rec);
+    call_deck(engine.mixer, mixer_frames(engine), 0, kMsgInput);
+    call_deck(engine.mixer, mixer_frames(engine), 1, kMsgInput);
 }
 
 }  // namespace quild

@@ -241,7 +241,7 @@ TEST(LiveInput, OnlyTheVocabularyFitsALiveEvent) {
 // so its number key plays nothing.
 TEST(LiveInput, AKeyPlaysOnlyScoreText) {
     LiveShow show;
-    show.engine->mixer.effects.push_back(EffectRow{probe_entry, "t\xC3\xA9l\xC3\xA9", 1});
+    show.engine->mixer.effects.push_back(EffectRow{&probe_entry, "t\xC3\xA9l\xC3\xA9", 1});
     show.after_frame(5, down('3'));
     show.after_frame(6, down('2'));
     ASSERT_EQ(show.run(), 0);
