@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(decoder.source_channels() == 1 || decoder.source_channels() == 2);
     // The length in output frames, rounded up.
     const uint64_t length = uint64_t(std::ceil(decoder.seconds() * kSoundtrackRate));
+    const uint64_t rate = decoder.source_rate();
+    const uint64_t source_frames = uint64_t(std::llround(decoder.seconds() * double(rate)));
 
     static uint8_t block[kBlockBytes];
     uint64_t frames = 0;
@@ -98,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < kHeader; ++i) {
         const uint64_t target = length * data[i] / 240;
         const bool moved = decoder.seek(target);
-        if (target > length + 1) CHECK(!moved);
+        // Past the end: the file's sample nearest the target lies beyond its last.
+        const uint64_t landed = (target * rate + kSoundtrackRate / 2) / kSoundtrackRate;
+        if (landed > source_frames) CHECK(!moved);
         const size_t got = read_block(decoder, block, kBlockBytes);
         if (!moved) {
             CHECK(got == 0);
