@@ -9,8 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "effects/effects.h"
 #include "show/engine.h"
-#include "events/interpreter.h"
+#include "show/dispatch.h"
 #include "fuzz_support.h"
 #include "mixer/mixer.h"
 #include "words.h"
@@ -24,21 +25,21 @@ quild::Engine& loaded_engine() {
         quild::pack_read_directory(e->pack, e->status);
         quild::allocate_frames(*e);
         e->mixer.effects = quild::default_effect_table();
-        quild::load_effects(*e);
+        quild::load_effects(e->mixer, quild::effect_load_context(*e), quild::mixer_frames(*e));
         if (e->status.load_failed) {
             std::fprintf(stderr, "fuzz: the show pack does not load: %s\n",
                          e->status.first_error.c_str());
             std::exit(1);
         }
-        quild::init_mixer_buffers(*e);
+        quild::init_mixer_buffers(e->mixer);
         return e;
     }();
     return *engine;
 }
 
 std::string word(FuzzedDataProvider& in) {
-    const size_t n = sizeof quild::fuzz::kArgumentWords / sizeof quild::fuzz::kArgumentWords[0];
-    return quild::fuzz::kArgumentWords[in.ConsumeIntegralInRange<size_t>(0, n - 1)];
+    const std::vector<std::string>& words = quild::fuzz::argument_words();
+    return words[in.ConsumeIntegralInRange<size_t>(0, words.size() - 1)];
 }
 
 // Copies `text` into a fixed field, cut to capacity - 1 and NUL-terminated,
@@ -62,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quild::Engine& engine = loaded_engine();
     FuzzedDataProvider in(data, size);
     quild::clear_sequence(engine.sequence);
-    quild::reset_mixer_state(engine);
+    quild::reset_mixer_state(engine.mixer);
     const size_t effects = engine.mixer.effects.size();
     for (const char* deck : {"down", "up"})
         quild::assign_effect(
-            engine, deck,
+            engine.mixer, quild::mixer_frames(engine), deck,
             engine.mixer.effects[in.ConsumeIntegralInRange<size_t>(0, effects - 1)].name);
 
     int frames = 0;
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0:
             case 1: {  // a known event with an argument of known words and numbers
                 quild::SequenceEntry entry;
-                const size_t n = sizeof quild::fuzz::kEventNames / sizeof quild::fuzz::kEventNames[0];
-                put(entry.name, quild::fuzz::kEventNames[in.ConsumeIntegralInRange<size_t>(0, n - 1)]);
+                const std::vector<std::string>& names = quild::fuzz::event_names();
+                put(entry.name, names[in.ConsumeIntegralInRange<size_t>(0, names.size() - 1)]);
                 std::string argument = word(in);
                 if (in.ConsumeBool()) argument += "," + word(in);
                 if (in.ConsumeBool()) argument += "," + in.ConsumeRandomLengthString(12);
@@ -96,10 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         in.ConsumeIntegral<uint8_t>());
                 break;
             default:
-                if (frames++ < 1) quild::mix_frame(engine, in.ConsumeIntegral<uint8_t>());
+                if (frames++ < 1)
+                    quild::mix_frame(engine.mixer, quild::mixer_frames(engine),
+                                     in.ConsumeIntegral<uint8_t>());
                 break;
         }
     }
-    quild::mix_frame(engine, 1);
+    quild::mix_frame(engine.mixer, quild::mixer_frames(engine), 1);
     return 0;
 }

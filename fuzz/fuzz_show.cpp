@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = path;
-    engine->mixer.effects = {{quild::effect_black, "black", 1}};
+    engine->mixer.effects = {{quild::find_effect("black"), "black", 1}};
     quild::platform::HeadlessOptions headless;
     headless.fps = 12;
     quild::platform::HeadlessPlatform platform(headless);

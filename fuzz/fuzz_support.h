@@ -28,16 +28,17 @@ inline MemberFile member_of(const uint8_t* data, size_t size) {
 
 // One scratch file for this process, rewritten for every input: in TMPDIR, else
 // in memory (/dev/shm) where there is one, so that a busy disk does not stall
-// an input past its time limit. It is removed when the process exits normally.
+// an input past its time limit. Its name ends in `suffix` (readers that look at
+// the extension). It is removed when the process exits normally.
 struct ScratchFile {
     std::string path;
-    explicit ScratchFile(const char* stem) {
+    explicit ScratchFile(const char* stem, const std::string& suffix = "") {
         const char* env = std::getenv("TMPDIR");
         const std::string dir = env && *env                     ? env
                                 : access("/dev/shm", W_OK) == 0 ? "/dev/shm"
                                                                 : "/tmp";
-        path = dir + "/" + stem + "_XXXXXX";
-        int fd = mkstemp(path.data());
+        path = dir + "/" + stem + "_XXXXXX" + suffix;
+        int fd = mkstemps(path.data(), int(suffix.size()));
         if (fd < 0) std::abort();
         close(fd);
     }

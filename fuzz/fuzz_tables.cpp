@@ -57,24 +57,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static quild::Engine* engine = [] {
         auto* e = new quild::Engine;
         quild::allocate_frames(*e);
-        e->mixer.effects = {{quild::effect_black, "black", 1}};
-        quild::init_mixer_buffers(*e);
+        e->mixer.effects = {{quild::find_effect("black"), "black", 1}};
+        quild::init_mixer_buffers(e->mixer);
         return e;
     }();
     engine->status = quild::LoadStatus{};
     engine->pack = quild::Pack{};
     engine->pack.path = path;
     quild::pack_read_directory(engine->pack, engine->status);
-    quild::load_effects(*engine);
+    quild::load_effects(engine->mixer, quild::effect_load_context(*engine),
+                        quild::mixer_frames(*engine));
     if (engine->status.load_failed) return 0;  // a show would stop here
-    quild::reset_mixer_state(*engine);
-    quild::assign_effect(*engine, "downup", "black");
+    quild::reset_mixer_state(engine->mixer);
+    quild::assign_effect(engine->mixer, quild::mixer_frames(*engine), "downup", "black");
     quild::MixerState& state = engine->mixer.state;
     std::strcpy(state.transition_name, quild::kTransitions[transition].name);
     state.cross_fade = fader;
     state.fader_invert = invert;
     state.fader_outline = outline;
     engine->mixer.fader_map_num = map_num;
-    quild::mix_frame(*engine, 1);
+    quild::mix_frame(engine->mixer, quild::mixer_frames(*engine), 1);
     return 0;
 }

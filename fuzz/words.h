@@ -1,22 +1,44 @@
-// The engine's vocabulary, for building events that the interpreter knows.
+// The engine's vocabulary, for building events that the interpreter knows:
+// every word comes from the tables the engine itself reads (events, deck
+// words, mixer actions, variables, the default effects, transitions), with a
+// few keys and edge numbers beside them.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "events/event_table.h"
+#include "events/mixer_actions.h"
+#include "events/variables.h"
+#include "mixer/mixer.h"
+#include "mixer/transitions.h"
 
 namespace quild::fuzz {
 
-inline constexpr const char* kEventNames[] = {
-    "effect", "key_down", "key_up", "mixer", "value", "fader", "midi", "mouse_position",
-    "mouse_buttons", "start", "end",
-};
+inline const std::vector<std::string>& event_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const EventRow& row : kEventTable) out.emplace_back(row.name);
+        return out;
+    }();
+    return names;
+}
 
-inline constexpr const char* kArgumentWords[] = {
-    "down", "up", "downup", "lctrl", "rctrl", "swap_effects", "copy_effect_up",
-    "copy_effect_down", "init_down_effect", "init_up_effect", "init_downup_effect",
-    "cross_fade", "fader_invert", "fader_outline", "fader_map_num", "seq_play",
-    "quild", "quild_splash", "quild_tv", "quild_open", "quild_title", "quild_headrot",
-    "quild_rot", "quild_fface", "quild_up", "quild_doc", "quild_tower", "quild_credits",
-    "quild_wild", "quild_end", "black", "cross", "strobo", "stripe", "fat_stripe", "shift1",
-    "shift2", "map", "luma_key", "shade", "1stripe", "Q", "W", "E", "R", "A", "0", "1", "-1",
-    "255", "256", "2147483647", "-2147483648",
-};
+inline const std::vector<std::string>& argument_words() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out(kDeckWords, kDeckWords + kDeckWordCount);
+        out.emplace_back(kLeftCtrlWord);
+        out.emplace_back(kRightCtrlWord);
+        for (const MixerActionRow& row : kMixerActionTable) out.emplace_back(row.name);
+        out.insert(out.end(), kVariableNames, kVariableNames + kVariableCount);
+        for (const EffectRow& row : default_effect_table()) out.emplace_back(row.name);
+        for (const TransitionRow& row : kTransitions) out.emplace_back(row.name);
+        for (const char* extra :
+             {"Q", "W", "E", "R", "A", "0", "1", "-1", "255", "256", "2147483647", "-2147483648"})
+            out.emplace_back(extra);
+        return out;
+    }();
+    return words;
+}
 
 }  // namespace quild::fuzz

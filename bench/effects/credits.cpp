@@ -6,9 +6,9 @@ namespace quild {
 namespace {
 
 void BM_CreditsRender(benchmark::State& state) {
-    static test::EffectRig rig(test::credits_members(), {effect_quild_credits});
-    effect_quild_credits(kMsgReset, rig.rec);
-    bench::render_frames(state, rig, effect_quild_credits);
+    static test::EffectRig rig(test::credits_members(), {"quild_credits"});
+    rig.call(kMsgReset);
+    bench::render_frames(state, rig);
 }
 BENCHMARK(BM_CreditsRender)->Unit(benchmark::kMicrosecond);
 

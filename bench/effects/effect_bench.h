@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
+#include "show/engine.h"
 
 namespace quild::bench {
 
@@ -32,16 +32,15 @@ void run_frames(benchmark::State& state, const Engine& engine, Frame&& frame) {
     }
 }
 
-// One render of `entry` per iteration.
-inline void render_frames(benchmark::State& state, test::EffectRig& rig, EffectEntry entry) {
-    run_frames(state, rig.engine, [&] { entry(kMsgRender, rig.rec); });
+// One render of the rig's effect per iteration.
+inline void render_frames(benchmark::State& state, test::EffectRig& rig) {
+    run_frames(state, rig.engine, [&] { rig.call(kMsgRender); });
 }
 
-// One advance by `ticks`, then one render of `entry`.
-inline void advance_then_render(EffectEntry entry, CallRecord& rec, uint8_t ticks) {
-    rec.ticks = ticks;
-    entry(kMsgAdvance, rec);
-    entry(kMsgRender, rec);
+// One advance by `ticks`, then one render of the rig's effect.
+inline void advance_then_render(test::EffectRig& rig, uint8_t ticks) {
+    rig.call(kMsgAdvance, ticks);
+    rig.call(kMsgRender);
 }
 
 }  // namespace quild::bench

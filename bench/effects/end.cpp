@@ -2,21 +2,22 @@
 // red tint, and both sparkle passes (levels held at 128, no black frames).
 #include "effect_bench.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
-#include "effects/wild.h"
 
 namespace quild {
 namespace {
 
 void BM_EndRender(benchmark::State& state) {
-    static test::EffectRig rig(test::scene_members(), {effect_quild, effect_quild_tv,
-                                                       effect_quild_tower, effect_quild_fface});
-    for (int i = 0; i < 5; ++i)
-        wild_assets().images[size_t(i)] = test::reddish_photo(0x100000u * uint32_t(i + 1));
-    effect_quild_end(kMsgLoad, rig.rec);
-    int32_t* levels = static_cast<int32_t*>(rig.rec.state);
+    // Wild's pictures go into the cache as if the wild effect had read them.
+    static test::EffectRig rig(test::scene_members(), {"quild_end"}, [](test::LoadedShow& show) {
+        const char* names[5] = {"quild\\wild\\1.jpg", "quild\\wild\\2.jpg", "quild\\wild\\3.jpg",
+                                "quild\\wild\\4.jpg", "quild\\wild\\5.jpg"};
+        for (int i = 0; i < 5; ++i)
+            show.install(names[i], test::reddish_photo(0x100000u * uint32_t(i + 1)));
+    });
+    int32_t* levels = reinterpret_cast<int32_t*>(rig.block.data());
     bench::run_frames(state, rig.engine, [&] {
         levels[0] = levels[2] = levels[3] = 128;
-        effect_quild_end(kMsgRender, rig.rec);
+        rig.call(kMsgRender);
     });
 }
 BENCHMARK(BM_EndRender)->Unit(benchmark::kMicrosecond);

@@ -14,15 +14,14 @@ std::vector<PackMember> members() {
 }
 
 void BM_FfaceFrame(benchmark::State& s) {
-    static test::EffectRig r(members(), {effect_quild, effect_quild_tv, effect_quild_fface});
-    InputRecord input = bench::key_down('Q');
-    r.rec.input = &input;
-    effect_quild_fface(kMsgReset, r.rec);
+    static test::EffectRig r(members(), {"quild_fface"});
+    r.input = bench::key_down('Q');
+    r.call(kMsgReset);
     int frame = 0;
     bench::run_frames(s, r.engine, [&] {
-        if (frame++ % 32 == 0) effect_quild_fface(kMsgInput, r.rec);  // sweep again
+        if (frame++ % 32 == 0) r.call(kMsgInput);  // sweep again
         r.engine.clock.show_time += 10;
-        bench::advance_then_render(effect_quild_fface, r.rec, 1);
+        bench::advance_then_render(r, 1);
     });
 }
 BENCHMARK(BM_FfaceFrame)->Unit(benchmark::kMicrosecond);

@@ -14,14 +14,13 @@ std::vector<PackMember> members() {
 
 // Argument 1: key Q, the fade running (restarted every 16 frames).
 void BM_HeadrotFrame(benchmark::State& s) {
-    static test::EffectRig r(members(), {effect_quild, effect_quild_headrot});
-    InputRecord input = bench::key_down('Q');
-    r.rec.input = &input;
-    effect_quild_headrot(kMsgReset, r.rec);
+    static test::EffectRig r(members(), {"quild_headrot"});
+    r.input = bench::key_down('Q');
+    r.call(kMsgReset);
     int frame = 0;
     bench::run_frames(s, r.engine, [&] {
-        if (s.range(0) && frame++ % 16 == 0) effect_quild_headrot(kMsgInput, r.rec);
-        bench::advance_then_render(effect_quild_headrot, r.rec, 0);
+        if (s.range(0) && frame++ % 16 == 0) r.call(kMsgInput);
+        bench::advance_then_render(r, 0);
     });
 }
 BENCHMARK(BM_HeadrotFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

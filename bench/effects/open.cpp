@@ -6,10 +6,10 @@ namespace quild {
 namespace {
 
 void BM_OpenRender(benchmark::State& state) {
-    static test::EffectRig rig(test::open_members(), {effect_quild_open});
-    effect_quild_open(kMsgReset, rig.rec);
-    static_cast<int32_t*>(rig.rec.state)[2] = 128;
-    bench::render_frames(state, rig, effect_quild_open);
+    static test::EffectRig rig(test::open_members(), {"quild_open"});
+    rig.call(kMsgReset);
+    reinterpret_cast<int32_t*>(rig.block.data())[2] = 128;
+    bench::render_frames(state, rig);
 }
 BENCHMARK(BM_OpenRender)->Unit(benchmark::kMicrosecond);
 

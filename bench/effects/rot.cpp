@@ -19,11 +19,11 @@ std::vector<PackMember> members() {
 
 // Argument: the sine phase in hundredths (-157: fewest bands and strips, 157: most).
 void BM_RotFrame(benchmark::State& s) {
-    static test::EffectRig r(members(), {effect_quild, effect_quild_rot});
-    effect_quild_rot(kMsgReset, r.rec);
+    static test::EffectRig r(members(), {"quild_rot"});
+    r.call(kMsgReset);
     bench::run_frames(s, r.engine, [&] {
-        static_cast<RotBlock*>(r.rec.state)->phase = float(s.range(0)) / 100.0f;
-        bench::advance_then_render(effect_quild_rot, r.rec, 0);
+        r.state<RotBlock>().phase = float(s.range(0)) / 100.0f;
+        bench::advance_then_render(r, 0);
     });
 }
 BENCHMARK(BM_RotFrame)->Arg(-157)->Arg(157)->Unit(benchmark::kMicrosecond);

@@ -6,11 +6,11 @@ namespace quild {
 namespace {
 
 void BM_SplashRender(benchmark::State& state) {
-    static test::EffectRig rig(test::splash_members(), {effect_quild_splash});
-    effect_quild_splash(kMsgReset, rig.rec);
+    static test::EffectRig rig(test::splash_members(), {"quild_splash"});
+    rig.call(kMsgReset);
     bench::run_frames(state, rig.engine, [&] {
-        static_cast<int32_t*>(rig.rec.state)[0] = 128;
-        effect_quild_splash(kMsgRender, rig.rec);
+        rig.state<int32_t>() = 128;
+        rig.call(kMsgRender);
     });
 }
 BENCHMARK(BM_SplashRender)->Unit(benchmark::kMicrosecond);

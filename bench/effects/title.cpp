@@ -6,9 +6,9 @@ namespace quild {
 namespace {
 
 void BM_TitleRender(benchmark::State& state) {
-    static test::EffectRig rig(test::title_members(), {effect_quild_title});
-    effect_quild_title(kMsgReset, rig.rec);
-    bench::render_frames(state, rig, effect_quild_title);
+    static test::EffectRig rig(test::title_members(), {"quild_title"});
+    rig.call(kMsgReset);
+    bench::render_frames(state, rig);
 }
 BENCHMARK(BM_TitleRender)->Unit(benchmark::kMicrosecond);
 

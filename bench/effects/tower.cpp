@@ -15,19 +15,18 @@ std::vector<PackMember> members() {
 
 // Argument 1: key W (burning, threshold stays in range by a reset every 24 frames).
 void BM_TowerFrame(benchmark::State& s) {
-    static test::EffectRig r(members(), {effect_quild_tv, effect_quild_doc, effect_quild_tower});
-    InputRecord input = bench::key_down('Q');
-    r.rec.input = &input;
+    static test::EffectRig r(members(), {"quild_tower"});
+    r.input = bench::key_down('Q');
     int frame = 0;
     bench::run_frames(s, r.engine, [&] {
         if (frame++ % 24 == 0) {
-            effect_quild_tower(kMsgReset, r.rec);
-            input.key = 'Q';  // every slice on screen, the signal in view
-            effect_quild_tower(kMsgInput, r.rec);
-            input.key = 'W';
-            if (s.range(0)) effect_quild_tower(kMsgInput, r.rec);
+            r.call(kMsgReset);
+            r.input.key = 'Q';  // every slice on screen, the signal in view
+            r.call(kMsgInput);
+            r.input.key = 'W';
+            if (s.range(0)) r.call(kMsgInput);
         }
-        bench::advance_then_render(effect_quild_tower, r.rec, 1);
+        bench::advance_then_render(r, 1);
     });
 }
 BENCHMARK(BM_TowerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

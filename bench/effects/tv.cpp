@@ -10,17 +10,17 @@ using test::TvBlock;
 // One rig with the tv effect loaded, shared by the benchmarks; its pack stays
 // on disk for the decoding benchmark.
 test::EffectRig& rig() {
-    static test::EffectRig r(test::tv_members(), {effect_quild_tv});
+    static test::EffectRig r(test::tv_members(), {"quild_tv"});
     return r;
 }
 
 // Renders after a reset, from `block` set afresh before every frame.
 void render_from(benchmark::State& s, const TvBlock& block) {
     test::EffectRig& r = rig();
-    effect_quild_tv(kMsgReset, r.rec);
+    r.call(kMsgReset);
     bench::run_frames(s, r.engine, [&] {
-        *static_cast<TvBlock*>(r.rec.state) = block;
-        effect_quild_tv(kMsgRender, r.rec);
+        r.state<TvBlock>() = block;
+        r.call(kMsgRender);
     });
 }
 
@@ -41,11 +41,10 @@ BENCHMARK(BM_TvRenderSnow)->Unit(benchmark::kMicrosecond);
 void BM_TvDecodeAllImages(benchmark::State& s) {
     test::EffectRig& r = rig();
     for (auto _ : s) {
-        CallRecord rec;
-        rec.engine = &r.engine;
-        effect_quild_tv(kMsgLoad, rec);
+        r.show.images = ImageCache{};  // nothing read yet
+        r.show.reload();
     }
-    if (r.engine.status.load_failed) s.SkipWithError(r.engine.status.first_error.c_str());
+    if (r.show.status.load_failed) s.SkipWithError(r.show.status.first_error.c_str());
 }
 BENCHMARK(BM_TvDecodeAllImages)->Unit(benchmark::kMillisecond);
 

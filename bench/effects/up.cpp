@@ -6,8 +6,8 @@ namespace quild {
 namespace {
 
 void BM_UpRender(benchmark::State& state) {
-    static test::EffectRig rig(test::headrot_members(), {effect_quild_headrot});
-    bench::render_frames(state, rig, effect_quild_up);
+    static test::EffectRig rig(test::headrot_members(), {"quild_up"});
+    bench::render_frames(state, rig);
 }
 BENCHMARK(BM_UpRender)->Unit(benchmark::kMicrosecond);
 

@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "effects/effects.h"
 #include "show/engine.h"
 #include "events/sequence.h"
-#include "live/overlay.h"
+#include "show/overlay_view.h"
 #include "live/record_writer.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 
 namespace quild {

@@ -3,8 +3,8 @@
 // Each case renders the first N timeline frames of the default show (with its
 // soundtrack) to one kind of output, and separately has ffmpeg encode the same
 // raw frames, captured beforehand, with the same command line, fed from a file
-// through the same pipe. The render's target is at most 1.1 times the time of
-// ffmpeg alone: the show's work should hide behind the encoder's.
+// through the same pipe, with the same sound fed through the sound pipe. The render's target is at
+// most 1.1 times the time of ffmpeg alone: the show's work should hide behind the encoder's.
 //
 // Counters: alone_s and render_s (seconds of wall time), ratio (render /
 // alone), frames. N is 1,500 for H.264 (30 s of show) and fewer for the slower
@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/video/encode.h"
 #include "platform/video/ffmpeg_pipe.h"
+#include "platform/video/sound_feed.h"
 #include "render/render.h"
 #include "shell/run.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -66,7 +67,6 @@ class RawCapture : public platform::FrameSink {
         : engine_(engine), file_(file), left_(frames) {}
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t mode, uint64_t) override {
         if (!engine_.clock.started) return true;
-        if (first_ms < 0) first_ms = engine_.clock.show_time;
         for (int32_t y = 0; y < video::kShowHeight; ++y)
             std::fwrite(pixels + size_t(y) * size_t(pitch), 1, kFrameBytes / video::kShowHeight,
                         file_);
@@ -75,7 +75,6 @@ class RawCapture : public platform::FrameSink {
         return --left_ > 0;
     }
     uint64_t written = 0;
-    int32_t first_ms = -1;
     int32_t display_mode = 0;
 
   private:
@@ -87,8 +86,8 @@ class RawCapture : public platform::FrameSink {
 struct Captured {
     std::string path;
     uint64_t frames = 0;
-    int32_t first_ms = 0;
     int32_t display_mode = 0;
+    uint32_t sound_position = 0;  // where the show started its soundtrack
 };
 
 // The first `frames` timeline frames of the default show at 50 fps, raw.
@@ -109,8 +108,8 @@ const Captured& captured(uint64_t frames) {
     run_show(*engine, platform, show);
     std::fclose(file);
     done.frames = sink.written;
-    done.first_ms = sink.first_ms;
     done.display_mode = sink.display_mode;
+    done.sound_position = platform.audio_position();
     return done;
 }
 
@@ -132,9 +131,12 @@ double ffmpeg_alone(const Captured& frames, const std::string& output, video::Ou
     settings.soundtrack = show_dir() + "/brimwhistle.mp3";
     const auto t0 = Clock::now();
     video::FfmpegPipe pipe;
-    if (!pipe.start("ffmpeg", video::ffmpeg_arguments(settings, frames.display_mode,
-                                                      frames.first_ms, frames.frames)))
+    if (!pipe.start("ffmpeg", video::ffmpeg_arguments(settings, frames.display_mode, frames.frames),
+                    true))
         return -1;
+    video::SoundFeed sound;
+    sound.start(settings.soundtrack, frames.sound_position,
+                video::sound_frames_for(frames.frames, 50), pipe.take_sound_input());
     std::FILE* file = std::fopen(frames.path.c_str(), "rb");
     std::vector<uint8_t> buffer(kFrameBytes);
     bool ok = file != nullptr;
@@ -143,6 +145,7 @@ double ffmpeg_alone(const Captured& frames, const std::string& output, video::Ou
              pipe.write(buffer.data(), kFrameBytes);
     if (file) std::fclose(file);
     const int status = pipe.finish();
+    sound.finish();
     return ok && status == 0 ? seconds_since(t0) : -1;
 }
 

@@ -23,10 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "mixer/blend.h"
+#include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "resources/colour_table.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -34,43 +35,54 @@ namespace {
 constexpr double kFrameBytes = double(kFramePixels) * 4;
 
 template <uint32_t Colour>
-void solid_effect(uint8_t message, CallRecord& rec) {
-    static uint32_t live = Colour;
-    if (message == kMsgRender) std::fill_n(rec.engine->render_target, kFramePixels, live);
-    rec.state = &live;
-    rec.state_size = sizeof live;
-}
+struct Solid {
+    struct State {
+        uint32_t colour;
+    };
+    static void on_reset(State& live, NoShared&, FrameContext&) { live.colour = Colour; }
+    static void on_render(State& live, NoShared&, FrameContext& frame) {
+        std::fill_n(frame.target, kFramePixels, live.colour);
+    }
+};
 
 template <uint32_t Seed>
-void noise_effect(uint8_t message, CallRecord& rec) {
-    static uint32_t live = Seed;
-    static std::vector<uint32_t> picture;
-    if (message == kMsgLoad) {
-        picture.resize(kFramePixels);
+struct Noise {
+    struct State {
+        uint32_t unused;
+    };
+    struct Shared {
+        std::vector<uint32_t> picture;
+    };
+    static void on_load(Shared& shared, const LoadContext&) {
+        shared.picture.resize(kFramePixels);
         uint32_t x = Seed;
-        for (uint32_t& p : picture) {
+        for (uint32_t& p : shared.picture) {
             x = x * 1664525u + 1013904223u;
             p = x >> 8;
         }
     }
-    if (message == kMsgRender) std::copy(picture.begin(), picture.end(), rec.engine->render_target);
-    rec.state = &live;
-    rec.state_size = sizeof live;
-}
+    static void on_render(State&, Shared& shared, FrameContext& frame) {
+        std::copy(shared.picture.begin(), shared.picture.end(), frame.target);
+    }
+};
+
+template <class E>
+inline constexpr EffectEntry kEntry = effect_entry<E>();
 
 std::unique_ptr<Engine> bench_engine(bool noise) {
     auto engine = std::make_unique<Engine>();
     allocate_frames(*engine);
     if (noise) {
-        engine->mixer.effects = {{noise_effect<1u>, "solid_down", 1},
-                                 {noise_effect<2u>, "solid_up", 1}};
+        engine->mixer.effects = {{&kEntry<Noise<1u>>, "solid_down", 1},
+                                 {&kEntry<Noise<2u>>, "solid_up", 1}};
     } else {
-        engine->mixer.effects = {{solid_effect<0x204060u>, "solid_down", 1},
-                                 {solid_effect<0xC0A080u>, "solid_up", 1}};
+        engine->mixer.effects = {{&kEntry<Solid<0x204060u>>, "solid_down", 1},
+                                 {&kEntry<Solid<0xC0A080u>>, "solid_up", 1}};
     }
-    load_effects(*engine);  // no pack: the tables are filled below
-    init_mixer_buffers(*engine);
-    reset_mixer_state(*engine);
+    // No pack: the tables are filled below.
+    load_effects(engine->mixer, effect_load_context(*engine), mixer_frames(*engine));
+    init_mixer_buffers(engine->mixer);
+    reset_mixer_state(engine->mixer);
     engine->mixer.colour_table.resize(128 * 256);
     for (int k = 0; k < 128; ++k)
         for (int v = 0; v < 256; ++v) engine->mixer.colour_table[size_t(k) * 256 + v] = v * k / 127;
@@ -81,8 +93,8 @@ std::unique_ptr<Engine> bench_engine(bool noise) {
     map.height = kFrameHeight;
     map.grey.resize(kFramePixels);
     for (size_t i = 0; i < kFramePixels; ++i) map.grey[i] = uint8_t((i % 640 + i / 640) & 0xFF);
-    assign_effect(*engine, "down", "solid_down");
-    assign_effect(*engine, "up", "solid_up");
+    assign_effect(engine->mixer, mixer_frames(*engine), "down", "solid_down");
+    assign_effect(engine->mixer, mixer_frames(*engine), "up", "solid_up");
     return engine;
 }
 
@@ -120,7 +132,7 @@ void BM_Transition(benchmark::State& state, const char* name, bool noise) {
                   "%s", name);
     engine->mixer.state.cross_fade = f;
     for (auto _ : state) {
-        mix_frame(*engine, 1);
+        mix_frame(engine->mixer, mixer_frames(*engine), 1);
         benchmark::DoNotOptimize(engine->frame_buffer.data());
         benchmark::ClobberMemory();
     }

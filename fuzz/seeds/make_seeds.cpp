@@ -2,6 +2,9 @@
 // kind each target reads, one file per seed under <dir>/<target>/.
 //
 //   fuzz_seeds fuzz/corpus
+//   fuzz_seeds --snapshots SHOW_PACK DIR   the snapshot target's seeds of the
+//                                          default show, into DIR (they follow
+//                                          this build's state layout)
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +16,10 @@
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/pack.h"
+#include "seeds.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using quild::seeds::Bytes;
 
 namespace {
 
@@ -128,20 +132,16 @@ const char* const kScore =
     "EOF\n";
 
 void write(const fs::path& dir, const std::string& name, const Bytes& bytes) {
-    fs::create_directories(dir);
-    std::FILE* f = std::fopen((dir / name).c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (dir / name).c_str());
-        std::exit(1);
-    }
-    std::fclose(f);
+    quild::seeds::write_seed(dir, name, bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--snapshots") == 0)
+        return quild::seeds::write_show_snapshots(argv[2], argv[3]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds CORPUS_DIR\n");
+        std::fprintf(stderr, "usage: fuzz_seeds CORPUS_DIR | --snapshots SHOW_PACK DIR\n");
         return 2;
     }
     const fs::path root = argv[1];
@@ -197,5 +197,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 64; ++i) b.push_back(uint8_t(i * (n * 2 + 7) + n));
         write(root / "fuzz_dispatch", "bytes-" + std::to_string(n), b);
     }
+
+    quild::seeds::write_osc_seeds(root / "fuzz_osc");
+    quild::seeds::write_sound_seeds(root / "fuzz_soundtrack");
+    quild::seeds::write_snapshot_seeds(root / "fuzz_snapshot");
     return 0;
 }

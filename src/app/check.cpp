@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "events/score_check.h"
+#include "mixer/transitions.h"
 #include "platform/audio/soundtrack_probe.h"
 #include "resources/pack.h"
 #include "shell/run.h"
+#include "show/engine.h"
 
 namespace quild::app {
 namespace {
@@ -41,7 +42,8 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
     if (!f) return false;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(f);
     return true;
 }
@@ -83,12 +85,13 @@ int check_show(const CheckOptions& options) {
                   pack_load_member(engine->pack, kScoreMember, score_status, score)
             : read_whole_file(options.score_file, score);
     if (have_score) {
-        std::vector<std::string> effects;
+        ScoreNames names;
         for (const EffectRow& row : engine->mixer.effects)
-            if (row.entry != nullptr && row.enabled == 1) effects.emplace_back(row.name);
+            if (row.entry != nullptr && row.enabled == 1) names.effects.emplace_back(row.name);
+        for (const TransitionRow& row : kTransitions) names.transitions.emplace_back(row.name);
         std::vector<ScoreProblem> problems;
         check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
-                    effects, problems, summary);
+                    names, problems, summary);
         for (const ScoreProblem& p : problems) {
             std::string where = score_name;
             if (p.line > 0) where.append(":").append(std::to_string(p.line));
@@ -115,7 +118,8 @@ int check_show(const CheckOptions& options) {
 
     const int32_t start = std::max(summary.start_time, 0);
     std::printf("%s: no problems\n", show.c_str());
-    std::printf("length: %s (from %s to %s)\n", clock_text((summary.end_time - start) / 1000.0).c_str(),
+    std::printf("length: %s (from %s to %s)\n",
+                clock_text((summary.end_time - start) / 1000.0).c_str(),
                 clock_text(start / 1000.0).c_str(), clock_text(summary.end_time / 1000.0).c_str());
     std::printf("soundtrack: %s, %s, %u Hz, %u channel%s, %s\n", soundtrack.c_str(),
                 music.format.c_str(), music.rate, music.channels, music.channels == 1 ? "" : "s",

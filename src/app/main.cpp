@@ -11,19 +11,16 @@
 #include "app/check.h"
 #include "app/cycle_log.h"
 #include "app/options.h"
-#include "show/engine.h"
 #include "events/sequence.h"
-#include "live/live_input.h"
+#include "show/live_sources.h"
 #include "live/record_writer.h"
+#include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
-#include "platform/headless/headless_platform.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
-#ifdef QUILD_HAVE_SDL
-#include "platform/sdl/sdl_platform.h"
-#endif
+#include "show/engine.h"
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
@@ -33,9 +30,6 @@ namespace {
 using quild::app::CliOptions;
 
 constexpr const char* kVersion = "0.1.0";
-
-constexpr const char* kNoDisplay =
-    "quild: no display available; use --headless (with --dump DIR) or --render FILE.mp4\n";
 
 std::string in_data_dir(const CliOptions& cli, const char* name) {
     return (std::filesystem::path(cli.data_dir) / name).string();
@@ -74,22 +68,29 @@ bool open_osc(const CliOptions& cli, quild::Engine& engine, quild::platform::Osc
 }
 #endif
 
-std::unique_ptr<quild::platform::Platform> make_display_platform(const CliOptions& cli) {
-#ifdef QUILD_HAVE_SDL
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    bool has_display = (x11 && *x11) || (wayland && *wayland) || (driver && *driver);
-    if (!has_display) return nullptr;
-    quild::platform::SdlOptions options;
-    options.window = cli.window;
-    options.preferred_depth = cli.depth;
-    options.virtual_midi_port = cli.live;
-    return quild::platform::make_sdl_platform(options);
-#else
-    (void)cli;
-    return nullptr;
-#endif
+// The backend a run plays on: the headless one when asked for, otherwise the
+// first one that can show the show to a person here. Null (with a message)
+// when there is none.
+const quild::platform::Backend* choose_backend(const CliOptions& cli) {
+    namespace platform = quild::platform;
+    const auto backends = platform::built_in_backends();
+    if (cli.headless) {
+        const platform::Backend* headless = platform::find_backend(backends, "headless");
+        if (headless == nullptr) std::fputs("quild: built without the headless backend\n", stderr);
+        return headless;
+    }
+    const platform::BackendChoice choice = platform::choose_interactive(backends);
+    if (choice.backend == nullptr) {
+        if (choice.reason != nullptr) {
+            std::fprintf(stderr,
+                         "quild: %s; use --headless (with --dump DIR) or --render FILE.mp4\n",
+                         choice.reason);
+        } else {
+            std::fputs("quild: built without a display backend; use --headless or --render\n",
+                       stderr);
+        }
+    }
+    return choice.backend;
 }
 
 int play(const CliOptions& cli) {
@@ -118,11 +119,18 @@ int play(const CliOptions& cli) {
     // The overlay is for a person at a display, never for dumped frames.
     engine->live.overlay_allowed = cli.live && !cli.headless;
 
+    const quild::platform::Backend* backend = choose_backend(cli);
+    if (backend == nullptr) return 1;
+    quild::platform::BackendSettings settings;
+    settings.window = cli.window;
+    settings.preferred_depth = cli.depth;
+    settings.virtual_midi_port = cli.live;
+    if (cli.fps > 0) settings.fps = cli.fps;
+
+    // Frames of an off-screen display: PNG files, and the cycle log.
     std::unique_ptr<quild::platform::FrameSink> sink;
-    std::unique_ptr<quild::platform::Platform> platform;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> cycle_file(nullptr, std::fclose);
     std::unique_ptr<quild::app::CycleLogSink> cycle_sink;
-    quild::platform::HeadlessPlatform* headless = nullptr;
     if (cli.headless) {
         if (!cli.dump_dir.empty()) {
             std::error_code ec;
@@ -134,9 +142,7 @@ int play(const CliOptions& cli) {
             }
             sink = quild::platform::make_png_sink(cli.dump_dir, cli.every);
         }
-        quild::platform::HeadlessOptions options;
-        if (cli.fps > 0) options.fps = cli.fps;
-        options.sink = sink.get();
+        settings.sink = sink.get();
         if (!cli.cycle_log.empty()) {
             cycle_file.reset(std::fopen(cli.cycle_log.c_str(), "a"));
             if (!cycle_file) {
@@ -146,23 +152,10 @@ int play(const CliOptions& cli) {
             }
             cycle_sink = std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(),
                                                                     sink.get());
-            options.sink = cycle_sink.get();
-        }
-        auto made = std::make_unique<quild::platform::HeadlessPlatform>(options);
-        headless = made.get();
-        platform = std::move(made);
-    } else {
-        platform = make_display_platform(cli);
-        if (!platform) {
-#ifdef QUILD_HAVE_SDL
-            std::fputs(kNoDisplay, stderr);
-#else
-            std::fputs("quild: built without a display backend; use --headless or --render\n",
-                       stderr);
-#endif
-            return 1;
+            settings.sink = cycle_sink.get();
         }
     }
+    std::unique_ptr<quild::platform::Platform> platform = backend->open(settings);
 
 #ifdef QUILD_HAVE_OSC
     quild::platform::OscReceiver osc;
@@ -187,7 +180,7 @@ int play(const CliOptions& cli) {
     if (recorder) recorder->finish();
     // Frames that could not be written (a full disk) end the run as a failure;
     // the sink has said which file and why.
-    if (status == 0 && headless && headless->sink_failed()) status = 1;
+    if (status == 0 && platform->display().output_failed()) status = 1;
     cycle_sink.reset();  // logs the unfinished cycle before the file closes
     if (status == 0 && !cli.record_file.empty() &&
         !write_record(*engine, cli.record_file, recorder && recorder->failures() > 0)) {
@@ -204,13 +197,14 @@ int main(int argc, char** argv) {
     std::string error;
     switch (quild::app::parse_command_line(argc, argv, cli, error)) {
         case quild::app::CliAction::Help:
-            std::fputs(quild::app::kUsage, stdout);
+            std::fputs(quild::app::usage_text().c_str(), stdout);
             return 0;
         case quild::app::CliAction::Version:
             std::printf("quild %s\n", kVersion);
             return 0;
         case quild::app::CliAction::Bad:
-            std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::kUsage);
+            std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
+                         quild::app::usage_text().c_str());
             return 2;
         case quild::app::CliAction::Run:
             break;

@@ -1,47 +1,21 @@
 #include "app/options.h"
 
-#include "app/show_time.h"
-
+#include <algorithm>
 #include <charconv>
-#include <cstring>
+#include <limits>
 #include <string_view>
+
+#include "app/show_time.h"
 
 namespace quild::app {
 
-const char* const kUsage =
+namespace {
+
+constexpr const char* kUsageHead =
     "usage: quild [options]\n"
     "Plays the show in quild.dat with the soundtrack brimwhistle.mp3, full screen.\n"
-    "\n"
-    "  --window            play in a window\n"
-    "  --headless          no display or sound; virtual clock\n"
-    "  --fps N             headless timer rate (default 100) or render frame rate\n"
-    "  --frames N          stop after N frames\n"
-    "  --dump DIR          headless: write presented frames as PNG into DIR\n"
-    "  --every K           with --dump: only every K-th frame (default 1)\n"
-    "  --render FILE       render the show with its soundtrack: FILE.mp4 (H.264 + AAC),\n"
-    "                      .mkv (H.264 + AAC), .webm (VP9 + Opus), .mov (ProRes + PCM), or\n"
-    "                      DIR/ (PNG frames + soundtrack.wav in a new or empty folder)\n"
-    "  --size WxH          with --render: picture size (default 640x480)\n"
-    "  --scale-filter F    with --size: nearest (default, hard pixels) or lanczos (smooth)\n"
-    "  --crf N             with --render: quality (H.264 0-51, default 18; VP9 0-63, default 31)\n"
-    "  --preset NAME       with --render: H.264 speed preset (default veryfast)\n"
-    "  --record FILE       write the score, recorded events included, when the show ends\n"
-    "  --data DIR          directory holding quild.dat and brimwhistle.mp3 (default .)\n"
-    "  --soundtrack FILE   play FILE instead: mp3, WAV, FLAC, Ogg Vorbis or Opus\n"
-    "  --depth 32|24|16    ask the display for that depth first\n"
-    "  --start TIME        begin at this show time (seconds, MM:SS or HH:MM:SS, with .mmm)\n"
-    "  --end TIME          end at this show time\n"
-    "  --loop              at the end, begin the show again (window and headless)\n"
-    "  --no-seek-cache     keep no seek snapshots in ~/.cache/quild between runs\n"
-    "  --cycle-log FILE    headless --loop: append frames, frame hash and memory of each cycle\n"
-    "  --check             load the show as a run would, list every problem, play nothing\n"
-    "  --score FILE        play the score in FILE instead of the pack's (a recording)\n"
-    "  --live              keys and mouse play the show; F1 shows the overlay\n"
-    "  --osc PORT          take OSC events on UDP PORT of 127.0.0.1\n"
-    "  --osc-bind ADDR     with --osc: listen on ADDR instead (0.0.0.0: the whole network)\n"
-    "  --help, --version\n";
-
-namespace {
+    "\n";
+constexpr size_t kHelpColumn = 22;  // where the help text of each option starts
 
 // "1280x960" into width and height.
 bool parse_size(std::string_view text, int32_t& width, int32_t& height) {
@@ -58,144 +32,203 @@ bool parse_size(std::string_view text, int32_t& width, int32_t& height) {
     return true;
 }
 
+// A whole decimal number of at least `min_value` and at most `max_value`.
 template <typename T>
-bool parse_number(std::string_view text, T& out, T min_value) {
+bool parse_number(std::string_view text, T& out, T min_value, T max_value) {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < min_value) return false;
+    if (ec != std::errc() || end != text.data() + text.size() || value < min_value ||
+        value > max_value)
+        return false;
     out = value;
     return true;
 }
 
+template <typename T>
+bool parse_number(std::string_view text, T& out, T min_value) {
+    return parse_number(text, out, min_value, std::numeric_limits<T>::max());
+}
+
+bool set_text(std::string& field, std::string_view value) {
+    field = value;
+    return !value.empty();
+}
+
+constexpr const char* kTimeHint = "write seconds, MM:SS or HH:MM:SS, e.g. 90, 1:30 or 1:30.250";
+
+using O = CliOptions;
+using V = std::string_view;
+
+const OptionRow kOptions[] = {
+    {"--window", nullptr, nullptr, "play in a window", [](O& o, V) { return o.window = true; }},
+    {"--headless", nullptr, nullptr, "no display or sound; virtual clock",
+     [](O& o, V) { return o.headless = true; }},
+    {"--fps", nullptr, "N", "headless timer rate (default 100) or render frame rate",
+     [](O& o, V v) { return parse_number<int32_t>(v, o.fps, 1, 1000); }},
+    {"--frames", nullptr, "N", "stop after N frames",
+     [](O& o, V v) { return parse_number<uint64_t>(v, o.frames, 1); }},
+    {"--dump", nullptr, "DIR", "headless: write presented frames as PNG into DIR",
+     // Dumping frames only makes sense without a real display.
+     [](O& o, V v) { return o.headless = set_text(o.dump_dir, v); }},
+    {"--every", nullptr, "K", "with --dump: only every K-th frame (default 1)",
+     [](O& o, V v) { return parse_number<uint32_t>(v, o.every, 1); }},
+    {"--render", nullptr, "FILE",
+     "render the show with its soundtrack: FILE.mp4 (H.264 + AAC),\n"
+     ".mkv (H.264 + AAC), .webm (VP9 + Opus), .mov (ProRes + PCM), or\n"
+     "DIR/ (PNG frames + soundtrack.wav in a new or empty folder)",
+     [](O& o, V v) { return set_text(o.render_file, v); }},
+    {"--size", nullptr, "WxH", "with --render: picture size (default 640x480)",
+     [](O& o, V v) {
+         o.render_settings_given = true;
+         return parse_size(v, o.render_width, o.render_height);
+     }},
+    {"--scale-filter", nullptr, "F",
+     "with --size: nearest (default, hard pixels) or lanczos (smooth)",
+     [](O& o, V v) {
+         o.render_settings_given = true;
+         o.scale_filter = v;
+         return v == "nearest" || v == "lanczos";
+     }},
+    {"--crf", nullptr, "N", "with --render: quality (H.264 0-51, default 18; VP9 0-63, default 31)",
+     [](O& o, V v) {
+         o.render_settings_given = true;
+         return parse_number<int32_t>(v, o.crf, 0);
+     }},
+    {"--preset", nullptr, "NAME", "with --render: H.264 speed preset (default veryfast)",
+     [](O& o, V v) {
+         o.render_settings_given = true;
+         return set_text(o.preset, v);
+     }},
+    {"--record", nullptr, "FILE",
+     "write the score, recorded events included, to FILE and keep it\n"
+     "current during the run (rewritten within half a second of a change)",
+     [](O& o, V v) { return set_text(o.record_file, v); }},
+    {"--data", nullptr, "DIR", "directory holding quild.dat and brimwhistle.mp3 (default .)",
+     [](O& o, V v) { return set_text(o.data_dir, v); }},
+    {"--soundtrack", nullptr, "FILE", "play FILE instead: mp3, WAV, FLAC, Ogg Vorbis or Opus",
+     [](O& o, V v) { return set_text(o.soundtrack, v); }},
+    {"--depth", nullptr, "32|24|16", "ask the display for that depth first",
+     [](O& o, V v) {
+         return parse_number<int32_t>(v, o.depth, 16, 32) &&
+                (o.depth == 32 || o.depth == 24 || o.depth == 16);
+     }},
+    {"--start", nullptr, "TIME", "begin at this show time (seconds, MM:SS or HH:MM:SS, with .mmm)",
+     [](O& o, V v) { return parse_show_time(v, o.start_time); }, kTimeHint},
+    {"--end", nullptr, "TIME", "end at this show time",
+     [](O& o, V v) { return parse_show_time(v, o.end_time); }, kTimeHint},
+    {"--loop", nullptr, nullptr, "at the end, begin the show again (window and headless)",
+     [](O& o, V) { return o.loop = true; }},
+    {"--no-seek-cache", nullptr, nullptr, "keep no seek snapshots in ~/.cache/quild between runs",
+     [](O& o, V) { return !(o.seek_cache = false); }},
+    {"--cycle-log", nullptr, "FILE",
+     "headless --loop: append frames, frame hash and memory of each cycle",
+     [](O& o, V v) { return set_text(o.cycle_log, v); }},
+    {"--check", nullptr, nullptr, "load the show as a run would, list every problem, play nothing",
+     [](O& o, V) { return o.check = true; }},
+    {"--score", nullptr, "FILE", "play the score in FILE instead of the pack's (a recording)",
+     [](O& o, V v) { return set_text(o.score_file, v); }},
+    {"--live", nullptr, nullptr, "keys and mouse play the show; F1 shows the overlay",
+     [](O& o, V) { return o.live = true; }},
+    {"--osc", nullptr, "PORT", "take OSC events on UDP PORT of 127.0.0.1",
+     [](O& o, V v) { return parse_number<int32_t>(v, o.osc_port, 1, 65535); }},
+    {"--osc-bind", nullptr, "ADDR",
+     "with --osc: listen on ADDR instead (0.0.0.0: the whole network)",
+     [](O& o, V v) {
+         o.osc_bind_given = true;
+         return set_text(o.osc_bind, v);
+     }},
+    {"--help", "-h", nullptr, "print this text", [](O&, V) { return true; }, nullptr,
+     CliAction::Help},
+    {"--version", nullptr, nullptr, "print the version", [](O&, V) { return true; }, nullptr,
+     CliAction::Version},
+};
+
+// Options that do not go together, checked once the whole line is read.
+struct OptionRule {
+    bool (*broken)(const CliOptions& o);
+    const char* error;
+};
+
+const OptionRule kRules[] = {
+    {[](const O& o) { return o.start_time >= 0 && o.end_time >= 0 && o.end_time <= o.start_time; },
+     "--end must come after --start"},
+    {[](const O& o) { return !o.cycle_log.empty() && (!o.headless || !o.loop); },
+     "--cycle-log logs the cycles of a --headless --loop run"},
+    {[](const O& o) { return !o.render_file.empty() && o.loop; },
+     "--loop plays a show again and again; a render has one end"},
+    {[](const O& o) { return !o.render_file.empty() && (o.headless || !o.record_file.empty()); },
+     "--render runs on its own; it takes no --headless, --dump or --record"},
+    {[](const O& o) { return o.render_settings_given && o.render_file.empty(); },
+     "--size, --scale-filter, --crf and --preset go with --render"},
+    {[](const O& o) { return !o.render_file.empty() && (o.live || o.osc_port != 0); },
+     "--render plays the score alone; it takes no --live or --osc"},
+    {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
+};
+
+const OptionRow* find_option(std::string_view arg) {
+    for (const OptionRow& row : kOptions) {
+        if (arg == row.name || (row.alias != nullptr && arg == row.alias)) return &row;
+    }
+    return nullptr;
+}
+
+std::string make_usage() {
+    std::string text = kUsageHead;
+    for (const OptionRow& row : kOptions) {
+        std::string head = std::string("  ") + row.name;
+        if (row.alias != nullptr) head.append(", ").append(row.alias);
+        if (row.value != nullptr) head.append(" ").append(row.value);
+        head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
+        text += head;
+        for (const char* c = row.help; *c != '\0'; ++c) {
+            text += *c;
+            if (*c == '\n') text.append(kHelpColumn, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace
+
+std::span<const OptionRow> option_table() {
+    return kOptions;
+}
+
+const std::string& usage_text() {
+    static const std::string text = make_usage();
+    return text;
+}
 
 CliAction parse_command_line(int argc, const char* const* argv, CliOptions& options,
                              std::string& error) {
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") return CliAction::Help;
-        if (arg == "--version") return CliAction::Version;
-        if (arg == "--window") {
-            options.window = true;
-            continue;
-        }
-        if (arg == "--headless") {
-            options.headless = true;
-            continue;
-        }
-        if (arg == "--loop") {
-            options.loop = true;
-            continue;
-        }
-        if (arg == "--check") {
-            options.check = true;
-            continue;
-        }
-        if (arg == "--no-seek-cache") {
-            options.seek_cache = false;
-            continue;
-        }
-        if (arg == "--live") {
-            options.live = true;
-            continue;
-        }
-
-        static constexpr const char* kWithValue[] = {
-            "--fps",   "--frames",       "--dump",      "--every",      "--render",
-            "--record", "--data",        "--depth",     "--start",      "--end",
-            "--cycle-log", "--soundtrack", "--size",    "--scale-filter", "--crf",
-            "--preset", "--score",       "--osc",       "--osc-bind"};
-        bool known = false;
-        for (const char* name : kWithValue) known = known || arg == name;
-        if (!known) {
+        const std::string_view arg = argv[i];
+        const OptionRow* row = find_option(arg);
+        if (row == nullptr) {
             error = "unknown option " + std::string(arg);
             return CliAction::Bad;
         }
-        if (i + 1 >= argc) {
-            error = std::string(arg) + " needs a value";
-            return CliAction::Bad;
-        }
-        std::string_view value = argv[++i];
-        bool ok = true;
-        if (arg == "--fps") {
-            ok = parse_number<int32_t>(value, options.fps, 1) && options.fps <= 1000;
-        } else if (arg == "--frames") {
-            ok = parse_number<uint64_t>(value, options.frames, 1);
-        } else if (arg == "--every") {
-            ok = parse_number<uint32_t>(value, options.every, 1);
-        } else if (arg == "--start") {
-            ok = parse_show_time(value, options.start_time);
-        } else if (arg == "--end") {
-            ok = parse_show_time(value, options.end_time);
-        } else if (arg == "--size") {
-            ok = parse_size(value, options.render_width, options.render_height);
-            options.render_settings_given = true;
-        } else if (arg == "--scale-filter") {
-            ok = value == "nearest" || value == "lanczos";
-            options.scale_filter = value;
-            options.render_settings_given = true;
-        } else if (arg == "--crf") {
-            ok = parse_number<int32_t>(value, options.crf, 0);
-            options.render_settings_given = true;
-        } else if (arg == "--preset") {
-            ok = !value.empty();
-            options.preset = value;
-            options.render_settings_given = true;
-        } else if (arg == "--osc") {
-            ok = parse_number<int32_t>(value, options.osc_port, 1) && options.osc_port <= 65535;
-        } else if (arg == "--depth") {
-            ok = parse_number<int32_t>(value, options.depth, 16) &&
-                 (options.depth == 32 || options.depth == 24 || options.depth == 16);
-        } else {
-            ok = !value.empty();
-            if (arg == "--dump") options.dump_dir = value;
-            if (arg == "--render") options.render_file = value;
-            if (arg == "--record") options.record_file = value;
-            if (arg == "--data") options.data_dir = value;
-            if (arg == "--cycle-log") options.cycle_log = value;
-            if (arg == "--soundtrack") options.soundtrack = value;
-            if (arg == "--score") options.score_file = value;
-            if (arg == "--osc-bind") {
-                options.osc_bind = value;
-                options.osc_bind_given = true;
+        if (row->action != CliAction::Run) return row->action;
+        std::string_view value;
+        if (row->value != nullptr) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return CliAction::Bad;
             }
+            value = argv[++i];
         }
-        if (!ok) {
+        if (!row->apply(options, value)) {
             error = "bad value for " + std::string(arg) + ": " + std::string(value);
-            if (arg == "--start" || arg == "--end")
-                error += " (write seconds, MM:SS or HH:MM:SS, e.g. 90, 1:30 or 1:30.250)";
+            if (row->hint != nullptr) error.append(" (").append(row->hint).append(")");
             return CliAction::Bad;
         }
     }
-    // Dumping frames only makes sense without a real display.
-    if (!options.dump_dir.empty()) options.headless = true;
-    if (options.start_time >= 0 && options.end_time >= 0 && options.end_time <= options.start_time) {
-        error = "--end must come after --start";
-        return CliAction::Bad;
-    }
-    if (!options.cycle_log.empty() && (!options.headless || !options.loop)) {
-        error = "--cycle-log logs the cycles of a --headless --loop run";
-        return CliAction::Bad;
-    }
-    if (!options.render_file.empty() && options.loop) {
-        error = "--loop plays a show again and again; a render has one end";
-        return CliAction::Bad;
-    }
-    if (!options.render_file.empty() && (options.headless || !options.record_file.empty())) {
-        error = "--render runs on its own; it takes no --headless, --dump or --record";
-        return CliAction::Bad;
-    }
-    if (options.render_settings_given && options.render_file.empty()) {
-        error = "--size, --scale-filter, --crf and --preset go with --render";
-        return CliAction::Bad;
-    }
-    if (!options.render_file.empty() && (options.live || options.osc_port != 0)) {
-        error = "--render plays the score alone; it takes no --live or --osc";
-        return CliAction::Bad;
-    }
-    if (options.osc_bind_given && options.osc_port == 0) {
-        error = "--osc-bind needs --osc PORT";
-        return CliAction::Bad;
+    for (const OptionRule& rule : kRules) {
+        if (rule.broken(options)) {
+            error = rule.error;
+            return CliAction::Bad;
+        }
     }
     return CliAction::Run;
 }

@@ -1,8 +1,11 @@
-// The quild command line.
+// The quild command line: one table of options (name, value, help text, how
+// the value is read and checked) that the parser and the help text both read.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace quild::app {
 
@@ -21,7 +24,7 @@ struct CliOptions {
     int32_t crf = -1;                      // -1: the encoder's default
     std::string preset;                    // empty: the default
     bool render_settings_given = false;
-    std::string record_file;  // the score with recorded events, written at the end
+    std::string record_file;  // the score with recorded events, kept current during the run
     std::string data_dir = ".";
     std::string soundtrack;  // empty: brimwhistle.mp3 in the data directory
     int32_t depth = 32;
@@ -31,19 +34,38 @@ struct CliOptions {
     bool seek_cache = true;   // keep seek snapshots between runs
     bool check = false;       // --check: list the show's problems and stop
     std::string cycle_log;    // --cycle-log: headless --loop, one line per cycle
-    std::string score_file;  // played instead of the pack's score
-    bool live = false;       // window keys and mouse play the show
-    int32_t osc_port = 0;    // 0: no OSC
+    std::string score_file;   // played instead of the pack's score
+    bool live = false;        // window keys and mouse play the show
+    int32_t osc_port = 0;     // 0: no OSC
     std::string osc_bind = "127.0.0.1";
     bool osc_bind_given = false;
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };
 
+struct OptionRow {
+    const char* name;   // "--fps"
+    const char* alias;  // another spelling, or null
+    const char* value;  // what the value is called in the help ("N"); null: a flag
+    // The help text; each '\n' starts a line under the first.
+    const char* help;
+    // Stores the value, or sets the flag (the value is then empty). False
+    // refuses the value.
+    bool (*apply)(CliOptions& options, std::string_view value);
+    // What a refused value's error adds, or null.
+    const char* hint = nullptr;
+    // Help and Version end the reading of the command line.
+    CliAction action = CliAction::Run;
+};
+
+// The options in the order the help lists them.
+std::span<const OptionRow> option_table();
+
 // Reads argv into `options`; on Bad, `error` says what was wrong.
 CliAction parse_command_line(int argc, const char* const* argv, CliOptions& options,
                              std::string& error);
 
-extern const char* const kUsage;
+// The help text, made from the table.
+const std::string& usage_text();
 
 }  // namespace quild::app

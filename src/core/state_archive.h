@@ -48,6 +48,19 @@ class StateArchive {
         bytes(&v, sizeof v);
     }
 
+    // A bool travels as one byte, 0 or 1: any other byte is no bool, and a
+    // restore that meets one fails instead of storing it.
+    void value(bool& v) {
+        uint8_t byte = v ? 1 : 0;
+        bytes(&byte, 1);
+        if (saving() || !ok_) return;
+        if (byte > 1) {
+            ok_ = false;
+            return;
+        }
+        v = byte == 1;
+    }
+
     // A buffer whose length is part of the state (restoring resizes it).
     template <typename T>
     void sized(std::vector<T>& v) {

@@ -1,24 +1,22 @@
-// Table-driven image loading for the effects.
+// Table-driven picture loading for the effects.
 #include "effects/assets.h"
 
-#include "show/engine.h"
+#include "mixer/image_cache.h"
 
 namespace quild {
 
-bool load_asset(Engine& engine, const Asset& asset) {
-    return load_image_expect(engine.pack, engine.status, asset.member, *asset.image, asset.expect);
-}
-
-bool load_assets(Engine& engine, std::span<const Asset> assets) {
+bool load_assets(const LoadContext& load, std::span<const Asset> assets) {
     bool all = true;
-    for (const Asset& a : assets) all &= load_asset(engine, a);
+    for (const Asset& a : assets) {
+        *a.slot = request_image(load, a.member, a.expect);
+        all &= *a.slot != nullptr;
+    }
     return all;
 }
 
-bool assets_ready(std::span<const Asset> assets) {
-    for (const Asset& a : assets)
-        if (!image_matches(*a.image, a.expect)) return false;
-    return true;
+bool load_own_image(const LoadContext& load, const char* member, Image& image,
+                    const ImageExpect& expect) {
+    return load_image_expect(load.pack, load.status, member, image, expect);
 }
 
 }  // namespace quild

@@ -1,12 +1,11 @@
-// The images an effect loads from the data pack at start-up, and the record
-// every effect hands back to the deck model.
+// The pictures an effect takes from the show's image cache when it loads.
 //
-// An effect lists its images in a table of assets: the member name, the image
-// it fills and the kind and size its renders rely on. Loading goes through the
-// whole table even after a failure, so every bad member is reported.
+// An effect lists its pictures in a table of assets: the member name, the slot
+// in its per-show data that receives the picture, and the kind and size its
+// renders rely on. Loading goes through the whole table even after a failure,
+// so every bad member is reported; a slot whose picture failed stays null.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "mixer/effect.h"
@@ -14,28 +13,18 @@
 
 namespace quild {
 
-struct Engine;
-
 struct Asset {
     const char* member;
-    Image* image;
+    const Image** slot;
     ImageExpect expect;
 };
 
-// Loads one asset with its check; false (and the failure reported in the
-// engine's load status) when the member is missing, undecodable or mis-shaped.
-bool load_asset(Engine& engine, const Asset& asset);
-// Loads every asset in order; true when all of them loaded with their shape.
-bool load_assets(Engine& engine, std::span<const Asset> assets);
-// True when every asset's image has the shape its entry asks for.
-bool assets_ready(std::span<const Asset> assets);
+// Takes every asset's picture from the cache; true when all of them fit.
+bool load_assets(const LoadContext& load, std::span<const Asset> assets);
 
-// Writes the address and size of an effect's live state block into the record,
-// as every call must.
-template <typename State>
-void report_state(CallRecord& rec, State& live) {
-    rec.state = &live;
-    rec.state_size = int32_t(sizeof live);
-}
+// Reads `member` from the pack into `image`, an effect's own copy that it may
+// change (not shared through the cache); false and reported when it does not fit.
+bool load_own_image(const LoadContext& load, const char* member, Image& image,
+                    const ImageExpect& expect);
 
 }  // namespace quild

@@ -1,20 +1,17 @@
 // The two basic effects.
 //
-// "black" clears the render target when it renders and does nothing else.
-// "quild" draws nothing; loading it creates what other effects share: the grey
-// scratch (640 x 480 zero bytes, a work buffer) and the wave image.
-#include <new>
-
-#include "show/engine.h"
-#include "effects/assets.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
+// "black" clears the target when it renders and does nothing else. "quild"
+// draws nothing; loading it checks the wave picture, which the fface and end
+// effects draw, so that a bad wave is named first, as it always has been.
+#include "core/frame.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 
 namespace quild {
 namespace {
 
-// Each effect reports a one-byte block that it never reads or writes.
+// Each effect has a one-byte block that it never reads or writes.
 struct QuildState {
     uint8_t unused = 0;
 };
@@ -22,34 +19,23 @@ struct BlackState {
     uint8_t unused = 0;
 };
 
-QuildState quild_live;
-BlackState black_live;
-
-Image wave;
 constexpr ImageExpect kWaveExpect{kImageGrey, 7490, 256, 7490, 0};
+
+struct Quild {
+    using State = QuildState;
+    static void on_load(NoShared&, const LoadContext& load) {
+        request_image(load, "quild\\wave.jpg", kWaveExpect);
+    }
+};
+
+struct Black {
+    using State = BlackState;
+    static void on_render(State&, NoShared&, FrameContext& frame) { clear_target(frame.target); }
+};
 
 }  // namespace
 
-const Image& wave_image() {
-    return wave;
-}
-
-void effect_quild(uint8_t message, CallRecord& rec) {
-    if (message == kMsgLoad) {
-        Engine& engine = *rec.engine;
-        try {
-            engine.grey_scratch.assign(kFramePixels, 0);
-        } catch (const std::bad_alloc&) {
-            set_load_failed(engine.status, "cannot allocate the grey scratch");
-        }
-        load_image_expect(engine.pack, engine.status, "quild\\wave.jpg", wave, kWaveExpect);
-    }
-    report_state(rec, quild_live);
-}
-
-void effect_black(uint8_t message, CallRecord& rec) {
-    if (message == kMsgRender) clear_target(rec.engine->render_target);
-    report_state(rec, black_live);
-}
+extern constinit const EffectEntry effect_quild = effect_entry<Quild>();
+extern constinit const EffectEntry effect_black = effect_entry<Black>();
 
 }  // namespace quild

@@ -8,52 +8,36 @@
 
 #include <cmath>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct CreditsState {
     int32_t roll_a;  // rows the first name has rolled up, +1 per tick
     int32_t roll_b;  // rows the second name has rolled up, +2 per tick
 };
 
 constexpr CreditsState kAfterReset{0, 0};
-CreditsState live = kAfterReset;
-
-// Renders so far, shared by both decks and never reset: every fourth render
-// holds the picture still.
-uint8_t hold_count = 0;
-
-void visit_shared(StateArchive& archive) {
-    archive.value(hold_count);
-}
 
 constexpr uint8_t kNameAKey = 255;
 constexpr uint8_t kNameBKey = 0;
 
-Image main_picture, name_a, name_b, alt_picture;
-
-// The hold sweep reads 307,200 bytes of either main picture; the names are
-// only blitted (clipped) and need at most a frame's width.
-const Asset kAssets[] = {
-    {"quild\\credits\\orvane.tga", &main_picture,
-     expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
-    {"quild\\credits\\pelto.tga", &name_a, {kImageGrey, 1, 1, kFrameWidth, 0}},
-    {"quild\\credits\\tandrel.tga", &name_b, {kImageGrey, 1, 1, kFrameWidth, 0}},
-    {"quild\\credits\\brimwhistle.tga", &alt_picture,
-     expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+struct CreditsShared {
+    const Image *main_picture = nullptr, *name_a = nullptr, *name_b = nullptr,
+                *alt_picture = nullptr;
+    bool loaded = false;
+    // Renders so far, common to both decks and never reset: every fourth
+    // render holds the picture still.
+    uint8_t hold_count = 0;
 };
-
-bool loaded = false;
 
 // Every target pixel in order takes the byte at trunc(pos), pos moving by
 // `step` and wrapping at the picture's end (exactly 307,200 reads byte 0).
@@ -123,13 +107,15 @@ int32_t name_roll(Rng& rng, int32_t roll) {
     return roll;
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    Rng& rng = engine.rng;
-    if (!loaded) {
+void render(const CreditsState& live, CreditsShared& shared, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    Rng& rng = frame.rng;
+    if (!shared.loaded) {
         clear_target(target);
         return;
     }
+    uint8_t& hold_count = shared.hold_count;
+    const Image &main_picture = *shared.main_picture, &alt_picture = *shared.alt_picture;
     const int32_t start = (rng_next(rng) % kFrameWidth) * kFrameHeight;
     const int32_t q = rng_next(rng) % 12 + 250;
     float step = 256.0f / float(q);
@@ -138,44 +124,44 @@ void render(Engine& engine) {
     const Image& source = rng_next(rng) % 4 == 3 ? alt_picture : main_picture;
     const uint8_t flip = rng_next(rng) % 4 == 3 ? 0xFF : 0x00;
     hold_sweep(target, source.grey.data(), start, step, flip);
-    rolled_name(target, name_a, name_roll(rng, live.roll_a), kNameAKey);
-    rolled_name(target, name_b, name_roll(rng, live.roll_b), kNameBKey);
+    rolled_name(target, *shared.name_a, name_roll(rng, live.roll_a), kNameAKey);
+    rolled_name(target, *shared.name_b, name_roll(rng, live.roll_b), kNameBKey);
 }
 
-void advance(uint8_t ticks) {
+void advance(CreditsState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) {
         live.roll_a = int32_t(uint32_t(live.roll_a) + 1u);
         live.roll_b = int32_t(uint32_t(live.roll_b) + 2u);
     }
 }
 
+struct Credits {
+    using State = CreditsState;
+    using Shared = CreditsShared;
+    static void on_load(Shared& shared, const LoadContext& load) {
+        // The hold sweep reads 307,200 bytes of either main picture; the names
+        // are only blitted (clipped) and need at most a frame's width.
+        const ImageExpect full = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
+        const Asset assets[] = {
+            {"quild\\credits\\orvane.tga", &shared.main_picture, full},
+            {"quild\\credits\\pelto.tga", &shared.name_a, {kImageGrey, 1, 1, kFrameWidth, 0}},
+            {"quild\\credits\\tandrel.tga", &shared.name_b, {kImageGrey, 1, 1, kFrameWidth, 0}},
+            {"quild\\credits\\brimwhistle.tga", &shared.alt_picture, full},
+        };
+        shared.loaded = load_assets(load, assets);
+    }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+    static void visit(Shared& shared, StateArchive& archive) { archive.value(shared.hold_count); }
+};
+
 }  // namespace
 
-const Image& credits_alt_image() {
-    return alt_picture;
-}
-
-void effect_quild_credits(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            loaded = load_assets(*rec.engine, kAssets);
-            // Zero as at program start, also for a second engine in one process.
-            hold_count = 0;
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-    rec.shared_state = visit_shared;
-}
+extern constinit const EffectEntry effect_quild_credits = effect_entry<Credits>();
 
 }  // namespace quild

@@ -7,23 +7,22 @@
 // from the credits effect's alternative picture as grey. The loop steps once
 // per render, not per tick.
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct DocState {
     int32_t doc_mode;  // 0, 1 or 2: which frame sequence; 1 also takes grey strips
     int32_t doc_step;  // render counter, 0-11
 };
 
 constexpr DocState kAfterReset{0, 0};
-DocState live = kAfterReset;
 
 constexpr int32_t kDocWidth = 320;
 constexpr int32_t kDocHeight = 240;
@@ -36,15 +35,16 @@ constexpr uint32_t kInvert = 0xFFFFFFu;
 // are at most 24 rows tall.
 constexpr int32_t kCreditsRows = 150 + 24 - 1;
 
-Image film, photo;
+// The credits effect's alternative picture, read in strips of up to 24 rows
+// from row 0 or a random row below 150.
+constexpr ImageExpect kCreditsNeed{kImageGrey, kFrameWidth, kCreditsRows, kFrameWidth, 0};
 
-// The weave and the strips index both images without bounds checks.
-const Asset kAssets[] = {
-    {"quild\\doc\\doc.jpg", &film, expect_exact(kImageGrey, kDocWidth, kDocHeight* kDocFrames)},
-    {"quild\\doc\\rell.jpg", &photo, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+struct DocShared {
+    const Image* film = nullptr;
+    const Image* photo = nullptr;
+    const Image* credits = nullptr;  // null: the grey strips are not drawn
+    bool loaded = false;             // film and photo
 };
-
-bool loaded = false;
 
 // Source row r fills target rows 2r and 2r + 1; bytes p0, p1 of columns 2k and
 // 2k + 1 fill target columns 4k-4k+3 as p0 p1 p1 p0 above and p1 p0 p0 p1 below.
@@ -76,7 +76,7 @@ Strip strip_position(Rng& rng) {
     return s;
 }
 
-void photo_strips(uint32_t* target, Rng& rng) {
+void photo_strips(const Image& photo, uint32_t* target, Rng& rng) {
     const int32_t n = rng_next(rng) % 6 + 4;
     for (int32_t i = 0; i < n; ++i) {
         const Strip s = strip_position(rng);
@@ -87,33 +87,25 @@ void photo_strips(uint32_t* target, Rng& rng) {
     }
 }
 
-// The credits picture belongs to another effect; a picture too small for the
-// rows a strip reads leaves that strip undrawn (the draws still happen).
-bool credits_rows_ready(const Image& picture) {
-    return picture.kind == kImageGrey && picture.width == kFrameWidth &&
-           picture.height >= kCreditsRows &&
-           picture.grey.size() >= size_t(kFrameWidth) * kCreditsRows;
-}
-
-void grey_strips(uint32_t* target, Rng& rng) {
-    const Image& picture = credits_alt_image();
-    const bool ready = credits_rows_ready(picture);
+// Without the credits picture the strips are not drawn (the draws still happen).
+void grey_strips(const Image* credits, uint32_t* target, Rng& rng) {
+    const bool ready = credits != nullptr;
     const int32_t n = rng_next(rng) % 6 + 4;
     for (int32_t i = 0; i < n; ++i) {
         const Strip s = strip_position(rng);
         int32_t source_row = 0;
         if (rng_next(rng) % 3 == 2) source_row = rng_next(rng) % 150;
         if (!ready) continue;
-        const uint8_t* from = picture.grey.data() + size_t(source_row) * kFrameWidth;
+        const uint8_t* from = credits->grey.data() + size_t(source_row) * kFrameWidth;
         uint32_t* to = target + size_t(s.top) * kFrameWidth;
         for (size_t p = 0; p < size_t(s.height) * kFrameWidth; ++p) to[p] = grey(from[p]);
     }
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
+void render(DocState& live, const DocShared& images, FrameContext& ctx) {
+    uint32_t* target = ctx.target;
     live.doc_step = (live.doc_step + 1) % kSteps;
-    if (!loaded) {
+    if (!images.loaded) {
         clear_target(target);
         return;
     }
@@ -121,44 +113,44 @@ void render(Engine& engine) {
     // doc_mode only ever holds 0, 1 or 2; anything else would read past the film.
     const int32_t mode = live.doc_mode >= 0 && live.doc_mode <= 2 ? live.doc_mode : 0;
     const int32_t frame = mode + 3 * (s / 4);
-    weave(target, film.grey.data() + size_t(frame) * kDocFramePixels, s % 4 == 0 ? kInvert : 0);
+    weave(target, images.film->grey.data() + size_t(frame) * kDocFramePixels,
+          s % 4 == 0 ? kInvert : 0);
     if (mode != kGreyStripMode)
-        photo_strips(target, engine.rng);
+        photo_strips(*images.photo, target, ctx.rng);
     else
-        grey_strips(target, engine.rng);
+        grey_strips(images.credits, target, ctx.rng);
 }
 
-void input(const InputRecord* in) {
+void input(DocState& live, const InputRecord* in) {
     if (!in || in->kind != kInputKeyDown) return;
     if (in->key == 'E') live.doc_mode = 2;
     if (in->key == 'Q') live.doc_mode = 0;
     if (in->key == 'W') live.doc_mode = 1;
 }
 
+struct Doc {
+    using State = DocState;
+    using Shared = DocShared;
+    static void on_load(Shared& shared, const LoadContext& load) {
+        // The weave and the strips index both pictures without bounds checks.
+        const Asset assets[] = {
+            {"quild\\doc\\doc.jpg", &shared.film,
+             expect_exact(kImageGrey, kDocWidth, kDocHeight * kDocFrames)},
+            {"quild\\doc\\rell.jpg", &shared.photo,
+             expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+        };
+        shared.loaded = load_assets(load, assets);
+        shared.credits = request_image(load, "quild\\credits\\brimwhistle.tga", kCreditsNeed);
+    }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_input(State& live, Shared&, FrameContext& frame) { input(live, frame.input); }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
+
 }  // namespace
 
-const Image& doc_photo_image() {
-    return photo;
-}
-
-void effect_quild_doc(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            loaded = load_assets(*rec.engine, kAssets);
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgInput:
-            input(rec.input);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_doc = effect_entry<Doc>();
 
 }  // namespace quild

@@ -209,12 +209,14 @@ QUILD_TARGET_AVX512 void grey_texels_avx512(uint32_t* out, const uint8_t* u, con
     grey_texels_scalar(out + i, u + i, v + i, texture, d, n - i);
 }
 
-void texture_ids_scalar(uint32_t* target, const uint32_t* const sources[4], int32_t m, size_t n) {
+void texture_ids_scalar(uint32_t* target, const uint32_t* const sources[4], int32_t m,
+                        int32_t flipped, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t p = target[i];
         const uint32_t id = p & 0xFFu;
         if (id - 1u >= 4u || p != id * 0x010101u) continue;
-        const uint32_t g = (sources[id - 1][i] >> 8) & 0xFFu;
+        const uint32_t flip = int32_t(id) == flipped ? ~0u : 0u;
+        const uint32_t g = ((sources[id - 1][i] ^ flip) >> 8) & 0xFFu;
         target[i] = (int32_t(id) == m ? g << 16 : g * 0x010101u) ^ p;
     }
 }
@@ -222,7 +224,7 @@ void texture_ids_scalar(uint32_t* target, const uint32_t* const sources[4], int3
 // Each source is read only where a pixel holds its id (masked loads), and a
 // block of pixels without any id is passed over.
 QUILD_TARGET_AVX2 void texture_ids_avx2(uint32_t* target, const uint32_t* const sources[4],
-                                        int32_t m, size_t n) {
+                                        int32_t m, int32_t flipped, size_t n) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256i spread = _mm256_set1_epi32(0x010101);
@@ -248,6 +250,7 @@ QUILD_TARGET_AVX2 void texture_ids_avx2(uint32_t* target, const uint32_t* const 
                 _mm256_maskload_epi32(reinterpret_cast<const int*>(sources[j] + i), mine);
             source = _mm256_or_si256(source, loaded);
         }
+        source = _mm256_xor_si256(source, _mm256_cmpeq_epi32(id, _mm256_set1_epi32(flipped)));
         const __m256i g = _mm256_and_si256(_mm256_srli_epi32(source, 8), byte);
         const __m256i value =
             _mm256_blendv_epi8(_mm256_mullo_epi32(g, spread), _mm256_slli_epi32(g, 16),
@@ -255,11 +258,11 @@ QUILD_TARGET_AVX2 void texture_ids_avx2(uint32_t* target, const uint32_t* const 
         _mm256_storeu_si256(at, _mm256_blendv_epi8(p, _mm256_xor_si256(value, p), marked));
     }
     const uint32_t* rest[4] = {sources[0] + i, sources[1] + i, sources[2] + i, sources[3] + i};
-    texture_ids_scalar(target + i, rest, m, n - i);
+    texture_ids_scalar(target + i, rest, m, flipped, n - i);
 }
 
 QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* const sources[4],
-                                            int32_t m, size_t n) {
+                                            int32_t m, int32_t flipped, size_t n) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i four = _mm512_set1_epi32(4);
@@ -279,6 +282,8 @@ QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* co
                 _mm512_mask_cmpeq_epi32_mask(marked, id, _mm512_set1_epi32(j + 1));
             if (mine != 0) source = _mm512_mask_loadu_epi32(source, mine, sources[j] + i);
         }
+        source = _mm512_mask_xor_epi32(source, _mm512_cmpeq_epi32_mask(id, _mm512_set1_epi32(flipped)),
+                                       source, _mm512_set1_epi32(-1));
         const __m512i g = _mm512_and_si512(_mm512_srli_epi32(source, 8), byte);
         const __m512i value =
             _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(id, chosen),
@@ -286,7 +291,7 @@ QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* co
         _mm512_mask_storeu_epi32(target + i, marked, _mm512_xor_si512(value, p));
     }
     const uint32_t* rest[4] = {sources[0] + i, sources[1] + i, sources[2] + i, sources[3] + i};
-    texture_ids_scalar(target + i, rest, m, n - i);
+    texture_ids_scalar(target + i, rest, m, flipped, n - i);
 }
 
 uint8_t usable(uint8_t path) {
@@ -340,17 +345,17 @@ void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_
     }
 }
 
-void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, size_t n,
-                 uint8_t path) {
+void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, int32_t flipped,
+                 size_t n, uint8_t path) {
     switch (usable(path)) {
         case kBlendAvx512:
-            texture_ids_avx512(target, sources, m, n);
+            texture_ids_avx512(target, sources, m, flipped, n);
             break;
         case kBlendAvx2:
-            texture_ids_avx2(target, sources, m, n);
+            texture_ids_avx2(target, sources, m, flipped, n);
             break;
         default:
-            texture_ids_scalar(target, sources, m, n);
+            texture_ids_scalar(target, sources, m, flipped, n);
             break;
     }
 }

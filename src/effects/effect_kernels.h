@@ -29,8 +29,9 @@ void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_
 
 // Pixels holding id colour j (0x010101 x j, j = 1..4) take the green byte g
 // of sources[j - 1] at the same position, as grey(g) or, when j is m, as red
-// g << 16, XORed with the id colour; other pixels keep their value.
-void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, size_t n,
-                 uint8_t path);
+// g << 16, XORed with the id colour; other pixels keep their value. The
+// source of id `flipped` is read inverted (0: none is).
+void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, int32_t flipped,
+                 size_t n, uint8_t path);
 
 }  // namespace quild

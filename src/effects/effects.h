@@ -1,26 +1,17 @@
-// Entry points of the effects of the default show (one source file each).
+// The effect table of the default show.
 #pragma once
 
-#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "mixer/effect.h"
 
 namespace quild {
 
-void effect_quild(uint8_t message, CallRecord& rec);
-void effect_black(uint8_t message, CallRecord& rec);
-void effect_quild_tv(uint8_t message, CallRecord& rec);
-void effect_quild_wild(uint8_t message, CallRecord& rec);
-void effect_quild_rot(uint8_t message, CallRecord& rec);
-void effect_quild_tower(uint8_t message, CallRecord& rec);
-void effect_quild_headrot(uint8_t message, CallRecord& rec);
-void effect_quild_fface(uint8_t message, CallRecord& rec);
-void effect_quild_splash(uint8_t message, CallRecord& rec);
-void effect_quild_title(uint8_t message, CallRecord& rec);
-void effect_quild_open(uint8_t message, CallRecord& rec);
-void effect_quild_doc(uint8_t message, CallRecord& rec);
-void effect_quild_credits(uint8_t message, CallRecord& rec);
-void effect_quild_end(uint8_t message, CallRecord& rec);
-void effect_quild_up(uint8_t message, CallRecord& rec);
+// The fifteen effects of the default show, in table order.
+std::vector<EffectRow> default_effect_table();
+
+// The entry of the default table's row called `name`, or null.
+const EffectEntry* find_effect(std::string_view name);
 
 }  // namespace quild

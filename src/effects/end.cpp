@@ -1,32 +1,28 @@
 // "quild_end": a thresholded wave band over dark maps, with four key events.
 //
-// The effect loads nothing: it draws a band of the wave image thresholded to
-// white and mirrored top to bottom, then blacks out (or, during a red flash,
-// tints red) the parts that a randomly chosen picture of other effects marks
-// as dark. Key Q fires a red flash, W a burst of black frames, E white
-// sparkles and R red sparkles; each decays tick by tick to 0.
+// The effect draws a band of the wave picture thresholded to white and
+// mirrored top to bottom, then blacks out (or, during a red flash, tints red)
+// the parts that a randomly chosen picture of other effects marks as dark.
+// Key Q fires a red flash, W a burst of black frames, E white sparkles and R
+// red sparkles; each decays tick by tick to 0.
 //
-// The images belong to "quild", "quild_wild", "quild_tower" and "quild_fface",
-// which load before this effect. Loading names any of them that is loaded but
-// smaller than what is read here. A render without the wave draws black, and
-// skips the darkening or a sparkle pass whose image is missing or too small.
+// The pictures are those the "quild", "quild_wild", "quild_tower" and
+// "quild_fface" effects show, taken from the show's image cache with the
+// sizes read here. A render without the wave draws black, and skips the
+// darkening or a sparkle pass whose picture did not load.
 
-#include <string>
-
-#include "show/engine.h"
+#include "core/frame.h"
 #include "core/state_archive.h"
-#include "effects/assets.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
-#include "effects/wild.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy. Reset leaves it alone,
-// so a deck that takes up the effect keeps the levels it last had.
+// The state block; each deck keeps its own. Reset gives a deck the levels the
+// effect's latest call left, so a deck that takes up the effect keeps them.
 struct EndState {
     int32_t red_level;        // red flash strength: Q sets 128, -8 per tick
     int32_t blank_level;      // black-frame burst: W sets 128, -1 per tick
@@ -34,15 +30,16 @@ struct EndState {
     int32_t red_spark_level;  // red sparkles: R sets 128, -16 per tick
 };
 
-EndState live{0, 0, 0, 0};
-
-// Renders during red flashes, shared by both decks and never reset: every
-// other flash frame is dim.
-int32_t flash_count = 0;
-
-void visit_shared(StateArchive& archive) {
-    archive.value(flash_count);
-}
+struct EndShared {
+    const Image* wave = nullptr;
+    const Image* maps[6] = {};    // wild's pictures 1-5, the tower's rellg map
+    const Image* strips[2] = {};  // fface's strips 1 and 2
+    // The levels as the latest call on either deck left them.
+    EndState last{0, 0, 0, 0};
+    // Renders during red flashes, common to both decks and never reset: every
+    // other flash frame is dim.
+    int32_t flash_count = 0;
+};
 
 constexpr int32_t kKeyLevel = 128;
 constexpr int32_t kWaveRowOffset = 16;
@@ -61,35 +58,15 @@ constexpr ImageExpect kWildMapNeed{kImageColour, kFrameWidth, kFrameHeight, 0, 0
 constexpr ImageExpect kRellgNeed{kImageGrey, kFrameWidth, kFrameHeight, 0, 0};
 constexpr ImageExpect kStripNeed{kImageGrey, kFrameWidth, kStripRows, 0, 0};
 
-struct Borrowed {
-    const char* member;
-    const Image& image;
-    const ImageExpect& need;
-};
-
-const Image& darkening_map(int32_t d) {
-    return d < 5 ? wild_assets().images[size_t(d)] : tower_rellg_image();
-}
-
-// Reports each borrowed image that is loaded but smaller than this effect
-// reads; an image its owner did not load is only skipped when rendering.
-void check_borrowed(LoadStatus& status) {
-    const Borrowed borrowed[] = {
-        {"QUILD\\WAVE.JPG", wave_image(), kWaveNeed},
-        {"QUILD\\WILD\\1.JPG", darkening_map(0), kWildMapNeed},
-        {"QUILD\\WILD\\2.JPG", darkening_map(1), kWildMapNeed},
-        {"QUILD\\WILD\\3.JPG", darkening_map(2), kWildMapNeed},
-        {"QUILD\\WILD\\4.JPG", darkening_map(3), kWildMapNeed},
-        {"QUILD\\WILD\\5.JPG", darkening_map(4), kWildMapNeed},
-        {"QUILD\\TOWER\\RELLG.JPG", darkening_map(5), kRellgNeed},
-        {"QUILD\\FFACE\\FFACE1_.JPG", fface_strip_image(0), kStripNeed},
-        {"QUILD\\FFACE\\FFACE2_.JPG", fface_strip_image(1), kStripNeed},
-    };
-    for (const Borrowed& b : borrowed) {
-        if (b.image.kind == 0 || image_matches(b.image, b.need)) continue;
-        set_load_failed(status, std::string("quild_end reads ") + b.member + ": " +
-                                    describe_mismatch(b.image, b.need));
-    }
+void load(EndShared& shared, const LoadContext& load) {
+    shared.wave = request_image(load, "quild\\wave.jpg", kWaveNeed);
+    const char* maps[6] = {"quild\\wild\\1.jpg", "quild\\wild\\2.jpg", "quild\\wild\\3.jpg",
+                           "quild\\wild\\4.jpg", "quild\\wild\\5.jpg", "quild\\tower\\rellg.jpg"};
+    for (int d = 0; d < 6; ++d)
+        shared.maps[d] = request_image(load, maps[d], d < 5 ? kWildMapNeed : kRellgNeed);
+    shared.strips[0] = request_image(load, "quild\\fface\\fface1_.jpg", kStripNeed);
+    shared.strips[1] = request_image(load, "quild\\fface\\fface2_.jpg", kStripNeed);
+    shared.last = EndState{0, 0, 0, 0};
 }
 
 // Wave rows 16-255, columns r to r + 639: grey below t, else white, written
@@ -175,33 +152,33 @@ QUILD_ROWS void spark_rows(uint32_t* target, const uint8_t* strip, size_t stride
 
 // The thresholds of all rows are drawn first (one per row, whether or not
 // the strip is there), then the rows are drawn.
-void sparkles(uint32_t* target, Rng& rng, int32_t level, const Image& strip, int32_t start,
+void sparkles(uint32_t* target, Rng& rng, int32_t level, const Image* strip, int32_t start,
               int32_t first, int32_t step, uint32_t colour) {
     int16_t thresholds[kFrameHeight];
     for (int16_t& v : thresholds) v = int16_t(spark_threshold(rng, level));
-    if (!image_matches(strip, kStripNeed)) return;
-    const uint8_t* in = strip.grey.data() + size_t(start) * strip.width;
+    if (strip == nullptr) return;
+    const uint8_t* in = strip->grey.data() + size_t(start) * strip->width;
     const int16_t* rows = thresholds;
-    run_rows<spark_rows>(target, in, size_t(strip.width), rows, first, step, colour);
+    run_rows<spark_rows>(target, in, size_t(strip->width), rows, first, step, colour);
 }
 
 // White sparkles on every second column: strip 1 on the even columns or
 // strip 2 on the odd ones, sampled at the strip's even columns.
-void white_sparkles(uint32_t* target, Rng& rng, int32_t level) {
+void white_sparkles(const EndShared& images, uint32_t* target, Rng& rng, int32_t level) {
     const bool first = rng_next(rng) % 2 == 1;
-    const Image& strip = fface_strip_image(first ? 0 : 1);
+    const Image* strip = images.strips[first ? 0 : 1];
     const int32_t start = rng_next(rng) % kStripStarts;
     sparkles(target, rng, level, strip, start, first ? 0 : 1, 2, kWhite);
 }
 
-void red_sparkles(uint32_t* target, Rng& rng, int32_t level) {
-    const Image& strip = fface_strip_image(rng_next(rng) % 2 == 1 ? 0 : 1);
+void red_sparkles(const EndShared& images, uint32_t* target, Rng& rng, int32_t level) {
+    const Image* strip = images.strips[rng_next(rng) % 2 == 1 ? 0 : 1];
     const int32_t start = rng_next(rng) % kStripStarts;
     sparkles(target, rng, level, strip, start, 0, 1, kRed);
 }
 
 // The red flash's tint byte: a strong random red, every other flash frame dim.
-uint8_t tint_byte(Rng& rng) {
+uint8_t tint_byte(const EndState& live, int32_t& flash_count, Rng& rng) {
     if (live.red_level == 0) return 0;
     uint8_t c = uint8_t((rng_next(rng) % live.red_level + 128) % 256);
     if (flash_count % 2 != 0) c = kDimTint;
@@ -209,14 +186,14 @@ uint8_t tint_byte(Rng& rng) {
     return c;
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    Rng& rng = engine.rng;
-    const Image& wave = wave_image();
-    if (!image_matches(wave, kWaveNeed)) {
+void render(const EndState& live, EndShared& shared, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    Rng& rng = frame.rng;
+    if (shared.wave == nullptr) {
         clear_target(target);
         return;
     }
+    const Image& wave = *shared.wave;
     const int32_t r = rng_next(rng) % kWaveColumns;
     if (live.blank_level != 0) {
         const int32_t b = rng_next(rng) % 240;
@@ -226,13 +203,12 @@ void render(Engine& engine) {
         }
     }
     wave_band(target, wave, r, rng_next(rng) % 220);
-    const uint32_t mask = uint32_t(tint_byte(rng)) << 16;
+    const uint32_t mask = uint32_t(tint_byte(live, shared.flash_count, rng)) << 16;
     const int32_t t2 = rng_next(rng) % 220 + 16;
     const int32_t d = rng_next(rng) % 6;
-    const Image& map = darkening_map(d);
-    if (image_matches(map, d < 5 ? kWildMapNeed : kRellgNeed)) darken(target, map, t2, mask);
-    if (live.white_level != 0) white_sparkles(target, rng, live.white_level);
-    if (live.red_spark_level != 0) red_sparkles(target, rng, live.red_spark_level);
+    if (const Image* map = shared.maps[d]) darken(target, *map, t2, mask);
+    if (live.white_level != 0) white_sparkles(shared, target, rng, live.white_level);
+    if (live.red_spark_level != 0) red_sparkles(shared, target, rng, live.red_spark_level);
 }
 
 int32_t decayed(int32_t level, int32_t step) {
@@ -240,7 +216,7 @@ int32_t decayed(int32_t level, int32_t step) {
     return level > step ? level - step : 0;
 }
 
-void advance(uint8_t ticks) {
+void advance(EndState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) {
         live.red_level = decayed(live.red_level, 8);
         live.blank_level = decayed(live.blank_level, 1);
@@ -249,7 +225,7 @@ void advance(uint8_t ticks) {
     }
 }
 
-void input(const InputRecord* in) {
+void input(EndState& live, const InputRecord* in) {
     if (!in || in->kind != kInputKeyDown) return;
     if (in->key == 'Q') live.red_level = kKeyLevel;
     if (in->key == 'W') live.blank_level = kKeyLevel;
@@ -257,30 +233,31 @@ void input(const InputRecord* in) {
     if (in->key == 'R') live.red_spark_level = kKeyLevel;
 }
 
+struct End {
+    using State = EndState;
+    using Shared = EndShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared& shared, FrameContext&) { live = shared.last; }
+    static void on_advance(State& live, Shared& shared, FrameContext& frame) {
+        advance(live, frame.ticks);
+        shared.last = live;
+    }
+    static void on_input(State& live, Shared& shared, FrameContext& frame) {
+        input(live, frame.input);
+        shared.last = live;
+    }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+        shared.last = live;
+    }
+    static void visit(Shared& shared, StateArchive& archive) {
+        archive.value(shared.last);
+        archive.value(shared.flash_count);
+    }
+};
+
 }  // namespace
 
-void effect_quild_end(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            live = EndState{0, 0, 0, 0};
-            // Zero as at program start, also for a second engine in one process.
-            flash_count = 0;
-            check_borrowed(rec.engine->status);
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgInput:
-            input(rec.input);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-    rec.shared_state = visit_shared;
-}
+extern constinit const EffectEntry effect_quild_end = effect_entry<End>();
 
 }  // namespace quild

@@ -10,17 +10,17 @@
 
 #include <limits>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct FfaceState {
     int32_t row_a;       // top row of the first strip, +16 per tick
     int32_t row_b;       // top row of the second strip, +36 per tick
@@ -30,7 +30,6 @@ struct FfaceState {
 };
 
 constexpr FfaceState kAfterReset{0, 0, 0, 512, 0};
-FfaceState live = kAfterReset;
 
 constexpr int32_t kStripRows = 1752;
 constexpr int32_t kHalfRows = kFrameHeight / 2;
@@ -45,33 +44,50 @@ constexpr int32_t kCloudH = 57;
 constexpr int32_t kCloudTop = 16;
 constexpr int32_t kWaveRowsNeeded = kHalfRows + 1;
 
-Image strip1, strip2, heads, head_b1, head_b2, brain, blast, clouds, fade;
-bool loaded = false;
-
-const ImageExpect kFullGrey = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
-
-// Every image is indexed per pixel, so each needs its exact size.
-const Asset kAssets[] = {
-    {"quild\\fface\\fface1_.jpg", &strip1, expect_exact(kImageGrey, kFrameWidth, kStripRows)},
-    {"quild\\fface\\fface2_.jpg", &strip2, expect_exact(kImageGrey, kFrameWidth, kStripRows)},
-    {"quild\\fface\\down.tga", &heads, expect_exact(kImageGrey, kMaskW, kMasks* kMaskFrameRows)},
-    {"quild\\fface\\downb1.tga", &head_b1, expect_exact(kImageGrey, kMaskW, kFrameHeight)},
-    {"quild\\fface\\downb2.tga", &head_b2, expect_exact(kImageGrey, kMaskW, kFrameHeight)},
-    {"quild\\fface\\brain.jpg", &brain, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
-    {"quild\\fface\\blast.tga", &blast, kFullGrey},
-    {"quild\\fface\\clouds.tga", &clouds, expect_exact(kImageGrey, kCloudW, 2 * kCloudH)},
-    {"quild\\fface\\fade.jpg", &fade, kFullGrey},
+struct FfaceShared {
+    const Image *strip1 = nullptr, *strip2 = nullptr, *heads = nullptr, *head_b1 = nullptr,
+                *head_b2 = nullptr, *brain = nullptr, *blast = nullptr, *clouds = nullptr,
+                *fade = nullptr;
+    const Image* wave = nullptr;  // the wave that "quild" checks
+    const Image* face = nullptr;  // the face photograph the tv effect shows
+    bool loaded = false;          // all of them
 };
 
+const ImageExpect kFullGrey = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
 const ImageExpect kWaveExpect{kImageGrey, 1, kWaveRowsNeeded, 0, 0};
 const ImageExpect kFaceExpect = expect_exact(kImageColour, kFrameWidth, kFrameHeight);
+
+void load(FfaceShared& shared, const LoadContext& load) {
+    // Every picture is indexed per pixel, so each needs its exact size.
+    const Asset assets[] = {
+        {"quild\\fface\\fface1_.jpg", &shared.strip1,
+         expect_exact(kImageGrey, kFrameWidth, kStripRows)},
+        {"quild\\fface\\fface2_.jpg", &shared.strip2,
+         expect_exact(kImageGrey, kFrameWidth, kStripRows)},
+        {"quild\\fface\\down.tga", &shared.heads,
+         expect_exact(kImageGrey, kMaskW, kMasks * kMaskFrameRows)},
+        {"quild\\fface\\downb1.tga", &shared.head_b1,
+         expect_exact(kImageGrey, kMaskW, kFrameHeight)},
+        {"quild\\fface\\downb2.tga", &shared.head_b2,
+         expect_exact(kImageGrey, kMaskW, kFrameHeight)},
+        {"quild\\fface\\brain.jpg", &shared.brain,
+         expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
+        {"quild\\fface\\blast.tga", &shared.blast, kFullGrey},
+        {"quild\\fface\\clouds.tga", &shared.clouds,
+         expect_exact(kImageGrey, kCloudW, 2 * kCloudH)},
+        {"quild\\fface\\fade.jpg", &shared.fade, kFullGrey},
+        {"quild\\wave.jpg", &shared.wave, kWaveExpect},
+        {"quild\\face\\face.jpg", &shared.face, kFaceExpect},
+    };
+    shared.loaded = load_assets(load, assets);
+}
 
 // Adds without running past the top of the range.
 int32_t add_capped(int32_t value, int32_t step) {
     return value <= std::numeric_limits<int32_t>::max() - step ? value + step : value;
 }
 
-void advance(uint8_t ticks) {
+void advance(FfaceState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) {
         live.row_a = (live.row_a + 16) % kStripRows;
         live.row_b = (live.row_b + 36) % kStripRows;
@@ -80,7 +96,7 @@ void advance(uint8_t ticks) {
     }
 }
 
-void input(const InputRecord& in) {
+void input(FfaceState& live, const InputRecord& in) {
     if (in.kind != kInputKeyDown) return;
     switch (in.key) {
         case 'Q':
@@ -114,12 +130,13 @@ QUILD_ROWS void blend_rows(uint32_t* target, const uint8_t* s1, const uint8_t* s
 // Both halves blend the strips row by row; the wave column pushes them on, the
 // bottom half reading the wave back upwards and moving the first strip one row
 // less per screen row. The strip rows of every screen row come first.
-void strips(Engine& engine, uint32_t* target, const Image& wave, int32_t column) {
+void strips(const FfaceState& live, const FfaceShared& images, Rng& rng, uint32_t* target,
+            const Image& wave, int32_t column) {
     int32_t a = live.row_a;
     int32_t b = live.row_b;
     if (live.cycle / 2 >= 16) {
-        a += rng_next(engine.rng) % 500;
-        b += rng_next(engine.rng) % 500;
+        a += rng_next(rng) % 500;
+        b += rng_next(rng) % 500;
     }
     a %= kStripRows;
     b %= kStripRows;
@@ -141,8 +158,8 @@ void strips(Engine& engine, uint32_t* target, const Image& wave, int32_t column)
         a = (a + s) % kStripRows;
         b = (b + s + 1) % kStripRows;
     }
-    const uint8_t* s1 = strip1.grey.data();
-    const uint8_t* s2 = strip2.grey.data();
+    const uint8_t* s1 = images.strip1->grey.data();
+    const uint8_t* s2 = images.strip2->grey.data();
     const int16_t* ra = rows_a;
     const int16_t* rb = rows_b;
     run_rows<blend_rows>(target, s1, s2, ra, rb);
@@ -152,7 +169,7 @@ QUILD_ROWS void flash_rows(uint32_t* __restrict target, const uint8_t* map, int3
     for (size_t i = 0; i < kFramePixels; ++i) target[i] &= map[i] <= k ? 0u : ~0u;
 }
 
-void flash(uint32_t* target, int32_t h) {
+void flash(const Image& blast, uint32_t* target, int32_t h) {
     static constexpr int32_t kReach[4] = {0, 82, 141, 255};  // h = 14..17
     const uint8_t* map = blast.grey.data();
     run_rows<flash_rows>(target, map, kReach[h - 14]);
@@ -167,7 +184,7 @@ QUILD_ROWS void sweep_rows(uint32_t* __restrict target, const uint8_t* order, co
     }
 }
 
-void sweep(uint32_t* target, const Image& face) {
+void sweep(const FfaceState& live, const Image& fade, uint32_t* target, const Image& face) {
     const uint8_t* order = fade.grey.data();
     const uint32_t* photo = face.colour.data();
     run_rows<sweep_rows>(target, order, photo, live.wipe - kWipeBand, live.wipe);
@@ -216,77 +233,68 @@ QUILD_ROWS void trail_rows(const Trail* t) {
     }
 }
 
-void head_trail(Engine& engine, uint32_t* target, int32_t h) {
+void head_trail(const FfaceShared& images, Rng& rng, uint32_t* target, int32_t h) {
+    const Image &heads = *images.heads, &head_b1 = *images.head_b1, &head_b2 = *images.head_b2;
     Trail t;
     t.target = target;
-    t.photo = brain.colour.data();
+    t.photo = images.brain->colour.data();
     for (int32_t k = 0; k < 4; ++k) {
         const uint8_t v = uint8_t(h - k);
         t.mask[k] = v < kMasks    ? heads.grey.data() + size_t(v) * kMaskFrameRows * kMaskW
                     : v == kMasks ? head_b1.grey.data()
                                   : head_b2.grey.data();
-        t.shift[k] = 230 - rng_next(engine.rng) % 60 - kTrailLeft;
+        t.shift[k] = 230 - rng_next(rng) % 60 - kTrailLeft;
     }
     const Trail* trail = &t;
     run_rows<trail_rows>(trail);
 }
 
-void cloud_window(Engine& engine, uint32_t* target, int32_t time) {
-    const int32_t x0 = rng_next(engine.rng) % 16 + 150;
+void cloud_window(const FfaceState& live, const FfaceShared& images, Rng& rng, uint32_t* target,
+                  int32_t time) {
+    const int32_t x0 = rng_next(rng) % 16 + 150;
     const bool second = live.cloud_flip && (time / 500) % 2 == 1;
-    const uint8_t* mask = clouds.grey.data() + (second ? size_t(kCloudH) * kCloudW : 0);
-    const uint32_t* photo = brain.colour.data();
+    const uint8_t* mask = images.clouds->grey.data() + (second ? size_t(kCloudH) * kCloudW : 0);
+    const uint32_t* photo = images.brain->colour.data();
     run_rows<brain_rows>(target, mask, kCloudW, kCloudH, x0, kCloudTop, photo);
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    const Image& wave = wave_image();
-    const Image& face = tv_face_image();
-    // Without its images and the shared wave and face (a failed load ends the
-    // show before any render) the effect draws black rather than read outside.
-    if (!loaded || !image_matches(wave, kWaveExpect) || !image_matches(face, kFaceExpect)) {
+void render(const FfaceState& live, const FfaceShared& images, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    // Without its pictures (a failed load ends the show before any render) the
+    // effect draws black rather than read outside them.
+    if (!images.loaded) {
         clear_target(target);
         return;
     }
-    const int32_t time = engine.clock.show_time < 0 ? 0 : engine.clock.show_time;
+    const Image& wave = *images.wave;
+    const Image& face = *images.face;
+    const int32_t time = frame.show_time < 0 ? 0 : frame.show_time;
     // Past the wave's last column the ripple starts again from its first.
     const int32_t column = (time / 50) % wave.width;
     const int32_t h = live.cycle / 2;
-    strips(engine, target, wave, column);
-    if (h >= 14 && h <= 17) flash(target, h);
-    if (live.wipe > 0 && live.wipe < kWipeLimit) sweep(target, face);
-    head_trail(engine, target, h);
-    cloud_window(engine, target, time);
+    strips(live, images, frame.rng, target, wave, column);
+    if (h >= 14 && h <= 17) flash(*images.blast, target, h);
+    if (live.wipe > 0 && live.wipe < kWipeLimit) sweep(live, *images.fade, target, face);
+    head_trail(images, frame.rng, target, h);
+    cloud_window(live, images, frame.rng, target, time);
 }
+
+struct Fface {
+    using State = FfaceState;
+    using Shared = FfaceShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
+    static void on_input(State& live, Shared&, FrameContext& frame) { input(live, *frame.input); }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
 
 }  // namespace
 
-const Image& fface_strip_image(int index) {
-    return index == 0 ? strip1 : strip2;
-}
-
-void effect_quild_fface(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            loaded = load_assets(*rec.engine, kAssets);
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgInput:
-            if (rec.input) input(*rec.input);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_fface = effect_entry<Fface>();
 
 }  // namespace quild

@@ -2,8 +2,8 @@
 //
 // Every screen row is copied from a different frame of a 29-frame grey head
 // animation, the frame chosen per row by a shift map whose column scrolls with
-// each frame, so the head twists and smears. That picture (built in the grey
-// scratch) keys eight independently scrolling background columns: bright parts
+// each frame, so the head twists and smears. That picture (built in the call's
+// grey scratch) keys eight independently scrolling background columns: bright parts
 // turn white, mid-bright parts show a texture, dark parts darken the columns.
 // Two bands of posterised head cross it at random heights, and key Q fades the
 // picture to black along a grey map.
@@ -11,11 +11,10 @@
 #include <cstring>
 #include <limits>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
@@ -23,15 +22,13 @@ namespace {
 
 constexpr int32_t kColumns = 8;
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct HeadrotState {
     int32_t shift_phase;              // column of the shift map in use, 0-479
     int32_t step_count;               // advance messages since reset; the low byte is used
     int32_t column_offset[kColumns];  // vertical scroll of each background column, 0-671
     int32_t fade_level;               // 0: no fade; key Q sets 1, then +16 per advance
 };
-
-HeadrotState live{};
 
 constexpr int32_t kHeadFrames = 29;
 constexpr int32_t kHeadFrameRows = 496;
@@ -41,34 +38,38 @@ constexpr int32_t kColumnWrap = 672;
 constexpr int32_t kCoverRows = 543;
 constexpr uint32_t kWhite = 0xFFFFFFu;
 
-Image head, shifts, back, cover, fade;
-bool loaded = false;
-
-// Every image but the background is indexed per pixel and needs its size; the
-// background is only blitted, but its height is what the column scroll wraps at.
-const Asset kAssets[] = {
-    {"quild\\headrot\\headrot.jpg", &head,
-     expect_exact(kImageGrey, kFrameWidth, kHeadFrames* kHeadFrameRows)},
-    {"quild\\headrot\\shifts.jpg", &shifts, expect_exact(kImageGrey, kShiftSize, kShiftSize)},
-    {"quild\\headrot\\back.jpg", &back, expect_exact(kImageGrey, kFrameWidth, 1152)},
-    {"quild\\headrot\\cover.jpg", &cover, {kImageGrey, kFrameWidth, kCoverRows, kFrameWidth, 0}},
-    {"quild\\headrot\\fade.jpg", &fade, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+struct HeadrotShared {
+    const Image *head = nullptr, *back = nullptr, *cover = nullptr, *fade = nullptr;
+    Image shifts;  // its own copy, divided by 4 at load
+    bool loaded = false;
 };
 
-void load(Engine& engine) {
-    loaded = true;
-    for (const Asset& a : kAssets) {
-        if (!load_asset(engine, a)) {
-            loaded = false;
-            continue;
-        }
+void load(HeadrotShared& shared, const LoadContext& load) {
+    // Every picture but the background is indexed per pixel and needs its size;
+    // the background is only blitted, but its height is what the column scroll
+    // wraps at.
+    const Asset head[] = {{"quild\\headrot\\headrot.jpg", &shared.head,
+                           expect_exact(kImageGrey, kFrameWidth, kHeadFrames * kHeadFrameRows)}};
+    shared.loaded = load_assets(load, head);
+    if (load_own_image(load, "quild\\headrot\\shifts.jpg", shared.shifts,
+                       expect_exact(kImageGrey, kShiftSize, kShiftSize))) {
         // Shift entries are used as 0-63.
-        if (a.image == &shifts)
-            for (uint8_t& s : shifts.grey) s = uint8_t(s >> 2);
+        for (uint8_t& s : shared.shifts.grey) s = uint8_t(s >> 2);
+    } else {
+        shared.loaded = false;
     }
+    const Asset rest[] = {
+        {"quild\\headrot\\back.jpg", &shared.back, expect_exact(kImageGrey, kFrameWidth, 1152)},
+        {"quild\\headrot\\cover.jpg",
+         &shared.cover,
+         {kImageGrey, kFrameWidth, kCoverRows, kFrameWidth, 0}},
+        {"quild\\headrot\\fade.jpg", &shared.fade,
+         expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+    };
+    shared.loaded &= load_assets(load, rest);
 }
 
-void reset(Rng& rng) {
+void reset(HeadrotState& live, Rng& rng) {
     live.shift_phase = 0;
     live.step_count = 0;
     for (int32_t& offset : live.column_offset) offset = rng_next(rng) % kColumnWrap;
@@ -76,7 +77,7 @@ void reset(Rng& rng) {
 }
 
 // One step per message, whatever the tick count.
-void advance(Rng& rng) {
+void advance(HeadrotState& live, Rng& rng) {
     live.shift_phase = (live.shift_phase + 1) % kShiftSize;
     live.step_count = int32_t(uint32_t(live.step_count) + 1u);
     for (int32_t i = 0; i < kColumns; ++i) {
@@ -89,8 +90,9 @@ void advance(Rng& rng) {
 }
 
 // Row a of the scratch comes from row a of the frame that the shift map picks.
-void slit_scan(uint8_t* scratch) {
-    const uint8_t* shift = shifts.grey.data();
+void slit_scan(const HeadrotState& live, const HeadrotShared& images, uint8_t* scratch) {
+    const Image& head = *images.head;
+    const uint8_t* shift = images.shifts.grey.data();
     for (int32_t a = 0; a < kFrameHeight; ++a) {
         const uint8_t s = shift[size_t(a) * kShiftSize + size_t(live.shift_phase)];
         const int32_t f = uint8_t(s + live.step_count) % kHeadFrames;
@@ -120,7 +122,8 @@ QUILD_ROWS void key_rows(uint32_t* target, const uint8_t* scratch, const uint32_
     }
 }
 
-void key_pass(uint32_t* target, const uint8_t* scratch, int32_t thr, int32_t r) {
+void key_pass(const Image& cover, uint32_t* target, const uint8_t* scratch, int32_t thr,
+              int32_t r) {
     const uint8_t* tex = cover.grey.data() + size_t(r + 32) * kFrameWidth;
     uint32_t cover_row[kFrameWidth];
     for (int32_t x = 0; x < kFrameWidth; ++x)
@@ -144,58 +147,46 @@ QUILD_ROWS void fade_rows(uint32_t* __restrict target, const uint8_t* order, int
     for (size_t i = 0; i < kFramePixels; ++i) target[i] &= order[i] < level ? 0u : ~0u;
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    // Without its images or the shared grey scratch (a failed load ends the
-    // show before any render) the effect draws black rather than read outside.
-    if (!loaded || engine.grey_scratch.size() < kFramePixels) {
+void render(const HeadrotState& live, const HeadrotShared& images, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    // Without its pictures or the grey scratch (a failed load ends the show
+    // before any render) the effect draws black rather than read outside.
+    if (!images.loaded || frame.grey_scratch.size() < kFramePixels) {
         clear_target(target);
         return;
     }
-    uint8_t* scratch = engine.grey_scratch.data();
-    slit_scan(scratch);
+    uint8_t* scratch = frame.grey_scratch.data();
+    slit_scan(live, images, scratch);
     for (int32_t i = 0; i < kColumns; ++i)
-        blit_grey(target, kColumnWidth * i, 0, kColumnWidth, kFrameHeight, back, kColumnWidth * i,
-                  live.column_offset[i]);
-    const int32_t thr = rng_next(engine.rng) % 50 + 100;
-    const int32_t r = rng_next(engine.rng) % 448;
-    key_pass(target, scratch, thr, r);
-    band(target, scratch, rng_next(engine.rng) % 150 + 64, 64, 0xC0);
-    band(target, scratch, rng_next(engine.rng) % 150 + 64, 32, 0xE0);
+        blit_grey(target, kColumnWidth * i, 0, kColumnWidth, kFrameHeight, *images.back,
+                  kColumnWidth * i, live.column_offset[i]);
+    const int32_t thr = rng_next(frame.rng) % 50 + 100;
+    const int32_t r = rng_next(frame.rng) % 448;
+    key_pass(*images.cover, target, scratch, thr, r);
+    band(target, scratch, rng_next(frame.rng) % 150 + 64, 64, 0xC0);
+    band(target, scratch, rng_next(frame.rng) % 150 + 64, 32, 0xE0);
     if (live.fade_level != 0) {
-        const uint8_t* order = fade.grey.data();
+        const uint8_t* order = images.fade->grey.data();
         run_rows<fade_rows>(target, order, live.fade_level);
     }
 }
 
+struct Headrot {
+    using State = HeadrotState;
+    using Shared = HeadrotShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared&, FrameContext& frame) { reset(live, frame.rng); }
+    static void on_advance(State& live, Shared&, FrameContext& frame) { advance(live, frame.rng); }
+    static void on_input(State& live, Shared&, FrameContext& frame) {
+        if (frame.input->kind == kInputKeyDown && frame.input->key == 'Q') live.fade_level = 1;
+    }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
+
 }  // namespace
 
-const Image& headrot_cover_image() {
-    return cover;
-}
-
-void effect_quild_headrot(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            load(*rec.engine);
-            break;
-        case kMsgReset:
-            reset(rec.engine->rng);
-            break;
-        case kMsgAdvance:
-            advance(rec.engine->rng);
-            break;
-        case kMsgInput:
-            if (rec.input && rec.input->kind == kInputKeyDown && rec.input->key == 'Q')
-                live.fade_level = 1;
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_headrot = effect_entry<Headrot>();
 
 }  // namespace quild

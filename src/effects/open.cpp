@@ -8,24 +8,23 @@
 
 #include <algorithm>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
-#include "effects/effects.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct OpenState {
     int32_t scan_row;   // row of the scan pattern in use: 0, 32, ..., 448
-    uint8_t face_flip;  // toggled by every render; when set both mix sources are the first face
+    int32_t face_flip;  // toggled by every render; when set both mix sources are the first face
     int32_t reveal;     // uncover threshold, +16 per advance message
 };
 
 constexpr OpenState kAfterReset{0, 0, 0};
-OpenState live = kAfterReset;
 
 constexpr int32_t kScanStep = 32;
 constexpr int32_t kScanRows = 1152;
@@ -34,21 +33,11 @@ constexpr int32_t kRevealStep = 16;
 constexpr int32_t kBandWidth = 96;
 constexpr uint8_t kScanBit = 0x40;
 
-Image face, face2, uncover_map, sweep_map, scan_pattern, shift, background;
-
-// Every image the render reads is indexed per pixel without bounds checks, so
-// each has its exact size; the shift picture is loaded but never drawn.
-const Asset kAssets[] = {
-    {"quild\\face\\face.jpg", &face, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
-    {"quild\\face\\face2.jpg", &face2, expect_exact(kImageColour, kFrameWidth, kFrameHeight)},
-    {"quild\\face\\fade.jpg", &uncover_map, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
-    {"quild\\face\\fade2.jpg", &sweep_map, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
-    {"quild\\open\\t.jpg", &scan_pattern, expect_exact(kImageGrey, kFrameWidth, kScanRows)},
-    {"quild\\open\\shift.jpg", &shift, ImageExpect{kImageGrey, 0, 0, 0, 0}},
-    {"quild\\open\\cross.tga", &background, expect_exact(kImageGrey, kFrameWidth, kFrameHeight)},
+struct OpenShared {
+    const Image *face = nullptr, *face2 = nullptr, *uncover_map = nullptr, *sweep_map = nullptr,
+                *scan_pattern = nullptr, *shift = nullptr, *background = nullptr;
+    bool loaded = false;
 };
-
-bool loaded = false;
 
 // Every pixel in one pass: the background, then the face where the sweep
 // value g lies strictly between t - 96 and t, then, where the uncover value is
@@ -80,14 +69,15 @@ QUILD_ROWS void compose_rows(Compose c) {
     }
 }
 
-void compose(uint32_t* target, int32_t t, const uint8_t* pattern, const uint32_t* clear_source) {
-    run_rows<compose_rows>(Compose{target, background.grey.data(), sweep_map.grey.data(),
-                                   uncover_map.grey.data(), pattern, face.colour.data(),
-                                   clear_source, t});
+void compose(const OpenShared& images, uint32_t* target, int32_t t, const uint8_t* pattern,
+             const uint32_t* clear_source) {
+    run_rows<compose_rows>(Compose{target, images.background->grey.data(),
+                                   images.sweep_map->grey.data(), images.uncover_map->grey.data(),
+                                   pattern, images.face->colour.data(), clear_source, t});
 }
 
 // The first pattern row of this render; the pattern holds 480 rows from it.
-int32_t scan_start(Rng& rng) {
+int32_t scan_start(const OpenState& live, Rng& rng) {
     // scan_row stays within 0-479 (reset and advance keep it there); reducing
     // it again keeps a stray value from reading past the pattern.
     const int32_t row = ((live.scan_row % kFrameHeight) + kFrameHeight) % kFrameHeight;
@@ -95,46 +85,57 @@ int32_t scan_start(Rng& rng) {
     return row;
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    if (!loaded) {
+void render(OpenState& live, const OpenShared& images, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    if (!images.loaded) {
         clear_target(target);
         live.face_flip ^= 1;
         return;
     }
     const int32_t t = std::clamp(live.reveal, -1, 400);
-    const int32_t row = scan_start(engine.rng);
-    const uint8_t* pattern = scan_pattern.grey.data() + size_t(row) * kFrameWidth;
-    const uint32_t* clear_source = live.face_flip ? face.colour.data() : face2.colour.data();
-    compose(target, t, pattern, clear_source);
+    const int32_t row = scan_start(live, frame.rng);
+    const uint8_t* pattern = images.scan_pattern->grey.data() + size_t(row) * kFrameWidth;
+    const uint32_t* clear_source =
+        live.face_flip ? images.face->colour.data() : images.face2->colour.data();
+    compose(images, target, t, pattern, clear_source);
     live.face_flip ^= 1;
 }
 
-void advance() {
+void advance(OpenState& live) {
     live.scan_row = (live.scan_row + kScanStep) % kFrameHeight;
     live.reveal = int32_t(uint32_t(live.reveal) + uint32_t(kRevealStep));
 }
 
+struct Open {
+    using State = OpenState;
+    using Shared = OpenShared;
+    static void on_load(Shared& shared, const LoadContext& load) {
+        // Every picture the render reads is indexed per pixel without bounds
+        // checks, so each has its exact size; the shift picture is loaded but
+        // never drawn.
+        const ImageExpect face = expect_exact(kImageColour, kFrameWidth, kFrameHeight);
+        const ImageExpect map = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
+        const Asset assets[] = {
+            {"quild\\face\\face.jpg", &shared.face, face},
+            {"quild\\face\\face2.jpg", &shared.face2, face},
+            {"quild\\face\\fade.jpg", &shared.uncover_map, map},
+            {"quild\\face\\fade2.jpg", &shared.sweep_map, map},
+            {"quild\\open\\t.jpg", &shared.scan_pattern,
+             expect_exact(kImageGrey, kFrameWidth, kScanRows)},
+            {"quild\\open\\shift.jpg", &shared.shift, ImageExpect{kImageGrey, 0, 0, 0, 0}},
+            {"quild\\open\\cross.tga", &shared.background, map},
+        };
+        shared.loaded = load_assets(load, assets);
+    }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_advance(State& live, Shared&, FrameContext&) { advance(live); }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
+
 }  // namespace
 
-void effect_quild_open(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            loaded = load_assets(*rec.engine, kAssets);
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgAdvance:
-            advance();
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_open = effect_entry<Open>();
 
 }  // namespace quild

@@ -11,25 +11,26 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
-#include "effects/effects.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct RotState {
     int32_t scroll_row;  // first strip row of the visible window, 0-9639
     float phase;         // sine phase, +0.01 per tick
 };
 
 constexpr RotState kAfterReset{160, 0.0f};
-RotState live = kAfterReset;
 
 constexpr int32_t kWindowW = 320;
 constexpr int32_t kWindowH = 240;
@@ -41,10 +42,12 @@ constexpr int32_t kStripRows = kFrames * kFrameRows;  // 9,640: where the window
 constexpr int32_t kNoiseSlot = 8;
 constexpr int32_t kNoiseSlots = kFrameWidth / kNoiseSlot;
 
-// strip: the animation, rearranged in place after loading (see build_strip).
-Image strip, map_x, map_y, noise;
-std::vector<int32_t> index_map;  // per frame pixel: offset into the 320 x 240 window
-bool loaded = false;
+struct RotShared {
+    Image strip;  // the animation, its own copy rearranged after loading (see build_strip)
+    const Image* noise = nullptr;
+    std::vector<int32_t> index_map;  // per frame pixel: offset into the 320 x 240 window
+    bool loaded = false;
+};
 
 const ImageExpect kStripExpect = expect_exact(kImageGrey, kWindowW, kFrames* kBlockRows);
 const ImageExpect kMapExpect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
@@ -64,7 +67,7 @@ void build_strip(std::vector<uint8_t>& px) {
 
 // Entry i: the window pixel that frame pixel i shows, rows and columns scaled
 // from the maps' 0-255 down to 0-239 and 0-319.
-void build_index_map() {
+void build_index_map(const Image& map_x, const Image& map_y, std::vector<int32_t>& index_map) {
     const uint8_t* mx = map_x.grey.data();
     const uint8_t* my = map_y.grey.data();
     for (size_t i = 0; i < kFramePixels; ++i) {
@@ -74,36 +77,28 @@ void build_index_map() {
     }
 }
 
-void release_pixels(Image& image) {
-    std::vector<uint8_t>().swap(image.grey);
-}
-
-void load(Engine& engine) {
-    loaded = false;
-    const bool strip_ok =
-        load_image_expect(engine.pack, engine.status, "quild\\rot\\rot_.jpg", strip, kStripExpect);
-    if (strip_ok) build_strip(strip.grey);
-    const bool x_ok =
-        load_image_expect(engine.pack, engine.status, "quild\\rot\\map_x__.jpg", map_x, kMapExpect);
-    const bool y_ok =
-        load_image_expect(engine.pack, engine.status, "quild\\rot\\map_y_.jpg", map_y, kMapExpect);
+// The two maps are read once, folded into the index map, and let go.
+void load(RotShared& shared, const LoadContext& load) {
+    shared.loaded = false;
+    const bool strip_ok = load_own_image(load, "quild\\rot\\rot_.jpg", shared.strip, kStripExpect);
+    if (strip_ok) build_strip(shared.strip.grey);
+    Image map_x, map_y;
+    const bool x_ok = load_own_image(load, "quild\\rot\\map_x__.jpg", map_x, kMapExpect);
+    const bool y_ok = load_own_image(load, "quild\\rot\\map_y_.jpg", map_y, kMapExpect);
     const bool maps_ok = x_ok && y_ok;
     bool index_ok = false;
     try {
-        index_map.assign(kFramePixels, 0);
+        shared.index_map.assign(kFramePixels, 0);
         index_ok = true;
     } catch (const std::bad_alloc&) {
-        set_load_failed(engine.status, "cannot allocate the rot index map");
+        set_load_failed(load.status, "cannot allocate the rot index map");
     }
-    if (index_ok && maps_ok) build_index_map();
-    release_pixels(map_x);
-    release_pixels(map_y);
-    const bool noise_ok = load_image_expect(engine.pack, engine.status, "quild\\rot\\rotnoise.tga",
-                                            noise, kNoiseExpect);
-    loaded = strip_ok && maps_ok && index_ok && noise_ok;
+    if (index_ok && maps_ok) build_index_map(map_x, map_y, shared.index_map);
+    shared.noise = request_image(load, "quild\\rot\\rotnoise.tga", kNoiseExpect);
+    shared.loaded = strip_ok && maps_ok && index_ok && shared.noise != nullptr;
 }
 
-void advance(uint8_t ticks) {
+void advance(RotState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) live.phase += 0.01f;
     const double moved = (std::sin(double(live.phase)) + 3.0) * 120.0 + live.scroll_row;
     live.scroll_row = int32_t(moved) % kStripRows;
@@ -157,10 +152,10 @@ QUILD_ROWS void invert_rows(uint32_t* target, int32_t y, int32_t rows, const Ove
 // noise strips, each drawn in full over the one before. Each step only
 // changes the pixels it covers, so the frame is drawn a few rows at a time
 // with every step, while those rows are in cache.
-void draw(uint32_t* target, const uint8_t* window, const Overlay& o) {
+void draw(const RotShared& shared, uint32_t* target, const uint8_t* window, const Overlay& o) {
     constexpr int32_t kRows = 8;
     static_assert(kFrameHeight % kRows == 0);
-    const auto* index = reinterpret_cast<const uint32_t*>(index_map.data());
+    const auto* index = reinterpret_cast<const uint32_t*>(shared.index_map.data());
     const uint8_t path = drawing_path();
     const Overlay* overlay = &o;
     for (int32_t y = 0; y < kFrameHeight; y += kRows) {
@@ -169,48 +164,45 @@ void draw(uint32_t* target, const uint8_t* window, const Overlay& o) {
                     size_t(kRows) * kFrameWidth, path);
         run_rows_on<invert_rows>(path, target, y, kRows, overlay);
         for (int32_t s = 0; s < o.strips; ++s)
-            blit_grey_keyed(target, o.strip_slot[s] * kNoiseSlot, y, o.strip_w[s], kRows, noise,
+            blit_grey_keyed(target, o.strip_slot[s] * kNoiseSlot, y, o.strip_w[s], kRows,
+                            *shared.noise,
                             o.strip_sx[s], y, 0);
     }
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    // Without its images or the shared grey scratch (a failed load ends the
-    // show before any render) the effect draws black rather than read outside.
-    if (!loaded || engine.grey_scratch.size() < kWindowBytes) {
+void render(const RotState& live, const RotShared& shared, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    // Without its pictures or the grey scratch (a failed load ends the show
+    // before any render) the effect draws black rather than read outside.
+    if (!shared.loaded || frame.grey_scratch.size() < kWindowBytes) {
         clear_target(target);
         return;
     }
-    uint8_t* window = engine.grey_scratch.data();
-    std::memcpy(window, strip.grey.data() + size_t(live.scroll_row) * kWindowW, kWindowBytes);
+    uint8_t* window = frame.grey_scratch.data();
+    std::memcpy(window, shared.strip.grey.data() + size_t(live.scroll_row) * kWindowW,
+                kWindowBytes);
     const double level = (std::sin(double(live.phase)) + 2.0) * 120.0;
     Overlay o;
-    choose_bands(engine.rng, int32_t(level), o);
-    choose_strips(engine.rng, level, o);
-    draw(target, window, o);
+    choose_bands(frame.rng, int32_t(level), o);
+    choose_strips(frame.rng, level, o);
+    draw(shared, target, window, o);
 }
+
+struct Rot {
+    using State = RotState;
+    using Shared = RotShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
 
 }  // namespace
 
-void effect_quild_rot(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            load(*rec.engine);
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_rot = effect_entry<Rot>();
 
 }  // namespace quild

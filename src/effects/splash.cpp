@@ -1,33 +1,34 @@
-// "quild_splash": dissolves the picture already in the render target to black.
+// "quild_splash": dissolves the picture already in the target to black.
 //
 // A grey order map decides when each pixel goes: map values up to the level
 // are blacked out on the odd squares of a one-pixel checkerboard, values up to
 // eight below the level everywhere. The level climbs by 2 with every render
 // (not per tick) until 264, where every value 0-255 is black.
 
-#include "show/engine.h"
-#include "effects/assets.h"
-#include "effects/effects.h"
+#include "core/frame.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct SplashState {
     int32_t clear_level;  // dissolve threshold, +2 per render up to 264
 };
 
 constexpr SplashState kAfterReset{0};
-SplashState live = kAfterReset;
 
 constexpr int32_t kLevelLimit = 264;
 constexpr int32_t kFullBlackLag = 8;
 
-Image order_map;
+struct SplashShared {
+    const Image* order_map = nullptr;  // null when it did not load
+};
+
 constexpr ImageExpect kOrderExpect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
-bool loaded = false;
 
 QUILD_ROWS void dissolve_rows(uint32_t* target, const uint8_t* order, int32_t level) {
     for (int32_t y = 0; y < kFrameHeight; ++y) {
@@ -44,41 +45,35 @@ QUILD_ROWS void dissolve_rows(uint32_t* target, const uint8_t* order, int32_t le
     }
 }
 
-void dissolve(uint32_t* target, int32_t level) {
+void dissolve(const Image& order_map, uint32_t* target, int32_t level) {
     run_rows<dissolve_rows>(target, static_cast<const uint8_t*>(order_map.grey.data()), level);
 }
 
-void render(Engine& engine) {
+void render(SplashState& live, const SplashShared& shared, FrameContext& frame) {
     // Without its map (a failed load ends the show before any render) the
     // effect shows the end of its dissolve rather than read outside the map.
-    if (!loaded) {
-        clear_target(engine.render_target);
+    if (shared.order_map == nullptr) {
+        clear_target(frame.target);
         return;
     }
-    dissolve(engine.render_target, live.clear_level);
+    dissolve(*shared.order_map, frame.target, live.clear_level);
     if (live.clear_level < kLevelLimit) live.clear_level += 2;
 }
 
+struct Splash {
+    using State = SplashState;
+    using Shared = SplashShared;
+    static void on_load(Shared& shared, const LoadContext& load) {
+        shared.order_map = request_image(load, "quild\\splash\\clear.jpg", kOrderExpect);
+    }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
+
 }  // namespace
 
-void effect_quild_splash(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad: {
-            Engine& engine = *rec.engine;
-            loaded = load_image_expect(engine.pack, engine.status, "quild\\splash\\clear.jpg",
-                                       order_map, kOrderExpect);
-            break;
-        }
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_splash = effect_entry<Splash>();
 
 }  // namespace quild

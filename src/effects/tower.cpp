@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 #include "mixer/pixel_kernels.h"
 #include "mixer/vector_paths.h"
 
@@ -25,18 +25,17 @@ namespace {
 
 constexpr int32_t kSlices = 16;
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own. The fields are ordered so that
+// no padding lies between them.
 struct TowerState {
-    uint8_t tick_byte;           // +1 per tick, wrapping; not read when drawing
     float slice_y[kSlices];      // slice i is drawn at row trunc(slice_y[i]) - 1500
     float slice_speed[kSlices];  // rows per tick: 2.0 (rare) or 1.0
+    int32_t burn_level;          // burn threshold, +8 per advance message while burning
+    uint8_t tick_byte;           // +1 per tick, wrapping; not read when drawing
     uint8_t alt_mask;            // mask 1 and the lower snow half (key Q)
     uint8_t signal_level;        // upper bound of the signal band, 8-254 in steps of 2
     uint8_t burn;                // burning (key W)
-    int32_t burn_level;          // burn threshold, +8 per advance message while burning
 };
-
-TowerState live{};
 
 constexpr float kSliceLimit = 14999.0f;
 constexpr float kSliceDropped = 1000.0f;
@@ -54,29 +53,41 @@ constexpr int32_t kSnowHalf = 500;
 // indexed by offsets up to 255 x 640 + 255.
 constexpr int32_t kSnowRowsNeeded = 2 * kSnowHalf - 1 + 256;
 
-Image masks[2], tower, off_x, off_y, signal_levels, signal_layer, burn_order;
-bool loaded = false;
-
 const ImageExpect kFull = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
 const ImageExpect kSignal = expect_exact(kImageGrey, kSignalSize, kSignalSize);
-
-// The tower is only blitted (clipped), so any height serves; everything else
-// is indexed per pixel and needs its exact size.
-const Asset kAssets[] = {
-    {"quild\\tower\\mask_.jpg", &masks[0], kFull},
-    {"quild\\tower\\mask_!.jpg", &masks[1], kFull},
-    {"quild\\tower\\tower.tga", &tower, {kImageGrey, kFrameWidth, 1, kFrameWidth, 0}},
-    {"quild\\tower\\off_x_.jpg", &off_x, kFull},
-    {"quild\\tower\\off_y_.jpg", &off_y, kFull},
-    {"quild\\tower\\signal_.jpg", &signal_levels, kSignal},
-    {"quild\\tower\\signal_.jpg", &signal_layer, kSignal},
-    {"quild\\tower\\rellg.jpg", &burn_order, kFull},
-};
-
 const ImageExpect kSnowExpect{kImageGrey, kFrameWidth, kSnowRowsNeeded, kFrameWidth, 0};
 const ImageExpect kPhotoExpect = expect_exact(kImageColour, kFrameWidth, kFrameHeight);
 
-void reset(Rng& rng) {
+struct TowerShared {
+    const Image *masks[2] = {}, *tower = nullptr, *off_x = nullptr, *off_y = nullptr,
+                *signal_levels = nullptr, *burn_order = nullptr;
+    const Image* snow = nullptr;   // the tv effect's snow strip
+    const Image* photo = nullptr;  // the doc effect's photograph
+    // Rebuilt from the distance map before it is drawn in every render, so
+    // it holds nothing between renders; the effect's own, as it changes.
+    Image signal_layer;
+    bool loaded = false;
+};
+
+void load(TowerShared& shared, const LoadContext& load) {
+    // The tower is only blitted (clipped), so any height serves; everything
+    // else is indexed per pixel and needs its exact size.
+    const Asset assets[] = {
+        {"quild\\tower\\mask_.jpg", &shared.masks[0], kFull},
+        {"quild\\tower\\mask_!.jpg", &shared.masks[1], kFull},
+        {"quild\\tower\\tower.tga", &shared.tower, {kImageGrey, kFrameWidth, 1, kFrameWidth, 0}},
+        {"quild\\tower\\off_x_.jpg", &shared.off_x, kFull},
+        {"quild\\tower\\off_y_.jpg", &shared.off_y, kFull},
+        {"quild\\tower\\signal_.jpg", &shared.signal_levels, kSignal},
+        {"quild\\tower\\rellg.jpg", &shared.burn_order, kFull},
+        {"quild\\tv\\tvnoise.jpg", &shared.snow, kSnowExpect},
+        {"quild\\doc\\rell.jpg", &shared.photo, kPhotoExpect},
+    };
+    shared.loaded = load_assets(load, assets);
+    if (shared.signal_levels != nullptr) shared.signal_layer = *shared.signal_levels;
+}
+
+void reset(TowerState& live, Rng& rng) {
     live = TowerState{};
     for (int32_t i = 0; i < kSlices; ++i) {
         live.slice_y[i] = float(rng_next(rng) % 64 + 32);
@@ -85,7 +96,7 @@ void reset(Rng& rng) {
     live.signal_level = kSignalFirst;
 }
 
-void advance(uint8_t ticks) {
+void advance(TowerState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) {
         for (int32_t i = 0; i < kSlices; ++i) {
             live.slice_y[i] += live.slice_speed[i];
@@ -100,7 +111,7 @@ void advance(uint8_t ticks) {
         live.burn_level += 8;
 }
 
-void input(const InputRecord& in) {
+void input(TowerState& live, const InputRecord& in) {
     if (in.kind != kInputKeyDown) return;
     if (in.key == 'Q') {
         for (float& y : live.slice_y) y = kSliceDropped;
@@ -152,10 +163,10 @@ QUILD_ROWS void photograph_band(const Frame* f, int32_t y) {
 }
 
 // The band [level - 8, level) of the distance map becomes grey 2, the rest key 0.
-void build_signal_layer() {
+void build_signal_layer(const TowerState& live, TowerShared& images) {
     const int32_t top = live.signal_level;
-    const uint8_t* levels = signal_levels.grey.data();
-    uint8_t* layer = signal_layer.grey.data();
+    const uint8_t* levels = images.signal_levels->grey.data();
+    uint8_t* layer = images.signal_layer.grey.data();
     for (size_t i = 0; i < size_t(kSignalSize) * kSignalSize; ++i) {
         const int32_t c = levels[i];
         layer[i] = (top - 8 <= c && c < top) ? 2 : 0;
@@ -244,73 +255,62 @@ QUILD_ROWS void tower_rows(const Frame* f) {
     }
 }
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    const Image& snow_strip = tv_snow_image();
-    const Image& photo = doc_photo_image();
-    // Without its images, the tv snow or the doc photograph (a failed load
-    // ends the show before any render) the effect draws black rather than
-    // read outside them.
-    if (!loaded || !image_matches(snow_strip, kSnowExpect) || !image_matches(photo, kPhotoExpect)) {
+void render(const TowerState& live, TowerShared& images, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    // Without its pictures, the tv snow or the doc photograph among them (a
+    // failed load ends the show before any render) the effect draws black
+    // rather than read outside them.
+    if (!images.loaded) {
         clear_target(target);
         return;
     }
-    const int32_t snow_row = rng_next(engine.rng) % kSnowHalf + (live.alt_mask ? kSnowHalf : 0);
-    const int32_t b = rng_next(engine.rng) % 256;
+    const Image& snow_strip = *images.snow;
+    const Image& photo = *images.photo;
+    const int32_t snow_row = rng_next(frame.rng) % kSnowHalf + (live.alt_mask ? kSnowHalf : 0);
+    const int32_t b = rng_next(frame.rng) % 256;
     const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
 
     Frame f;
     f.target = target;
     f.photo = photo.colour.data();
-    f.mask = masks[live.alt_mask ? 1 : 0].grey.data();
+    f.mask = images.masks[live.alt_mask ? 1 : 0]->grey.data();
     f.band_low = uint32_t(b + 1);
     f.band_span = e > 1 ? uint32_t(e - 1) : 0u;  // e <= 1: no mask value lies in the band
     f.signal_top = int32_t(live.slice_y[kSignalSlice]) - kSignalOffset;
     for (int32_t i = 0; i < kSlices; ++i) f.slice_top[i] = int32_t(live.slice_y[i]) - kSliceOffset;
     f.snow = snow_strip.grey.data() + size_t(snow_row) * kFrameWidth;
-    f.layer = signal_layer.grey.data();
-    f.tower = tower.grey.data();
-    f.tower_rows = tower.height;
-    f.off_x = off_x.grey.data();
-    f.off_y = off_y.grey.data();
-    f.burn_order = burn_order.grey.data();
-    f.red = masks[0].grey.data();
+    f.layer = images.signal_layer.grey.data();
+    f.tower = images.tower->grey.data();
+    f.tower_rows = images.tower->height;
+    f.off_x = images.off_x->grey.data();
+    f.off_y = images.off_y->grey.data();
+    f.burn_order = images.burn_order->grey.data();
+    f.red = images.masks[0]->grey.data();
     f.burn = live.burn != 0;
     f.burn_level = live.burn_level;
     f.path = drawing_path();
 
-    build_signal_layer();
-    const Frame* frame = &f;
-    run_rows<tower_rows>(frame);
+    build_signal_layer(live, images);
+    const Frame* rows = &f;
+    run_rows<tower_rows>(rows);
 }
+
+struct Tower {
+    using State = TowerState;
+    using Shared = TowerShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared&, FrameContext& frame) { reset(live, frame.rng); }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
+    static void on_input(State& live, Shared&, FrameContext& frame) { input(live, *frame.input); }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
 
 }  // namespace
 
-const Image& tower_rellg_image() {
-    return burn_order;
-}
-
-void effect_quild_tower(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            loaded = load_assets(*rec.engine, kAssets);
-            break;
-        case kMsgReset:
-            reset(rec.engine->rng);
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgInput:
-            if (rec.input) input(*rec.input);
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_tower = effect_entry<Tower>();
 
 }  // namespace quild

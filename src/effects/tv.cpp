@@ -6,18 +6,17 @@
 // and a noisy frame right after a clean one shows snow with a flashing logo.
 // Key Q makes every frame clean and sweeps a band revealing a face photograph.
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
 #include "mixer/vector_paths.h"
 
 namespace quild {
 namespace {
 
-// The live state block; each deck keeps its own copy.
+// The state block; each deck keeps its own.
 struct TvState {
     int32_t tick_count;   // ticks since reset; the low byte scrolls both textures
     int32_t last_clean;   // the previous frame took the clean path
@@ -28,30 +27,35 @@ struct TvState {
 };
 
 constexpr TvState kAfterReset{0, 0, 512, 0.0f, 0, 1};
-TvState live = kAfterReset;
 
 constexpr uint8_t kLogoKey = 127;
 constexpr int32_t kWipeLimit = 320;
 constexpr int32_t kWipeBand = 90;
 constexpr int32_t kSnowRows = 1920;
 
-Image picture_map, mask_map, picture_texture, mask_texture, snow, logo, logo_variant, face, fade;
-
-// Every image the render indexes directly has an exact size; the logos are
-// only blitted (clipped), so they need at most a frame.
-const Asset kAssets[] = {
-    {"quild\\tv\\3dmap2.jpg", &picture_map, expect_exact(kImageGrey, 640, 960)},
-    {"quild\\tv\\3dmap3_.jpg", &mask_map, expect_exact(kImageGrey, 640, 960)},
-    {"quild\\tv\\3dmap_txt.jpg", &picture_texture, expect_exact(kImageGrey, 256, 256)},
-    {"quild\\tv\\3dmap_txt_.jpg", &mask_texture, expect_exact(kImageGrey, 256, 256)},
-    {"quild\\tv\\tvnoise.jpg", &snow, expect_exact(kImageGrey, 640, kSnowRows)},
-    {"quild\\tv\\quild_logo.tga", &logo, {kImageGrey, 1, 1, 640, 480}},
-    {"quild\\tv\\quild_logo_.tga", &logo_variant, {kImageGrey, 1, 1, 640, 480}},
-    {"quild\\face\\face.jpg", &face, expect_exact(kImageColour, 640, 480)},
-    {"quild\\face\\fade2.jpg", &fade, expect_exact(kImageGrey, 640, 480)},
+struct TvShared {
+    const Image *picture_map = nullptr, *mask_map = nullptr, *picture_texture = nullptr,
+                *mask_texture = nullptr, *snow = nullptr, *logo = nullptr, *logo_variant = nullptr,
+                *face = nullptr, *fade = nullptr;
+    bool loaded = false;
 };
 
-bool loaded = false;
+void load(TvShared& shared, const LoadContext& load) {
+    // Every picture the render indexes directly has an exact size; the logos
+    // are only blitted (clipped), so they need at most a frame.
+    const Asset assets[] = {
+        {"quild\\tv\\3dmap2.jpg", &shared.picture_map, expect_exact(kImageGrey, 640, 960)},
+        {"quild\\tv\\3dmap3_.jpg", &shared.mask_map, expect_exact(kImageGrey, 640, 960)},
+        {"quild\\tv\\3dmap_txt.jpg", &shared.picture_texture, expect_exact(kImageGrey, 256, 256)},
+        {"quild\\tv\\3dmap_txt_.jpg", &shared.mask_texture, expect_exact(kImageGrey, 256, 256)},
+        {"quild\\tv\\tvnoise.jpg", &shared.snow, expect_exact(kImageGrey, 640, kSnowRows)},
+        {"quild\\tv\\quild_logo.tga", &shared.logo, {kImageGrey, 1, 1, 640, 480}},
+        {"quild\\tv\\quild_logo_.tga", &shared.logo_variant, {kImageGrey, 1, 1, 640, 480}},
+        {"quild\\face\\face.jpg", &shared.face, expect_exact(kImageColour, 640, 480)},
+        {"quild\\face\\fade2.jpg", &shared.fade, expect_exact(kImageGrey, 640, 480)},
+    };
+    shared.loaded = load_assets(load, assets);
+}
 
 // target[i] = grey(texture[v][u]) with u, v the map's two planes offset by d, mod 256.
 void map_lookup(uint32_t* target, const Image& map, const Image& texture, uint8_t d) {
@@ -59,13 +63,14 @@ void map_lookup(uint32_t* target, const Image& map, const Image& texture, uint8_
     grey_texels(target, u, u + kFramePixels, texture.grey.data(), d, kFramePixels, drawing_path());
 }
 
-void noise_frame(Engine& engine) {
-    const int32_t row = rng_next(engine.rng) % (kSnowRows - kFrameHeight);
-    blit_grey(engine.render_target, 0, 0, kFrameWidth, kFrameHeight, snow, 0, row);
+void noise_frame(const TvShared& images, FrameContext& frame) {
+    const int32_t row = rng_next(frame.rng) % (kSnowRows - kFrameHeight);
+    blit_grey(frame.target, 0, 0, kFrameWidth, kFrameHeight, *images.snow, 0, row);
 }
 
 // Either logo goes where the plain logo would be centred.
-void centred_logo(uint32_t* target, const Image& image) {
+void centred_logo(const TvShared& images, uint32_t* target, const Image& image) {
+    const Image& logo = *images.logo;
     const int32_t x = (kFrameWidth - logo.width) / 2;
     const int32_t y = (kFrameHeight - logo.height) / 2;
     blit_grey_keyed(target, x, y, -1, -1, image, 0, 0, kLogoKey);
@@ -115,16 +120,17 @@ QUILD_ROWS void clean_rows(const Clean* c) {
     }
 }
 
-void clean_picture(uint32_t* target, uint32_t* mask, uint8_t d, bool wipe, int32_t t) {
+void clean_picture(const TvShared& images, uint32_t* target, uint32_t* mask, uint8_t d, bool wipe,
+                   int32_t t) {
     Clean c;
     c.target = target;
     c.mask = mask;
-    c.picture_map = picture_map.grey.data();
-    c.mask_map = mask_map.grey.data();
-    c.picture_texture = picture_texture.grey.data();
-    c.mask_texture = mask_texture.grey.data();
-    c.order = fade.grey.data();
-    c.photo = face.colour.data();
+    c.picture_map = images.picture_map->grey.data();
+    c.mask_map = images.mask_map->grey.data();
+    c.picture_texture = images.picture_texture->grey.data();
+    c.mask_texture = images.mask_texture->grey.data();
+    c.order = images.fade->grey.data();
+    c.photo = images.face->colour.data();
     c.d = d;
     c.t = t;
     c.wipe = wipe;
@@ -133,18 +139,18 @@ void clean_picture(uint32_t* target, uint32_t* mask, uint8_t d, bool wipe, int32
     run_rows<clean_rows>(clean);
 }
 
-void noisy_frame(Engine& engine) {
+void noisy_frame(TvState& live, const TvShared& images, FrameContext& frame) {
     if (!live.last_clean) {
-        clear_target(engine.render_target);
+        clear_target(frame.target);
         return;
     }
-    noise_frame(engine);
+    noise_frame(images, frame);
     if (live.logo_up) {
-        centred_logo(engine.render_target, logo_variant);
+        centred_logo(images, frame.target, *images.logo_variant);
         live.logo_up = 0;
     }
-    if (rng_next(engine.rng) % 5 == 0 && !live.logo_up) {
-        centred_logo(engine.render_target, logo);
+    if (rng_next(frame.rng) % 5 == 0 && !live.logo_up) {
+        centred_logo(images, frame.target, *images.logo);
         live.logo_up = 1;
     }
     live.last_clean = 0;
@@ -154,42 +160,43 @@ void noisy_frame(Engine& engine) {
 // does not flash noise (noise and black cover the whole target), so it is done
 // there, fused with the mask and the wipe; the mask lookup always fills the
 // scratch frame. No pass draws from the generator, so the draws keep their order.
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    // Without its images (a failed load ends the show before any render) the
+void render(TvState& live, const TvShared& images, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    // Without its pictures (a failed load ends the show before any render) the
     // effect draws black rather than read outside them.
-    if (!loaded || engine.scratch[0].size() < kFramePixels) {
+    if (!images.loaded || frame.scratch.size() < kFramePixels) {
         clear_target(target);
         return;
     }
-    uint32_t* mask = engine.scratch[0].data();
+    const Image &mask_map = *images.mask_map, &mask_texture = *images.mask_texture;
+    uint32_t* mask = frame.scratch.data();
     const uint8_t d = uint8_t(live.tick_count);
     if (live.first_frame) {
         map_lookup(mask, mask_map, mask_texture, d);
-        noise_frame(engine);
+        noise_frame(images, frame);
         live.first_frame = 0;
         return;
     }
-    const int32_t r = rng_next(engine.rng) % 100;
+    const int32_t r = rng_next(frame.rng) % 100;
     if (double(r) > double(live.clean_chance)) {
         map_lookup(mask, mask_map, mask_texture, d);
-        noisy_frame(engine);
+        noisy_frame(live, images, frame);
         return;
     }
     live.last_clean = 1;
-    if (live.clean_chance >= 100.0f && rng_next(engine.rng) % 16 == 0) {
+    if (live.clean_chance >= 100.0f && rng_next(frame.rng) % 16 == 0) {
         map_lookup(mask, mask_map, mask_texture, d);
-        noise_frame(engine);
-        if (rng_next(engine.rng) % 2 == 0) centred_logo(target, logo);
+        noise_frame(images, frame);
+        if (rng_next(frame.rng) % 2 == 0) centred_logo(images, target, *images.logo);
         return;
     }
     if (live.wipe < kWipeLimit)
-        clean_picture(target, mask, d, true, live.wipe & 0xFF);
+        clean_picture(images, target, mask, d, true, live.wipe & 0xFF);
     else
-        clean_picture(target, mask, d, false, 0);
+        clean_picture(images, target, mask, d, false, 0);
 }
 
-void advance(uint8_t ticks) {
+void advance(TvState& live, uint8_t ticks) {
     for (uint8_t n = 0; n < ticks; ++n) {
         live.tick_count = int32_t(uint32_t(live.tick_count) + 1u);
         live.clean_chance = float(double(live.clean_chance) + 0.016);
@@ -197,40 +204,27 @@ void advance(uint8_t ticks) {
     }
 }
 
+struct Tv {
+    using State = TvState;
+    using Shared = TvShared;
+    static void on_load(Shared& shared, const LoadContext& context) { load(shared, context); }
+    static void on_reset(State& live, Shared&, FrameContext&) { live = kAfterReset; }
+    static void on_advance(State& live, Shared&, FrameContext& frame) {
+        advance(live, frame.ticks);
+    }
+    static void on_input(State& live, Shared&, FrameContext& frame) {
+        if (frame.input->kind == kInputKeyDown && frame.input->key == 'Q') {
+            live.clean_chance = 100.0f;
+            live.wipe = 0;
+        }
+    }
+    static void on_render(State& live, Shared& shared, FrameContext& frame) {
+        render(live, shared, frame);
+    }
+};
+
 }  // namespace
 
-const Image& tv_face_image() {
-    return face;
-}
-const Image& tv_snow_image() {
-    return snow;
-}
-
-void effect_quild_tv(uint8_t message, CallRecord& rec) {
-    switch (message) {
-        case kMsgLoad:
-            load_assets(*rec.engine, kAssets);
-            loaded = assets_ready(kAssets);
-            break;
-        case kMsgReset:
-            live = kAfterReset;
-            break;
-        case kMsgAdvance:
-            advance(rec.ticks);
-            break;
-        case kMsgInput:
-            if (rec.input && rec.input->kind == kInputKeyDown && rec.input->key == 'Q') {
-                live.clean_chance = 100.0f;
-                live.wipe = 0;
-            }
-            break;
-        case kMsgRender:
-            render(*rec.engine);
-            break;
-        default:
-            break;
-    }
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_tv = effect_entry<Tv>();
 
 }  // namespace quild

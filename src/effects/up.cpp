@@ -1,15 +1,14 @@
 // "quild_up": flickering vertical grey bars sampled from the headrot cover.
 //
-// Every render picks one random row of the cover image (32-479) and reads 640
-// of its bytes 32 apart as grey, mirrored (column 639 takes the row's first
-// byte); all 480 rows of the frame are that same line. The effect loads
-// nothing: the cover belongs to "quild_headrot", which loads before it.
+// Every render picks one random row of the cover picture (32-479) and reads
+// 640 of its bytes 32 apart as grey, mirrored (column 639 takes the row's
+// first byte); all 480 rows of the frame are that same line. The cover comes
+// from the show's image cache, where the headrot effect finds it too.
 
-#include "show/engine.h"
-#include "effects/assets.h"
-#include "effects/effects.h"
-#include "effects/shared_images.h"
+#include "core/frame.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
+#include "mixer/image_cache.h"
 
 namespace quild {
 namespace {
@@ -19,7 +18,9 @@ struct UpState {
     uint8_t unused = 0;
 };
 
-UpState live;
+struct UpShared {
+    const Image* cover = nullptr;  // null when it did not load with the shape below
+};
 
 constexpr int32_t kRows = 448;
 constexpr int32_t kFirstRow = 32;
@@ -30,14 +31,14 @@ constexpr ImageExpect kCoverNeed{kImageGrey, kFrameWidth, 511, kFrameWidth, 0};
 static_assert(size_t(kFirstRow + kRows - 1) * kFrameWidth + (kFrameWidth - 1) * kBarSpacing <
               size_t(kFrameWidth) * 511);
 
-void render(Engine& engine) {
-    uint32_t* target = engine.render_target;
-    const Image& cover = headrot_cover_image();
-    const int32_t row = rng_next(engine.rng) % kRows + kFirstRow;
-    if (!image_matches(cover, kCoverNeed)) {
+void render(const UpShared& shared, FrameContext& frame) {
+    uint32_t* target = frame.target;
+    const int32_t row = rng_next(frame.rng) % kRows + kFirstRow;
+    if (shared.cover == nullptr) {
         clear_target(target);
         return;
     }
+    const Image& cover = *shared.cover;
     const uint8_t* line = cover.grey.data() + size_t(row) * kFrameWidth;
     for (int32_t x = 0; x < kFrameWidth; ++x)
         target[x] = grey(line[size_t(kFrameWidth - 1 - x) * kBarSpacing]);
@@ -47,19 +48,17 @@ void render(Engine& engine) {
     }
 }
 
+struct Up {
+    using State = UpState;
+    using Shared = UpShared;
+    static void on_load(Shared& shared, const LoadContext& load) {
+        shared.cover = request_image(load, "quild\\headrot\\cover.jpg", kCoverNeed);
+    }
+    static void on_render(State&, Shared& shared, FrameContext& frame) { render(shared, frame); }
+};
+
 }  // namespace
 
-void effect_quild_up(uint8_t message, CallRecord& rec) {
-    if (message == kMsgLoad) {
-        // A cover loaded with another shape is a data error worth naming; a
-        // cover that was never loaded only makes the renders black.
-        const Image& cover = headrot_cover_image();
-        if (cover.kind != 0 && !image_matches(cover, kCoverNeed))
-            set_load_failed(rec.engine->status, "quild_up reads QUILD\\HEADROT\\COVER.JPG: " +
-                                                    describe_mismatch(cover, kCoverNeed));
-    }
-    if (message == kMsgRender) render(*rec.engine);
-    report_state(rec, live);
-}
+extern constinit const EffectEntry effect_quild_up = effect_entry<Up>();
 
 }  // namespace quild

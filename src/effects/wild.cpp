@@ -7,47 +7,34 @@
 
 #include <algorithm>
 
-#include "show/engine.h"
+#include "core/frame.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
 #include "effects/effect_kernels.h"
-#include "effects/effects.h"
 #include "mixer/draw.h"
+#include "mixer/effect_adapter.h"
 #include "mixer/vector_paths.h"
 #include "render3d/matrix.h"
-#include "render3d/renderer.h"
 
 namespace quild {
 namespace {
 
-WildState live;
-WildAssets assets;
-Renderer renderer;
-
-// Images 1-4 texture the ids and are read at every frame position; image 5
-// and the noise only feed the glitch bands, which clip to their size.
+// Pictures 1-4 texture the ids and are read at every frame position; picture
+// 5 and the noise only feed the glitch bands, which clip to their size.
 constexpr ImageExpect kTexture{kImageColour, kFrameWidth, kFrameHeight};
-const Asset kImageAssets[] = {
-    {"quild\\wild\\1.jpg", &assets.images[0], kTexture},
-    {"quild\\wild\\2.jpg", &assets.images[1], kTexture},
-    {"quild\\wild\\3.jpg", &assets.images[2], kTexture},
-    {"quild\\wild\\4.jpg", &assets.images[3], kTexture},
-    {"quild\\wild\\5.jpg", &assets.images[4], ImageExpect{kImageColour, 0, 0}},
-    {"quild\\wild\\n.jpg", &assets.noise, ImageExpect{kImageGrey, 0, 0}},
-};
 constexpr const char* kMeshName = "quild\\wild\\wild.3d";
 
 constexpr int32_t kGlitchTicks = 16;
 constexpr std::size_t kInvertedPixels = 76800;  // the top 120 rows of a 640-wide image
 
-Object* first_object() {
+Object* first_object(WildAssets& assets) {
     return assets.mesh.objects.empty() ? nullptr : &assets.mesh.objects[0];
 }
 
-// The tumbling orientation lives in the mesh, not in the live block, and both
+// The tumbling orientation lives in the mesh, not in a deck's block, and both
 // decks turn the same mesh; the view-space records carry over between frames
 // for vertices a frame clips.
-void visit_shared(StateArchive& archive) {
+void visit_shared(WildAssets& assets, StateArchive& archive) {
     archive.value(assets.camera);
     for (Object& object : assets.mesh.objects) {
         archive.value(object.matrix);
@@ -59,25 +46,31 @@ void visit_shared(StateArchive& archive) {
     }
 }
 
-// The texture pass reads images 1-4 at every frame position.
-bool textures_ready() {
-    for (int i = 0; i < 4; ++i) {
-        const Image& image = assets.images[std::size_t(i)];
-        if (image.kind != kImageColour || image.colour.size() < kFramePixels) return false;
-    }
-    return true;
+// The texture pass reads pictures 1-4 at every frame position, the glitch
+// bands picture 5 and the noise.
+bool textures_ready(const WildAssets& assets) {
+    for (const Image* image : assets.images)
+        if (image == nullptr) return false;
+    return assets.noise != nullptr;
 }
 
-void load(CallRecord& rec) {
-    Engine& engine = *rec.engine;
-    load_assets(engine, kImageAssets);
-    load_mesh(engine.pack, engine.status, kMeshName, assets.mesh);
+void load(WildAssets& assets, const LoadContext& load) {
+    const Asset pictures[] = {
+        {"quild\\wild\\1.jpg", &assets.images[0], kTexture},
+        {"quild\\wild\\2.jpg", &assets.images[1], kTexture},
+        {"quild\\wild\\3.jpg", &assets.images[2], kTexture},
+        {"quild\\wild\\4.jpg", &assets.images[3], kTexture},
+        {"quild\\wild\\5.jpg", &assets.images[4], ImageExpect{kImageColour, 0, 0}},
+        {"quild\\wild\\n.jpg", &assets.noise, ImageExpect{kImageGrey, 0, 0}},
+    };
+    load_assets(load, pictures);
+    load_mesh(load.pack, load.status, kMeshName, assets.mesh);
 }
 
-void reset() {
+void reset(WildState& live, WildAssets& assets) {
     matrix_identity(assets.camera);
     matrix_translate(assets.camera, 0, 0, -110);
-    if (Object* object = first_object()) {
+    if (Object* object = first_object(assets)) {
         // Ids count records, not faces: records 0, 1, 2, ... get 1, 2, 3, 4, 1, ...
         for (int32_t i = 0; i < object->face_count; ++i)
             object->records[std::size_t(i)].id = (i % 4) + 1;
@@ -88,8 +81,8 @@ void reset() {
     live = WildState{};
 }
 
-void tumble(Rng& rng) {
-    Object* object = first_object();
+void tumble(WildState& live, WildAssets& assets, Rng& rng) {
+    Object* object = first_object(assets);
     Matrix unused{};
     Matrix& m = object ? object->matrix : unused;
     // Integer quotients taken as radians: a jump to a new orientation per tick.
@@ -103,11 +96,11 @@ void tumble(Rng& rng) {
     live.tick_clock += 0.25f;
 }
 
-void glitch_frame(uint32_t* target, Rng& rng) {
+void glitch_frame(const WildState& live, const WildAssets& assets, uint32_t* target, Rng& rng) {
     // Only 1..16 are reachable; the clamp keeps a corrupt block from dividing by 0.
     const int32_t g = std::clamp(live.glitch_ticks, 1, kGlitchTicks);
     const int32_t h = ((17 - g) * 480) / 16;  // band height limit: 30 at g = 16, 480 at g = 1
-    const Image& image = assets.images[std::size_t(g % 5)];
+    const Image& image = *assets.images[std::size_t(g % 5)];
     int32_t y = rng_next(rng) % 480;
     int32_t n = rng_next(rng) % h;
     blit_colour(target, 0, y, kFrameWidth, n, image, 0, y);
@@ -119,15 +112,7 @@ void glitch_frame(uint32_t* target, Rng& rng) {
     y = rng_next(rng) % 480;
     const int32_t s = rng_next(rng) % 96;
     n = rng_next(rng) % 32;
-    blit_grey(target, 0, y, kFrameWidth, n, assets.noise, 0, s);
-}
-
-QUILD_ROWS void invert_rows(uint32_t* __restrict pixels, size_t count) {
-    for (size_t i = 0; i < count; ++i) pixels[i] = ~pixels[i];
-}
-
-void invert_top(Image& image) {
-    run_rows<invert_rows>(image.colour.data(), kInvertedPixels);
+    blit_grey(target, 0, y, kFrameWidth, n, *assets.noise, 0, s);
 }
 
 void wild_face_callback(Renderer& r, const Face& face) {
@@ -137,19 +122,25 @@ void wild_face_callback(Renderer& r, const Face& face) {
 
 // Every pixel holding id colour j (0x010101 x j, j = 1..4) takes the green byte
 // of image j at the same position: grey when m is not j, red only when it is.
-void texture_pass(uint32_t* target, int32_t m) {
+// Image `inverted` is read inverted in its top 120 rows (the shared picture
+// itself never changes).
+void texture_pass(const WildAssets& assets, uint32_t* target, int32_t m, int32_t inverted) {
     const uint32_t* sources[4];
-    for (int j = 0; j < 4; ++j) sources[j] = assets.images[std::size_t(j)].colour.data();
-    texture_ids(target, sources, m, kFramePixels, drawing_path());
+    for (int j = 0; j < 4; ++j) sources[j] = assets.images[std::size_t(j)]->colour.data();
+    const uint8_t path = drawing_path();
+    texture_ids(target, sources, m, inverted + 1, kInvertedPixels, path);
+    const uint32_t* rest[4];
+    for (int j = 0; j < 4; ++j) rest[j] = sources[j] + kInvertedPixels;
+    texture_ids(target + kInvertedPixels, rest, m, 0, kFramePixels - kInvertedPixels, path);
 }
 
-void mesh_frame(uint32_t* target, Rng& rng) {
+void mesh_frame(WildAssets& assets, uint32_t* target, Rng& rng) {
     if (rng_next(rng) % 3 == 2) clear_target(target);
-    Image& inverted = assets.images[std::size_t(rng_next(rng) % 4)];
-    invert_top(inverted);
+    const int32_t inverted = rng_next(rng) % 4;
+    Renderer& renderer = assets.renderer;
     set_near_plane(renderer, 0);
     set_far_plane(renderer, 1000);
-    if (Object* object = first_object()) {
+    if (Object* object = first_object(assets)) {
         renderer.target = target;
         cull_object(renderer, *object, assets.camera);
         transform_object(*object, assets.camera);
@@ -157,45 +148,35 @@ void mesh_frame(uint32_t* target, Rng& rng) {
         set_face_callback(renderer, wild_face_callback);
         draw_object(renderer, *object);
     }
-    texture_pass(target, rng_next(rng) % 5);
-    invert_top(inverted);
+    texture_pass(assets, target, rng_next(rng) % 5, inverted);
 }
+
+struct Wild {
+    using State = WildState;
+    using Shared = WildAssets;
+    static void on_load(Shared& assets, const LoadContext& context) { load(assets, context); }
+    static void on_reset(State& live, Shared& assets, FrameContext&) { reset(live, assets); }
+    static void on_advance(State& live, Shared& assets, FrameContext& frame) {
+        for (int i = 0; i < frame.ticks; ++i) tumble(live, assets, frame.rng);
+    }
+    static void on_input(State& live, Shared&, FrameContext& frame) {
+        if (frame.input->kind == kInputKeyDown && frame.input->key == 'Q')
+            live.glitch_ticks = kGlitchTicks;
+    }
+    static void on_render(State& live, Shared& assets, FrameContext& frame) {
+        // Pictures that failed to load end start-up before any frame; this
+        // keeps a direct call from reading them out of bounds.
+        if (!textures_ready(assets)) return;
+        if (live.glitch_ticks != 0)
+            glitch_frame(live, assets, frame.target, frame.rng);
+        else
+            mesh_frame(assets, frame.target, frame.rng);
+    }
+    static void visit(Shared& assets, StateArchive& archive) { visit_shared(assets, archive); }
+};
 
 }  // namespace
 
-WildAssets& wild_assets() {
-    return assets;
-}
-
-void effect_quild_wild(uint8_t message, CallRecord& rec) {
-    report_state(rec, live);
-    rec.shared_state = visit_shared;
-    switch (message) {
-        case kMsgLoad:
-            load(rec);
-            break;
-        case kMsgReset:
-            reset();
-            break;
-        case kMsgAdvance:
-            for (int i = 0; i < rec.ticks; ++i) tumble(rec.engine->rng);
-            break;
-        case kMsgInput:
-            if (rec.input && rec.input->kind == kInputKeyDown && rec.input->key == 'Q')
-                live.glitch_ticks = kGlitchTicks;
-            break;
-        case kMsgRender:
-            // Images that failed to load end start-up before any frame; this
-            // keeps a direct call from reading them out of bounds.
-            if (!textures_ready()) break;
-            if (live.glitch_ticks != 0)
-                glitch_frame(rec.engine->render_target, rec.engine->rng);
-            else
-                mesh_frame(rec.engine->render_target, rec.engine->rng);
-            break;
-        default:
-            break;
-    }
-}
+extern constinit const EffectEntry effect_quild_wild = effect_entry<Wild>();
 
 }  // namespace quild

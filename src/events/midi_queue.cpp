@@ -1,12 +1,5 @@
 #include "events/midi_queue.h"
 
-#include <cstdio>
-
-#include "show/engine.h"
-#include "events/interpreter.h"
-#include "events/sequence.h"
-#include "shell/shell.h"
-
 namespace quild {
 
 namespace {
@@ -53,17 +46,6 @@ void midi_input_callback(void* user, uint32_t, const uint8_t* bytes, uint32_t le
     if (!user || !bytes || length != 3) return;
     if ((bytes[0] & 0xF0) != 0xB0 || bytes[1] > 0x7F || bytes[2] > 0x7F) return;
     midi_queue_push(*static_cast<MidiQueue*>(user), bytes[1], bytes[2]);
-}
-
-void drain_midi_queue(Engine& engine) {
-    uint8_t controller = 0;
-    uint8_t value = 0;
-    char argument[16];
-    while (midi_queue_pop(engine.midi_queue, controller, value)) {
-        std::snprintf(argument, sizeof argument, "%d,%d", controller, value);
-        record_event(engine.sequence, engine.clock.show_time, "midi", argument);
-        apply_controller(engine, controller, value);
-    }
 }
 
 }  // namespace quild

@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "events/argument.h"
+#include "events/event_table.h"
+#include "events/mixer_actions.h"
 #include "events/sequence.h"
 #include "events/variables.h"
-#include "mixer/transitions.h"
 #include "resources/pack.h"
 
 namespace quild {
@@ -14,26 +15,19 @@ namespace {
 
 constexpr int kLineCapacity = 128;  // the score reader's line buffer
 
-const std::vector<std::string> kEvents = {
-    "start",  "end",  "effect", "key_down",       "key_up",       "mixer",
-    "value",  "fader", "midi",  "mouse_position", "mouse_buttons",
-};
-const std::vector<std::string> kDecks = {"down", "up"};
-const std::vector<std::string> kKeyDecks = {"down", "up", "downup"};
-const std::vector<std::string> kMixerActions = {
-    "swap_effects",     "copy_effect_up", "copy_effect_down",
-    "init_down_effect", "init_up_effect", "init_downup_effect",
-};
+template <typename Row, size_t N>
+std::vector<std::string> names_of(const Row (&rows)[N]) {
+    std::vector<std::string> names;
+    for (const Row& row : rows) names.emplace_back(row.name);
+    return names;
+}
 
-using Fields = ArgumentFields;
+std::vector<std::string> words(const char* const* list, int32_t count) {
+    return std::vector<std::string>(list, list + count);
+}
 
-bool is_number(std::string_view text) {
-    size_t i = 0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
+bool contains(const std::vector<std::string>& names, std::string_view word) {
+    return std::find(names.begin(), names.end(), word) != names.end();
 }
 
 std::string quoted(std::string_view word) {
@@ -45,23 +39,12 @@ std::string quoted(std::string_view word) {
     return text;
 }
 
-std::string unknown(const char* what, std::string_view word, const std::vector<std::string>& names) {
+std::string unknown(const char* what, std::string_view word,
+                    const std::vector<std::string>& names) {
     std::string text = "unknown " + std::string(what) + " " + quoted(word);
     const std::string near = nearest_name(word, names);
     if (!near.empty()) text += " (did you mean " + quoted(near) + "?)";
     return text;
-}
-
-std::vector<std::string> transition_names() {
-    std::vector<std::string> names;
-    for (const TransitionRow& row : kTransitions) names.emplace_back(row.name);
-    return names;
-}
-
-std::vector<std::string> variable_names() {
-    std::vector<std::string> names;
-    for (int i = 0; i < kVariableCount; ++i) names.emplace_back(variable_name(i));
-    return names;
 }
 
 // A time field the reader takes digit by digit from fixed positions.
@@ -74,11 +57,14 @@ bool well_formed_time(std::string_view line) {
 }
 
 struct Checker {
-    const std::vector<std::string>& effects;
+    const ScoreNames& names;
     std::vector<ScoreProblem>& problems;
     ScoreSummary& summary;
-    std::vector<std::string> transitions = transition_names();
-    std::vector<std::string> variables = variable_names();
+    std::vector<std::string> events = names_of(kEventTable);
+    std::vector<std::string> effect_decks = words(kDeckWords, kEffectDeckWords);
+    std::vector<std::string> key_decks = words(kDeckWords, kDeckWordCount);
+    std::vector<std::string> mixer_actions = names_of(kMixerActionTable);
+    std::vector<std::string> variables = words(kVariableNames, kVariableCount);
     int32_t line_number = 0;
 
     struct Timed {
@@ -90,40 +76,50 @@ struct Checker {
 
     void problem(std::string text) { problems.push_back({line_number, std::move(text)}); }
 
-    void numbers(std::string_view name, const Fields& f) {
-        if (!is_number(f.first) || !is_number(f.second))
-            problem(quoted(name) + " needs two numbers, got " + quoted(std::string(f.first) + "," +
-                                                                        std::string(f.second)));
-    }
-
-    void event(std::string_view name, std::string_view argument) {
-        const Fields f = split_argument(argument);
-        if (name == "effect") {
-            if (std::find(kDecks.begin(), kDecks.end(), f.first) == kDecks.end())
-                problem(unknown("deck", f.first, kDecks) + "; \"effect\" takes down or up");
-            if (std::find(effects.begin(), effects.end(), f.second) == effects.end())
-                problem(unknown("effect", f.second, effects));
-            else
-                summary.effects.emplace(f.second);
-        } else if (name == "key_down" || name == "key_up") {
-            if (std::find(kKeyDecks.begin(), kKeyDecks.end(), f.first) == kKeyDecks.end())
-                problem(unknown("deck", f.first, kKeyDecks) + "; keys go to down, up or downup");
-            if (f.second.empty()) problem(quoted(name) + " without a key");
-        } else if (name == "mixer") {
-            if (std::find(kMixerActions.begin(), kMixerActions.end(), f.first) == kMixerActions.end())
-                problem(unknown("mixer action", f.first, kMixerActions));
-        } else if (name == "value") {
-            if (std::find(variables.begin(), variables.end(), f.first) == variables.end())
-                problem(unknown("variable", f.first, variables));
-            else if (!is_number(f.second))
-                problem("variable " + quoted(f.first) + " needs a number, got " + quoted(f.second));
-        } else if (name == "fader") {
-            if (std::find(transitions.begin(), transitions.end(), f.first) == transitions.end())
-                problem(unknown("transition", f.first, transitions));
-            else
-                summary.transitions.emplace(f.first);
-        } else if (name == "midi" || name == "mouse_position" || name == "mouse_buttons") {
-            numbers(name, f);
+    // The argument of an event of the table, by the shape its row gives.
+    void argument(const EventRow& row, std::string_view text) {
+        const ArgumentFields f = split_argument(text);
+        const std::string_view name = row.name;
+        switch (row.shape) {
+            case ArgumentShape::None:
+                break;
+            case ArgumentShape::DeckEffect:
+                if (!contains(effect_decks, f.first))
+                    problem(unknown("deck", f.first, effect_decks) + "; " + quoted(name) +
+                            " takes down or up");
+                if (!contains(names.effects, f.second))
+                    problem(unknown("effect", f.second, names.effects));
+                else
+                    summary.effects.emplace(f.second);
+                break;
+            case ArgumentShape::DeckKey:
+                if (!contains(key_decks, f.first))
+                    problem(unknown("deck", f.first, key_decks) +
+                            "; keys go to down, up or downup");
+                if (f.second.empty()) problem(quoted(name) + " without a key");
+                break;
+            case ArgumentShape::MixerAction:
+                if (!contains(mixer_actions, f.first))
+                    problem(unknown("mixer action", f.first, mixer_actions));
+                break;
+            case ArgumentShape::VariableValue:
+                if (!contains(variables, f.first))
+                    problem(unknown("variable", f.first, variables));
+                else if (!is_number(f.second))
+                    problem("variable " + quoted(f.first) + " needs a number, got " +
+                            quoted(f.second));
+                break;
+            case ArgumentShape::Transition:
+                if (!contains(names.transitions, f.first))
+                    problem(unknown("transition", f.first, names.transitions));
+                else
+                    summary.transitions.emplace(f.first);
+                break;
+            case ArgumentShape::TwoNumbers:
+                if (!is_number(f.first) || !is_number(f.second))
+                    problem(quoted(name) + " needs two numbers, got " +
+                            quoted(std::string(f.first) + "," + std::string(f.second)));
+                break;
         }
     }
 
@@ -134,29 +130,29 @@ struct Checker {
         if (!well_formed_time(whole))
             problem("the time is not HH:MM:SS.mmm (the line reads " + quoted(whole) + ")");
         const size_t comma = whole.find(',');
-        const std::string_view rest = comma == std::string_view::npos ? "" : whole.substr(comma + 1);
+        const std::string_view rest =
+            comma == std::string_view::npos ? "" : whole.substr(comma + 1);
         const size_t second = rest.find(',');
         const std::string_view name = rest.substr(0, second);
-        const std::string_view argument =
+        const std::string_view argument_text =
             second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
         if (name.size() >= sizeof entry.name) {
             problem("the event name " + quoted(name) + " is longer than " +
                     std::to_string(sizeof entry.name - 1) + " characters, so no event has it");
             return;
         }
-        if (argument.size() >= sizeof entry.argument)
-            problem("the argument " + quoted(argument) + " is longer than " +
+        if (argument_text.size() >= sizeof entry.argument)
+            problem("the argument " + quoted(argument_text) + " is longer than " +
                     std::to_string(sizeof entry.argument - 1) + " characters and is cut");
-        if (std::find(kEvents.begin(), kEvents.end(), entry.name) == kEvents.end()) {
-            problem(unknown("event", entry.name, kEvents));
+        const EventRow* row = find_event(entry.name);
+        if (row == nullptr) {
+            problem(unknown("event", entry.name, events));
             return;
         }
         ++summary.events[entry.name];
-        if (std::strcmp(entry.name, "start") == 0 && summary.start_time == -1)
-            summary.start_time = entry.time;
-        if (std::strcmp(entry.name, "end") == 0 && summary.end_time == -1)
-            summary.end_time = entry.time;
-        event(entry.name, entry.argument);
+        if (row->id == EventId::Start && summary.start_time == -1) summary.start_time = entry.time;
+        if (row->id == EventId::End && summary.end_time == -1) summary.end_time = entry.time;
+        argument(*row, entry.argument);
         times.push_back({line_number, entry.time, entry.name});
     }
 };
@@ -191,27 +187,43 @@ std::string nearest_name(std::string_view word, const std::vector<std::string>& 
     return best;
 }
 
-void check_score(std::string_view text, const std::vector<std::string>& effects,
+void check_score(std::string_view text, const ScoreNames& names,
                  std::vector<ScoreProblem>& problems, ScoreSummary& summary) {
-    Checker checker{effects, problems, summary};
+    Checker checker{names, problems, summary};
     size_t at = 0;
     auto next = [&]() -> int {
         return at < text.size() ? static_cast<unsigned char>(text[at++]) : -1;
     };
     char line[kLineCapacity];
+    int32_t eof_line = 0;
+    int32_t unread = 0;  // entries after the EOF line
     while (read_text_line(next, line, kLineCapacity)) {
         ++checker.line_number;
-        if (std::strcmp(line, "EOF") == 0) break;
-        checker.line(line);
+        if (eof_line != 0) {
+            SequenceEntry entry;
+            unread += parse_sequence_line(line, entry) ? 1 : 0;
+        } else if (std::strcmp(line, "EOF") == 0) {
+            eof_line = checker.line_number;
+        } else {
+            checker.line(line);
+        }
+    }
+    if (unread > 0) {
+        checker.line_number = eof_line;
+        checker.problem(std::to_string(unread) + (unread == 1 ? " line after EOF is not read"
+                                                              : " lines after EOF are not read"));
     }
     checker.line_number = 0;
-    if (summary.start_time == -1) checker.problem("no \"start\" entry: the show begins at 00:00:00.000");
+    if (summary.start_time == -1)
+        checker.problem("no \"start\" entry: the show begins at 00:00:00.000");
     if (summary.end_time == -1)
         checker.problem("no \"end\" entry: the show never ends by itself and cannot be rendered");
-    if (summary.end_time == -1) return;
-    for (const Checker::Timed& t : checker.times) {
-        if (t.time > summary.end_time)
-            problems.push_back({t.line, quoted(t.name) + " comes after the \"end\" entry and never fires"});
+    if (summary.end_time != -1) {
+        for (const Checker::Timed& t : checker.times) {
+            if (t.time > summary.end_time)
+                problems.push_back(
+                    {t.line, quoted(t.name) + " comes after the \"end\" entry and never fires"});
+        }
     }
     std::stable_sort(problems.begin(), problems.end(),
                      [](const ScoreProblem& a, const ScoreProblem& b) { return a.line < b.line; });

@@ -6,7 +6,10 @@
 // line (with the nearest known name when there is one close enough): times
 // that are not HH:MM:SS.mmm, unknown events, deck words, effects, transitions,
 // mixer actions and variables, names and arguments too long for an entry,
-// entries after "end", and a score without "start" or "end".
+// entries after "end", entries after the "EOF" line, and a score without
+// "start" or "end". Event names, deck words, mixer actions and variables come
+// from their tables in events/; the effects and transitions of the show are
+// handed in.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +27,21 @@ struct ScoreProblem {
 };
 
 struct ScoreSummary {
-    int32_t start_time = -1;                   // the "start" entry's time, or -1
-    int32_t end_time = -1;                     // the "end" entry's time, or -1
-    std::map<std::string, int32_t> events;     // entries by event name
-    std::set<std::string> effects;             // effect names put on a deck
-    std::set<std::string> transitions;         // transition names chosen
+    int32_t start_time = -1;                // the "start" entry's time, or -1
+    int32_t end_time = -1;                  // the "end" entry's time, or -1
+    std::map<std::string, int32_t> events;  // entries by event name
+    std::set<std::string> effects;          // effect names put on a deck
+    std::set<std::string> transitions;      // transition names chosen
 };
 
-// Checks the score text (the bytes of the score member). `effects` are the
-// names of the enabled effects of the effect table.
-void check_score(std::string_view text, const std::vector<std::string>& effects,
+// The names a score may use that the show's own tables define.
+struct ScoreNames {
+    std::vector<std::string> effects;      // the enabled effects of the effect table
+    std::vector<std::string> transitions;  // the transition table
+};
+
+// Checks the score text (the bytes of the score member).
+void check_score(std::string_view text, const ScoreNames& names,
                  std::vector<ScoreProblem>& problems, ScoreSummary& summary);
 
 // The closest of `names` to `word` when it is a plausible misspelling, else "".

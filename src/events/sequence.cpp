@@ -143,16 +143,6 @@ void skip_until(Sequence& seq, int32_t t) {
     }
 }
 
-void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler) {
-    // The end is re-read every step: a handler may record events into the list.
-    for (SequenceEntry* e = &seq.first; e != seq.end; e = e->next) {
-        if (!e->fired && e->time <= t) {
-            e->fired = 1;
-            handler(engine, *e);
-        }
-    }
-}
-
 namespace {
 
 bool already_recorded(const Sequence& seq, int32_t t, std::string_view name,

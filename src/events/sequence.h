@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/load_status.h"
 #include "resources/pack.h"
 
 namespace quild {
 
-struct Engine;
 class StateArchive;
 
 struct SequenceEntry {
@@ -42,8 +42,6 @@ struct Sequence {
     ~Sequence();
 };
 
-using EventHandler = void (*)(Engine& engine, const SequenceEntry& entry);
-
 void clear_sequence(Sequence& seq);
 // Parses one score line into `entry` (time, name, argument); false for lines
 // that are skipped (empty, comments). The "EOF" line is handled by the loader.
@@ -56,7 +54,19 @@ bool load_sequence(Sequence& seq, const Pack& pack, LoadStatus& status, std::str
 void load_sequence_text(Sequence& seq, std::string_view text);
 int32_t find_event_time(const Sequence& seq, std::string_view name);
 void skip_until(Sequence& seq, int32_t t);
-void dispatch_due(Sequence& seq, int32_t t, Engine& engine, EventHandler handler);
+// Marks every unfired entry due at `t` fired and hands it to `handler`, in
+// list order. The end is re-read every step: a handler may record events.
+template <typename Context>
+void dispatch_due(
+    Sequence& seq, int32_t t, Context& context,
+    std::type_identity_t<void (*)(Context& context, const SequenceEntry& entry)> handler) {
+    for (SequenceEntry* e = &seq.first; e != seq.end; e = e->next) {
+        if (!e->fired && e->time <= t) {
+            e->fired = 1;
+            handler(context, *e);
+        }
+    }
+}
 void record_event(Sequence& seq, int32_t t, std::string_view name, std::string_view argument);
 // Starts the score anew for a looping show: every loaded entry unfired, every
 // recorded entry kept and fired, the recorder skipping repeats from now on.

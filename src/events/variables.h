@@ -1,4 +1,6 @@
-// The named variables of the mixer and their per-frame recorder.
+// The named variables of the mixer, as "value" events name them, and what the
+// variable recorder remembers between frames. Which field of the running show
+// each name stands for is said in show/show_variables.h.
 #pragma once
 
 #include <array>
@@ -7,9 +9,12 @@
 
 namespace quild {
 
-struct Engine;
-
 inline constexpr int kVariableCount = 5;
+
+// The names in row order.
+inline constexpr const char* kVariableNames[kVariableCount] = {
+    "cross_fade", "fader_invert", "fader_outline", "seq_play", "fader_map_num",
+};
 
 struct VariablesState {
     std::array<int32_t, kVariableCount> last_recorded{-1, -1, -1, -1, -1};
@@ -18,9 +23,5 @@ struct VariablesState {
 // Row index of the variable called `name`, or -1.
 int find_variable(std::string_view name);
 const char* variable_name(int row);
-int32_t& variable_ref(Engine& engine, int row);
-// Records every variable whose value differs from its last recorded value as a
-// "value" event at the frame's show time.
-void record_variables(Engine& engine);
 
 }  // namespace quild

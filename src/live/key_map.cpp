@@ -4,22 +4,19 @@
 
 namespace quild {
 
-const char* const kMixerActions[kMixerActionCount] = {
-    "swap_effects",     "copy_effect_down", "copy_effect_up",
-    "init_down_effect", "init_up_effect",   "init_downup_effect",
+const MixerKey kMixerKeys[kMixerActionCount] = {
+    {MixerAction::SwapEffects, platform::kKeySpace, "Space"},
+    {MixerAction::CopyEffectDown, platform::kKeyComma, ","},
+    {MixerAction::CopyEffectUp, platform::kKeyPeriod, "."},
+    {MixerAction::InitDownEffect, platform::kKeySemicolon, ";"},
+    {MixerAction::InitUpEffect, platform::kKeyQuote, "'"},
+    {MixerAction::InitDownupEffect, platform::kKeySlash, "/"},
 };
-
-const char* const kMixerKeyNames[kMixerActionCount] = {"Space", ",", ".", ";", "'", "/"};
 
 namespace {
 
-constexpr uint32_t kMixerKeys[kMixerActionCount] = {
-    platform::kKeySpace,     platform::kKeyComma, platform::kKeyPeriod,
-    platform::kKeySemicolon, platform::kKeyQuote, platform::kKeySlash,
-};
-
-constexpr int32_t kTransitionKeys = 10;  // F2..F11
-constexpr int32_t kDigitEffects = 10;    // 1..9, 0
+constexpr int32_t kTransitionKeys = 10;             // F2..F11
+constexpr int32_t kDigitEffects = kEffectKeys / 2;  // 1..9, 0
 
 }  // namespace
 
@@ -40,8 +37,8 @@ KeyBinding bind_key(uint32_t code, uint32_t modifiers) {
     if (code == kKeyTab) return {LiveAction::CycleTarget, 0};
     if (code == kKeyPageUp) return {LiveAction::Fader, kFaderPageStep};
     if (code == kKeyPageDown) return {LiveAction::Fader, -kFaderPageStep};
-    for (int32_t i = 0; i < kMixerActionCount; ++i) {
-        if (code == kMixerKeys[i]) return {LiveAction::Mixer, i};
+    for (const MixerKey& key : kMixerKeys) {
+        if (code == key.code) return {LiveAction::Mixer, int32_t(key.action)};
     }
     return {};
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "events/mixer_actions.h"
+
 namespace quild {
 
 enum class LiveAction : uint8_t {
@@ -24,7 +26,7 @@ enum class LiveAction : uint8_t {
     Fader,        // value: signed step of controller 101
     Effect,       // value: 0-based number among the enabled effect-table rows
     Transition,   // value: row of the transition table
-    Mixer,        // value: index into kMixerActions
+    Mixer,        // value: a MixerAction
     Overlay,      // F1
 };
 
@@ -33,12 +35,15 @@ struct KeyBinding {
     int32_t value = 0;
 };
 
-inline constexpr int kMixerActionCount = 6;
-// The mixer actions in key-map order.
-extern const char* const kMixerActions[kMixerActionCount];
-// The key of each mixer action as the overlay names it.
-extern const char* const kMixerKeyNames[kMixerActionCount];
+// One key per row of the mixer-action table, in its order.
+struct MixerKey {
+    MixerAction action;
+    uint32_t code;      // platform key code
+    const char* label;  // the key as the overlay names it
+};
+extern const MixerKey kMixerKeys[kMixerActionCount];
 
+inline constexpr int32_t kEffectKeys = 20;  // 1..9, 0, then the same with Shift
 inline constexpr int32_t kFaderWheelStep = 1;
 inline constexpr int32_t kFaderPageStep = 16;
 

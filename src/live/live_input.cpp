@@ -2,55 +2,39 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
-#include "show/engine.h"
-#include "events/interpreter.h"
-#include "events/sequence.h"
-#include "live/key_map.h"
+#include "core/frame.h"
+#include "events/event_table.h"
+#include "events/outside_text.h"
 #include "mixer/transitions.h"
-#include "events/midi_queue.h"
 
 namespace quild {
 
 namespace {
 
-constexpr const char* kDeckWords[3] = {"down", "up", "downup"};
 constexpr uint8_t kFaderController = 101;
 
-constexpr std::string_view kVocabulary[] = {
-    "effect", "key_down", "key_up",         "mixer",         "value",
-    "fader",  "midi",     "mouse_position", "mouse_buttons",
-};
-
-void push(LiveState& live, const char* name, const char* argument) {
-    live_queue_push(live.queue, name, argument);
-}
-
-// The name of the effect a number key stands for: the n-th enabled row.
-const char* effect_name(const Engine& engine, int32_t n) {
-    for (const EffectRow& row : engine.mixer.effects) {
-        if (!row.enabled) continue;
-        if (n-- == 0) return row.name;
-    }
-    return nullptr;
+// The window's events are held to the rule of text from outside as well: an
+// effect name that is no score text is not played from a key.
+void push(LiveState& live, EventId id, const char* argument) {
+    if (is_live_event(event_name(id), argument))
+        live_queue_push(live.queue, event_name(id), argument);
 }
 
 // Controller 101 as the fader shows it now: cross_fade is twice its value,
 // 255 at the top.
-int32_t fader_position(const Engine& engine) {
-    const int32_t cross_fade = engine.mixer.state.cross_fade;
-    return cross_fade >= 255 ? 127 : std::clamp(cross_fade / 2, 0, 127);
+int32_t fader_position(const LiveShowView& show) {
+    return show.cross_fade >= 255 ? 127 : std::clamp(show.cross_fade / 2, 0, 127);
 }
 
-void step_fader(Engine& engine, int32_t step) {
-    LiveState& live = engine.live;
-    const int32_t from = live.fader_moved ? live.fader : fader_position(engine);
+void step_fader(LiveState& live, const LiveShowView& show, int32_t step) {
+    const int32_t from = live.fader_moved ? live.fader : fader_position(show);
     const int32_t to = std::clamp(from + step, 0, 127);
     if (to == from) return;
     char argument[16];
     std::snprintf(argument, sizeof argument, "%d,%d", kFaderController, to);
-    push(live, "midi", argument);
+    push(live, EventId::Midi, argument);
     live.fader = to;
     live.fader_moved = true;
 }
@@ -58,20 +42,18 @@ void step_fader(Engine& engine, int32_t step) {
 void letter_down(LiveState& live, char letter, uint32_t modifiers) {
     HeldLetter& held = live.letters[letter - 'A'];
     if (held.down) return;  // auto-repeat that came without its flag
-    const char* ctrl = "";
-    const bool left = modifiers & platform::kModLeftCtrl;
-    const bool right = modifiers & platform::kModRightCtrl;
-    if (left && right) {
-        ctrl = "lctrl rctrl ";
-    } else if (left) {
-        ctrl = "lctrl ";
-    } else if (right) {
-        ctrl = "rctrl ";
+    // "deck,[lctrl ][rctrl ]X": every part fits the argument's 31 characters.
+    char* out = held.argument;
+    const size_t size = sizeof held.argument;
+    int n = std::snprintf(out, size, "%s,", kDeckWords[live.target]);
+    for (const auto& [mask, word] : {std::pair{platform::kModLeftCtrl, kLeftCtrlWord},
+                                     std::pair{platform::kModRightCtrl, kRightCtrlWord}}) {
+        if (modifiers & mask)
+            n += std::snprintf(out + n, size - size_t(n), "%.*s ", int(word.size()), word.data());
     }
-    std::snprintf(held.argument, sizeof held.argument, "%s,%s%c", kDeckWords[live.target], ctrl,
-                  letter);
+    std::snprintf(out + n, size - size_t(n), "%c", letter);
     held.down = true;
-    push(live, "key_down", held.argument);
+    push(live, EventId::KeyDown, held.argument);
 }
 
 // The release goes where the press went, with the same key text, whatever
@@ -80,23 +62,20 @@ void letter_up(LiveState& live, char letter) {
     HeldLetter& held = live.letters[letter - 'A'];
     if (!held.down) return;
     held.down = false;
-    push(live, "key_up", held.argument);
+    push(live, EventId::KeyUp, held.argument);
 }
 
-void put_effect(Engine& engine, int32_t n) {
-    const char* name = effect_name(engine, n);
-    if (name == nullptr) return;
-    LiveState& live = engine.live;
+void put_effect(LiveState& live, const LiveShowView& show, int32_t n) {
+    if (n < 0 || n >= show.effect_count || show.effects[n] == nullptr) return;
     char argument[32];
-    for (int32_t deck = 0; deck < 2; ++deck) {
+    for (int32_t deck = 0; deck < kEffectDeckWords; ++deck) {
         if (live.target != deck && live.target != 2) continue;
-        std::snprintf(argument, sizeof argument, "%s,%s", kDeckWords[deck], name);
-        push(live, "effect", argument);
+        std::snprintf(argument, sizeof argument, "%s,%s", kDeckWords[deck], show.effects[n]);
+        push(live, EventId::Effect, argument);
     }
 }
 
-void key_down(Engine& engine, const platform::Message& msg) {
-    LiveState& live = engine.live;
+void key_down(LiveState& live, const LiveShowView& show, const platform::Message& msg) {
     const KeyBinding key = bind_key(msg.param, msg.modifiers);
     // Held keys repeat only where repeating means something: the fader.
     if (msg.repeat && key.action != LiveAction::Fader) return;
@@ -105,21 +84,23 @@ void key_down(Engine& engine, const platform::Message& msg) {
             letter_down(live, char(key.value), msg.modifiers);
             break;
         case LiveAction::CycleTarget:
-            live.target = (live.target + 1) % 3;
+            live.target = (live.target + 1) % kDeckWordCount;
             break;
         case LiveAction::Fader:
-            step_fader(engine, key.value);
+            step_fader(live, show, key.value);
             break;
         case LiveAction::Effect:
-            put_effect(engine, key.value);
+            put_effect(live, show, key.value);
             break;
         case LiveAction::Transition:
             if (key.value >= 0 && key.value < kTransitionCount) {
-                push(live, "fader", kTransitions[key.value].name);
+                push(live, EventId::Fader, kTransitions[key.value].name);
             }
             break;
         case LiveAction::Mixer:
-            push(live, "mixer", kMixerActions[key.value]);
+            if (key.value >= 0 && key.value < kMixerActionCount) {
+                push(live, EventId::Mixer, kMixerActionTable[key.value].name);
+            }
             break;
         case LiveAction::Overlay:
             if (live.overlay_allowed) live.overlay_visible = !live.overlay_visible;
@@ -133,7 +114,7 @@ void queue_mouse_position(LiveState& live) {
     if (!live.mouse_moved) return;
     char argument[32];
     std::snprintf(argument, sizeof argument, "%d,%d", live.mouse_x, live.mouse_y);
-    push(live, "mouse_position", argument);
+    push(live, EventId::MousePosition, argument);
     live.mouse_moved = false;
 }
 
@@ -146,18 +127,17 @@ void mouse_buttons(LiveState& live, uint32_t held) {
     char argument[8];
     std::snprintf(argument, sizeof argument, "%d,%d", (buttons & platform::kButtonLeft) ? 1 : 0,
                   (buttons & platform::kButtonRight) ? 1 : 0);
-    push(live, "mouse_buttons", argument);
+    push(live, EventId::MouseButtons, argument);
 }
 
 }  // namespace
 
-void live_window_message(Engine& engine, const platform::Message& msg) {
-    LiveState& live = engine.live;
+void live_input_message(LiveState& live, const LiveShowView& show, const platform::Message& msg) {
     if (!live.keys) return;
     using platform::MessageKind;
     switch (msg.kind) {
         case MessageKind::KeyDown:
-            key_down(engine, msg);
+            key_down(live, show, msg);
             break;
         case MessageKind::KeyUp: {
             const KeyBinding key = bind_key(msg.param, 0);
@@ -182,58 +162,40 @@ void live_window_message(Engine& engine, const platform::Message& msg) {
             mouse_buttons(live, msg.param);
             break;
         case MessageKind::MouseWheel:
-            step_fader(engine, msg.y * kFaderWheelStep);
+            step_fader(live, show, msg.y * kFaderWheelStep);
             break;
         default:
             break;
     }
 }
 
-void drain_live_events(Engine& engine) {
-    LiveState& live = engine.live;
+void drain_live_queue(LiveState& live, void* user,
+                      void (*apply)(void* user, const LiveEvent& event)) {
     queue_mouse_position(live);
     LiveEvent event;
-    SequenceEntry entry;
-    entry.time = engine.clock.show_time;
-    entry.fired = 1;
     // A source faster than the frames cannot hold the frame: one queue's worth.
     for (int32_t n = 0; n < kLiveQueueSlots && live_queue_pop(live.queue, event); ++n) {
-        std::memcpy(entry.name, event.name, sizeof entry.name);
-        std::memcpy(entry.argument, event.argument, sizeof entry.argument);
-        record_event(engine.sequence, entry.time, entry.name, entry.argument);
-        dispatch_event(engine, entry);
+        apply(user, event);
     }
     live.fader_moved = false;
 }
 
-bool is_live_event(std::string_view name, std::string_view argument) {
-    if (argument.size() >= sizeof(LiveEvent::argument)) return false;
-    for (char c : argument) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
-    }
-    return std::find(std::begin(kVocabulary), std::end(kVocabulary), name) != std::end(kVocabulary);
+bool offer_live_event(LiveState& live, std::string_view name, std::string_view argument) {
+    if (is_live_event(name, argument)) return live_queue_push(live.queue, name, argument);
+    count_ignored(live);
+    return false;
 }
 
-void osc_event(void* user, const char* name, const char* argument) {
-    LiveState& live = static_cast<Engine*>(user)->live;
-    if (is_live_event(name, argument)) {
-        live_queue_push(live.queue, name, argument);
-    } else {
-        live.osc_ignored.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-void osc_controller(void* user, int32_t controller, int32_t value) {
-    Engine& engine = *static_cast<Engine*>(user);
+bool offer_live_controller(LiveState& live, MidiQueue& midi, int32_t controller, int32_t value) {
     if (controller < 0 || controller > 127 || value < 0 || value > 127) {
-        engine.live.osc_ignored.fetch_add(1, std::memory_order_relaxed);
-        return;
+        count_ignored(live);
+        return false;
     }
-    midi_queue_push(engine.midi_queue, uint8_t(controller), uint8_t(value));
+    return midi_queue_push(midi, uint8_t(controller), uint8_t(value));
 }
 
-void osc_ignored(void* user) {
-    static_cast<Engine*>(user)->live.osc_ignored.fetch_add(1, std::memory_order_relaxed);
+void count_ignored(LiveState& live) {
+    live.osc_ignored.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace quild

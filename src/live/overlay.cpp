@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "show/engine.h"
+#include "events/event_table.h"
 #include "live/font.h"
 #include "live/key_map.h"
 #include "mixer/transitions.h"
@@ -24,8 +24,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kGrey = 0xA8A8A8;
 constexpr uint32_t kYellow = 0xFFD040;
 constexpr uint32_t kGreen = 0x40D060;
-
-constexpr const char* kDeckWords[3] = {"down", "up", "downup"};
 
 // ---- pixels at the surface's depth
 
@@ -119,17 +117,11 @@ void format_time(char* out, size_t size, int32_t ms) {
     std::snprintf(out, size, "%02d:%02d.%03d", ms / 60000, ms / 1000 % 60, ms % 1000);
 }
 
-const char* deck_effect(const Engine& engine, int32_t deck) {
-    const int32_t row = engine.mixer.decks[size_t(deck)].effect;
-    if (row < 0 || size_t(row) >= engine.mixer.effects.size()) return "(empty)";
-    return engine.mixer.effects[size_t(row)].name;
-}
-
-void draw_status(const Engine& engine, const Painter& p) {
-    const LiveState& live = engine.live;
+void draw_status(const OverlayView& view, const Painter& p) {
+    const LiveState& live = *view.live;
     char now[16], total[16], line[112];
-    format_time(now, sizeof now, engine.clock.show_time);
-    format_time(total, sizeof total, engine.clock.end_time);
+    format_time(now, sizeof now, view.show_time);
+    format_time(total, sizeof total, view.end_time);
     std::snprintf(line, sizeof line, "%s / %s", now, total);
     int32_t c = p.text(0, 0, 0, "LIVE  ", kYellow);
     p.text(0, 0, c, line, kWhite);
@@ -140,13 +132,14 @@ void draw_status(const Engine& engine, const Painter& p) {
         const bool aimed = live.target == deck || live.target == 2;
         const int32_t column = deck * 44;
         c = p.text(0, 1, column, deck == 0 ? "down " : "up   ", aimed ? kYellow : kGrey);
-        p.text(0, 1, c, deck_effect(engine, deck), kWhite);
+        const char* effect = view.deck_effects[deck];
+        p.text(0, 1, c, effect != nullptr ? effect : "(empty)", kWhite);
     }
 
     c = p.text(0, 2, 0, "transition ", kGrey);
-    p.text(0, 2, c, engine.mixer.state.transition_name, kWhite);
+    p.text(0, 2, c, view.transition, kWhite);
     // The fader: a 256-pixel bar filled up to cross_fade.
-    const int32_t fader = std::clamp(engine.mixer.state.cross_fade, 0, 255);
+    const int32_t fader = std::clamp(view.keys.cross_fade, 0, 255);
     c = p.text(0, 2, 44, "fader ", kGrey);
     const int32_t bar_x = kMargin + c * kCellWidth;
     const int32_t bar_y = kMargin + 2 * kCellHeight;
@@ -172,12 +165,13 @@ void draw_status(const Engine& engine, const Painter& p) {
 
 // The last events of the score that have happened: dispatched score entries
 // and recorded ones alike, oldest first.
-void draw_events(const Engine& engine, const Painter& p) {
+void draw_events(const OverlayView& view, const Painter& p) {
     const SequenceEntry* last[kOverlayEvents] = {};
     int32_t count = 0;
-    const int32_t now = engine.clock.show_time;
-    const int32_t from = engine.clock.start_offset;
-    for (const SequenceEntry* e = &engine.sequence.first; e != engine.sequence.end; e = e->next) {
+    const int32_t now = view.show_time;
+    const int32_t from = view.start_offset;
+    const Sequence& sequence = *view.sequence;
+    for (const SequenceEntry* e = &sequence.first; e != sequence.end; e = e->next) {
         if (!e->fired || e->time > now || e->time < from) continue;
         last[count % kOverlayEvents] = e;
         ++count;
@@ -223,7 +217,7 @@ struct KeyRows {
 };
 
 // Returns the number of rows used.
-int32_t key_map(const Engine& engine, const Painter* p, int32_t top) {
+int32_t key_map(const LiveShowView& show, const Painter* p, int32_t top) {
     KeyRows keys{p, top};
     keys.item("A-Z", "key on target (Ctrl: lctrl/rctrl)");
     keys.item("Tab", "target");
@@ -243,34 +237,31 @@ int32_t key_map(const Engine& engine, const Painter* p, int32_t top) {
             keys.item("mouse", "position, buttons");
             keys.next_row();
         }
-        keys.item(kMixerKeyNames[i], kMixerActions[i]);
+        keys.item(kMixerKeys[i].label, kMixerActionTable[size_t(kMixerKeys[i].action)].name);
     }
     keys.next_row();
-    int32_t n = 0;
-    for (const EffectRow& row : engine.mixer.effects) {
-        if (!row.enabled) continue;
-        if (n == 20) break;  // the keys end at Shift+0
+    // The keys end at Shift+0.
+    for (int32_t n = 0; n < show.effect_count && n < kEffectKeys; ++n) {
         const int32_t digit = (n % 10 + 1) % 10;
         std::snprintf(key, sizeof key, n < 10 ? "%d" : "S%d", digit);
-        keys.item(key, row.name);
-        ++n;
+        keys.item(key, show.effects[n]);
     }
     return keys.row + 1;
 }
 
 }  // namespace
 
-void draw_overlay(const Engine& engine, const OverlaySurface& surface) {
-    if (surface.pixels == nullptr) return;
+void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
+    if (surface.pixels == nullptr || view.live == nullptr || view.sequence == nullptr) return;
     const Painter p(surface);
-    const int32_t key_rows = key_map(engine, nullptr, 0);
+    const int32_t key_rows = key_map(view.keys, nullptr, 0);
     const int32_t bottom_height = kMargin * 2 + key_rows * kCellHeight;
     const int32_t bottom_top = kHeight - bottom_height;
     p.shade_rows(0, kTopHeight);
     p.shade_rows(bottom_top, bottom_height);
-    draw_status(engine, p);
-    draw_events(engine, p);
-    key_map(engine, &p, bottom_top);
+    draw_status(view, p);
+    draw_events(view, p);
+    key_map(view.keys, &p, bottom_top);
 }
 
 }  // namespace quild

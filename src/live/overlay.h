@@ -11,9 +11,24 @@
 
 #include <cstdint>
 
+#include "events/sequence.h"
+#include "live/live_state.h"
+#include "live/live_view.h"
+
 namespace quild {
 
-struct Engine;
+// What the overlay shows of the running show, filled by the show before each
+// drawing (show/overlay_view.h).
+struct OverlayView {
+    const LiveState* live = nullptr;
+    LiveShowView keys;                 // the effects of the number keys, the fader
+    int32_t show_time = 0;             // ms
+    int32_t end_time = -1;             // the "end" entry's time, or -1
+    int32_t start_offset = 0;          // the "start" entry's time: events before it are not listed
+    const char* deck_effects[2] = {};  // null for an empty deck
+    const char* transition = "";
+    const Sequence* sequence = nullptr;
+};
 
 // Where the overlay draws: a back buffer of 640 x 480 pixels in display mode
 // 0 (32 bits), 1 (24 bits) or 2 (16 bits, 5-6-5), `pitch` bytes per row.
@@ -25,6 +40,6 @@ struct OverlaySurface {
 
 inline constexpr int32_t kOverlayEvents = 6;  // score events listed
 
-void draw_overlay(const Engine& engine, const OverlaySurface& surface);
+void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface);
 
 }  // namespace quild

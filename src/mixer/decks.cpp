@@ -1,15 +1,12 @@
-// The two decks: which effect each runs, and each deck's own copy of that
-// effect's state block.
+// The two decks: which effect each runs, and each deck's own state block of
+// that effect.
 //
-// An effect has one live state block. Before every call through a deck the
-// deck's saved copy is written over the live block, and afterwards the live
-// block is copied back, so one effect can run on both decks with independent
-// state. Saved blocks are only (re)allocated on assignment, reset and copy,
-// never per frame.
+// A deck owns its block and every call hands the effect a pointer to it, so
+// one effect runs on both decks with independent state. Blocks are only
+// (re)allocated on assignment, reset and copy, never per frame.
 #include <algorithm>
 #include <cstring>
 
-#include "show/engine.h"
 #include "mixer/draw.h"
 #include "mixer/mixer.h"
 
@@ -20,116 +17,120 @@ bool valid_deck(int32_t deck) {
     return deck == 0 || deck == 1;
 }
 
-EffectRow* deck_row(Engine& engine, int32_t deck) {
+const EffectRow* deck_row(const MixerContext& mixer, int32_t deck) {
     if (!valid_deck(deck)) return nullptr;
-    const int32_t index = engine.mixer.decks[size_t(deck)].effect;
-    if (index < 0 || size_t(index) >= engine.mixer.effects.size()) return nullptr;
-    return &engine.mixer.effects[size_t(index)];
+    const int32_t index = mixer.decks[size_t(deck)].effect;
+    if (index < 0 || size_t(index) >= mixer.effects.size()) return nullptr;
+    return &mixer.effects[size_t(index)];
 }
 
-CallRecord make_record(Engine& engine) {
-    CallRecord rec;
-    rec.input = &engine.mixer.input;
-    rec.engine = &engine;
-    return rec;
+// The row's per-show data; made (unloaded) for a table that was never loaded.
+EffectInstance& instance_for(MixerContext& mixer, size_t index) {
+    if (mixer.instances.size() < mixer.effects.size()) mixer.instances.resize(mixer.effects.size());
+    EffectInstance& instance = mixer.instances[index];
+    if (instance.data() == nullptr) instance = EffectInstance(*mixer.effects[index].entry);
+    return instance;
 }
 
-void copy_block(void* to, const void* from, size_t size) {
-    if (size > 0 && to != nullptr && from != nullptr) std::memcpy(to, from, size);
+// Gives the deck a fresh zeroed block and sends the effect message 1 on it.
+void reset_into_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck, size_t index) {
+    const EffectEntry& entry = *mixer.effects[index].entry;
+    EffectInstance& instance = instance_for(mixer, index);
+    std::vector<uint8_t>& saved = mixer.decks[size_t(deck)].saved;
+    saved = std::vector<uint8_t>(size_t(std::max(entry.state_size, 0)));
+    FrameContext frame = frame_context(mixer, frames, deck, saved.data());
+    entry.call(kMsgReset, instance.data(), frame);
 }
 
-// Calls the effect directly with message 1 and gives the deck a fresh saved
-// block holding the reset state.
-void reset_into_deck(Engine& engine, int32_t deck, EffectRow& row) {
-    CallRecord rec = make_record(engine);
-    rec.deck = uint8_t(deck);
-    row.entry(kMsgReset, rec);
-    // The report is the same block load_effects recorded; keep the row in step
-    // with it in case the table was never loaded.
-    row.state = rec.state;
-    row.state_size = rec.state_size > 0 ? rec.state_size : 0;
-    std::vector<uint8_t>& saved = engine.mixer.decks[size_t(deck)].saved;
-    saved = std::vector<uint8_t>(size_t(row.state_size));
-    copy_block(saved.data(), row.state, saved.size());
+// True when the call was made: the deck holds a loaded effect and a block of
+// its size (a block of another size, from a damaged snapshot, is never used).
+bool deck_call(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint8_t message,
+               uint8_t ticks, uint8_t control) {
+    const EffectRow* row = deck_row(mixer, deck);
+    if (row == nullptr || row->entry == nullptr) return false;
+    const size_t index = size_t(row - mixer.effects.data());
+    if (index >= mixer.instances.size() || mixer.instances[index].data() == nullptr) return false;
+    std::vector<uint8_t>& saved = mixer.decks[size_t(deck)].saved;
+    if (saved.empty() || saved.size() != size_t(row->entry->state_size)) return false;
+    FrameContext frame = frame_context(mixer, frames, deck, saved.data());
+    frame.ticks = ticks;
+    frame.control = control;
+    row->entry->call(message, mixer.instances[index].data(), frame);
+    return true;
 }
 
 }  // namespace
 
-void call_deck(Engine& engine, int32_t deck, uint8_t message, CallRecord& rec) {
-    EffectRow* row = deck_row(engine, deck);
-    if (row == nullptr || row->entry == nullptr) return;
-    std::vector<uint8_t>& saved = engine.mixer.decks[size_t(deck)].saved;
-    const size_t size = std::min(saved.size(), size_t(row->state_size > 0 ? row->state_size : 0));
-    rec.deck = uint8_t(deck);
-    rec.engine = &engine;
-    copy_block(row->state, saved.data(), size);
-    row->entry(message, rec);
-    copy_block(saved.data(), row->state, size);
+FrameContext frame_context(MixerContext& mixer, const MixerFrames& frames, int32_t deck,
+                           void* block) {
+    return FrameContext{.target = frames.target,
+                        .rng = frames.rng,
+                        .show_time = frames.show_time,
+                        .scratch = frames.scratch,
+                        .grey_scratch = frames.grey_scratch,
+                        .input = &mixer.input,
+                        .deck = uint8_t(deck),
+                        .state = block};
 }
 
-void render_deck(Engine& engine, int32_t deck) {
-    CallRecord rec = make_record(engine);
-    const int32_t target = engine.mixer.key_target;
-    rec.control =
+void call_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint8_t message,
+               uint8_t ticks, uint8_t control) {
+    deck_call(mixer, frames, deck, message, ticks, control);
+}
+
+void render_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck) {
+    const int32_t target = mixer.key_target;
+    const uint8_t control =
         (deck == 0 && (target == 0 || target == 2)) || (deck == 1 && (target == 1 || target == 2))
             ? 1
             : 0;
-    rec.deck = uint8_t(deck);
-    if (deck_row(engine, deck) == nullptr) {
-        clear_target(engine.render_target);
-        return;
-    }
-    call_deck(engine, deck, kMsgRender, rec);
+    if (!deck_call(mixer, frames, deck, kMsgRender, 0, control)) clear_target(frames.target);
 }
 
-void advance_decks(Engine& engine, uint32_t ticks) {
-    CallRecord rec = make_record(engine);
-    rec.ticks = uint8_t(ticks);
-    call_deck(engine, 0, kMsgAdvance, rec);
-    rec.ticks = uint8_t(ticks);
-    call_deck(engine, 1, kMsgAdvance, rec);
+void advance_decks(MixerContext& mixer, const MixerFrames& frames, uint32_t ticks) {
+    call_deck(mixer, frames, 0, kMsgAdvance, uint8_t(ticks));
+    call_deck(mixer, frames, 1, kMsgAdvance, uint8_t(ticks));
 }
 
-void deliver_input(Engine& engine) {
-    CallRecord rec = make_record(engine);
-    if (engine.mixer.key_target == 2) {
-        call_deck(engine, 0, kMsgInput, rec);
-        call_deck(engine, 1, kMsgInput, rec);
+void deliver_input(MixerContext& mixer, const MixerFrames& frames) {
+    if (mixer.key_target == 2) {
+        call_deck(mixer, frames, 0, kMsgInput);
+        call_deck(mixer, frames, 1, kMsgInput);
     } else {
-        call_deck(engine, engine.mixer.key_target, kMsgInput, rec);
+        call_deck(mixer, frames, mixer.key_target, kMsgInput);
     }
 }
 
-void assign_effect(Engine& engine, std::string_view deck_word, std::string_view effect_name) {
+void assign_effect(MixerContext& mixer, const MixerFrames& frames, std::string_view deck_word,
+                   std::string_view effect_name) {
     int32_t deck = -1;
     if (deck_word == "down") deck = 0;
     if (deck_word == "up") deck = 1;
     if (deck < 0) return;
-    auto& effects = engine.mixer.effects;
-    for (size_t i = 0; i < effects.size(); ++i) {
-        EffectRow& row = effects[i];
+    for (size_t i = 0; i < mixer.effects.size(); ++i) {
+        const EffectRow& row = mixer.effects[i];
         if (row.entry == nullptr) break;
         if (row.enabled != 1 || effect_name != row.name) continue;
-        engine.mixer.decks[size_t(deck)].effect = int32_t(i);
-        reset_into_deck(engine, deck, row);
+        mixer.decks[size_t(deck)].effect = int32_t(i);
+        reset_into_deck(mixer, frames, deck, i);
         return;
     }
 }
 
-void reset_deck_effect(Engine& engine, int32_t deck) {
-    EffectRow* row = deck_row(engine, deck);
+void reset_deck_effect(MixerContext& mixer, const MixerFrames& frames, int32_t deck) {
+    const EffectRow* row = deck_row(mixer, deck);
     if (row == nullptr || row->entry == nullptr) return;
-    reset_into_deck(engine, deck, *row);
+    reset_into_deck(mixer, frames, deck, size_t(row - mixer.effects.data()));
 }
 
-void swap_effects(Engine& engine) {
-    std::swap(engine.mixer.decks[0], engine.mixer.decks[1]);
+void swap_effects(MixerContext& mixer) {
+    std::swap(mixer.decks[0], mixer.decks[1]);
 }
 
-void copy_effect(Engine& engine, int32_t from_deck, int32_t to_deck) {
+void copy_effect(MixerContext& mixer, int32_t from_deck, int32_t to_deck) {
     if (!valid_deck(from_deck) || !valid_deck(to_deck) || from_deck == to_deck) return;
-    const Deck& from = engine.mixer.decks[size_t(from_deck)];
-    Deck& to = engine.mixer.decks[size_t(to_deck)];
+    const Deck& from = mixer.decks[size_t(from_deck)];
+    Deck& to = mixer.decks[size_t(to_deck)];
     if (from.effect < 0) {
         to.effect = -1;
         to.saved = std::vector<uint8_t>();

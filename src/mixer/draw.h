@@ -1,7 +1,7 @@
 // Drawing routines shared by effects, the deck model and the start-up image.
 //
-// Each draws into `target`, a 640 x 480 frame with 640 pixels per row (the
-// engine's render target). Block copies clip against the frame and the image.
+// Each draws into `target`, a 640 x 480 frame with 640 pixels per row (for an
+// effect, the target of its call). Block copies clip against the frame and the image.
 // Width or height -1 means the image's own width or height.
 #pragma once
 

@@ -1,27 +1,34 @@
-// The effect protocol: call record, input record, effect table rows.
+// The effect contract: what an effect gets when it loads and on every call,
+// the input record, and the rows of the effect table.
 //
-// An effect is one entry point taking (message, call record). Messages:
-//   0 load    - load images and build tables (once, at start-up)
-//   1 reset   - set every field of the live state block to its initial value
-//   2 advance - advance by rec.ticks 20 ms ticks
-//   3 input   - react to *rec.input
-//   4 render  - draw one complete frame into rec.engine->render_target
-// On every call the effect writes the size and address of its live state block
-// into the record. The deck model copies each deck's saved block over the live
-// block before a call and back afterwards, so one effect can run on both decks.
-// An effect that also keeps state outside its live block, shared by both decks
-// (a counter that is never reset, an image it changes while drawing), reports a
-// function that visits that state too, so that a snapshot of the show holds it.
+// An effect is driven by five messages:
+//   0 load    - take its pictures from the show's image cache, build tables
+//   1 reset   - set every field of the deck's state block to its initial value
+//   2 advance - advance the block by `ticks` 20 ms ticks
+//   3 input   - react to *input
+//   4 render  - draw one complete frame into `target`
+// Message 0 gets a LoadContext, the others a FrameContext. Each deck owns a
+// block of the effect's state and the call points at the calling deck's own,
+// so one effect runs on both decks with independent state. What an effect
+// keeps for the whole show (pictures, tables, counters common to both decks)
+// lives in its per-show data, made once per show by the table row's entry.
+//
+// Effects are written as a struct of hooks and turned into an EffectEntry by
+// effect_entry<E>() (mixer/effect_adapter.h), which holds the one dispatch of
+// the five messages.
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "core/rng.h"
 
 namespace quild {
 
-struct Engine;
+struct ImageCache;
+struct LoadStatus;
+struct Pack;
 class StateArchive;
-
-using SharedStateVisit = void (*)(StateArchive& archive);
 
 enum : uint8_t {
     kMsgLoad = 0,
@@ -54,26 +61,45 @@ struct InputRecord {
     uint8_t controller_slots[16] = {};
 };
 
-struct CallRecord {
-    uint8_t ticks = 0;              // message 2
-    InputRecord* input = nullptr;   // messages 3 and 4
-    uint8_t control = 0;            // message 4: this deck receives key and mouse input
-    uint8_t deck = 0;               // set by the deck call
-    int32_t state_size = 0;         // written by the effect on every call
-    void* state = nullptr;          // written by the effect on every call
-    SharedStateVisit shared_state = nullptr;  // written by effects with state outside the block
-    Engine* engine = nullptr;       // shared resources: render target, generator, scratch frames, pack
+// What an effect gets at load: where its pictures come from and where a
+// failure is reported.
+struct LoadContext {
+    const Pack& pack;
+    LoadStatus& status;
+    ImageCache& images;       // the show's pictures, shared by every effect
+    const char* effect = "";  // the loading row's name, for messages
 };
 
-using EffectEntry = void (*)(uint8_t message, CallRecord& rec);
+// What an effect gets on every other call.
+struct FrameContext {
+    uint32_t* target = nullptr;       // render: 640 x 480, 640 pixels a row
+    Rng& rng;                         // the show's generator; draws keep their order
+    int32_t show_time = 0;            // ms of show time of this frame
+    std::span<uint32_t> scratch;      // a spare frame the call may use as it likes
+    std::span<uint8_t> grey_scratch;  // 640 x 480 bytes, likewise
+    const InputRecord* input = nullptr;
+    uint8_t ticks = 0;      // advance: ticks of 20 ms
+    uint8_t control = 0;    // render: this deck receives key and mouse input
+    uint8_t deck = 0;       // 0 down, 1 up
+    void* state = nullptr;  // the calling deck's state block
+};
+
+// An effect's entry points, made by effect_entry<E>().
+struct EffectEntry {
+    int32_t state_size = 0;       // bytes of a deck's state block
+    void* (*create)() = nullptr;  // a new per-show data object
+    void (*destroy)(void* shared) = nullptr;
+    void (*load)(void* shared, const LoadContext& load) = nullptr;
+    // Messages 1-4 (others do nothing); frame.state must hold state_size bytes.
+    void (*call)(uint8_t message, void* shared, FrameContext& frame) = nullptr;
+    // Visits what of the per-show data changes while the show runs, or null.
+    void (*visit)(void* shared, StateArchive& archive) = nullptr;
+};
 
 struct EffectRow {
-    EffectEntry entry = nullptr;  // null ends a table
+    const EffectEntry* entry = nullptr;  // null ends a table
     const char* name = "";
     uint8_t enabled = 0;
-    void* state = nullptr;        // filled from the effect's report at load
-    int32_t state_size = 0;
-    SharedStateVisit shared_state = nullptr;  // filled from the effect's report at load
 };
 
 }  // namespace quild

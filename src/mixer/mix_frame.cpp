@@ -3,7 +3,6 @@
 // while the ring replays) and run it.
 #include <cstring>
 
-#include "show/engine.h"
 #include "mixer/mixer.h"
 #include "mixer/transitions.h"
 #include "resources/fader_maps.h"
@@ -11,29 +10,28 @@
 namespace quild {
 namespace {
 
-void invert_fader_map(Engine& engine) {
+void invert_fader_map(MixerContext& mixer) {
     // The number may be anything the score set; it is only ever used as a slot
     // after being brought into 0-19. An empty slot has nothing to invert.
-    uint8_t* map = fader_map_pixels_mut(engine.mixer, engine.mixer.fader_map_num);
+    uint8_t* map = fader_map_pixels_mut(mixer.fader_maps, mixer.fader_map_num);
     if (map == nullptr) return;
     for (size_t i = 0; i < kFramePixels; ++i) map[i] = uint8_t(~map[i]);
 }
 
 }  // namespace
 
-void mix_frame(Engine& engine, uint32_t ticks) {
-    MixerContext& mixer = engine.mixer;
+void mix_frame(MixerContext& mixer, const MixerFrames& frames, uint32_t ticks) {
     // Transitions render into the deck buffers; without them (or a target)
     // there is nothing safe to draw.
-    if (engine.render_target == nullptr) return;
+    if (frames.target == nullptr) return;
     for (const auto& buffer : mixer.deck_buffers)
         if (buffer.size() < kSpareFramePixels) return;
 
-    advance_decks(engine, ticks);
+    advance_decks(mixer, frames, ticks);
 
     MixerState& state = mixer.state;
     if (state.fader_invert != 0) {
-        invert_fader_map(engine);
+        invert_fader_map(mixer);
         state.fader_invert = 0;
     }
 
@@ -46,7 +44,7 @@ void mix_frame(Engine& engine, uint32_t ticks) {
         state.ring_read = (read + 1) % kRingSize;
     }
     const TransitionRow* row = find_transition(std::string_view(name, strnlen(name, capacity)));
-    if (row != nullptr) row->run(engine);
+    if (row != nullptr) row->run(mixer, frames);
 }
 
 }  // namespace quild

@@ -1,8 +1,9 @@
-// Start-up of the mixer: loading every enabled effect, the colour table and the
-// fader maps; the deck buffers and level table; the initial mixer state.
+// Start-up of the mixer: every enabled effect's per-show data, loaded; the
+// colour table and the fader maps; the deck buffers and level table; the
+// initial mixer state. And the per-show data's part of a snapshot.
 #include <cstring>
 
-#include "show/engine.h"
+#include "core/state_archive.h"
 #include "mixer/mixer.h"
 #include "mixer/transitions.h"
 #include "resources/colour_table.h"
@@ -10,35 +11,64 @@
 
 namespace quild {
 
-void load_effects(Engine& engine) {
-    for (EffectRow& row : engine.mixer.effects) {
+void load_effects(MixerContext& mixer, LoadContext load, const MixerFrames& frames) {
+    mixer.instances.clear();
+    mixer.instances.resize(mixer.effects.size());
+    for (size_t i = 0; i < mixer.effects.size(); ++i) {
+        const EffectRow& row = mixer.effects[i];
         if (row.entry == nullptr) break;
         if (row.enabled != 1) continue;
-        CallRecord rec;
-        rec.input = &engine.mixer.input;
-        rec.engine = &engine;
-        row.entry(kMsgLoad, rec);
-        row.entry(kMsgReset, rec);
-        row.state = rec.state;
-        row.state_size = rec.state_size > 0 ? rec.state_size : 0;
-        row.shared_state = rec.shared_state;
+        EffectInstance& instance = mixer.instances[i] = EffectInstance(*row.entry);
+        load.effect = row.name;
+        row.entry->load(instance.data(), load);
+        // Message 1 follows every load, as it always has: resets that draw from
+        // the generator draw here too. The block itself is not kept.
+        std::vector<uint8_t> block(size_t(row.entry->state_size > 0 ? row.entry->state_size : 0));
+        FrameContext frame = frame_context(mixer, frames, 0, block.data());
+        row.entry->call(kMsgReset, instance.data(), frame);
     }
-    load_colour_table(engine);
-    load_fader_maps(engine);
+    load_colour_table(load.pack, load.status, mixer.colour_table);
+    note_colour_table(mixer);
+    load_fader_maps(load.pack, load.status, mixer.fader_maps);
 }
 
-void init_mixer_buffers(Engine& engine) {
-    for (auto& buffer : engine.mixer.deck_buffers) buffer.assign(kSpareFramePixels, 0);
-    engine.mixer.wide_colour_table.assign(128 * 256, 0);
-    build_level_table(engine.mixer.level_table);
+void note_colour_table(MixerContext& mixer) {
+    mixer.colour_table_ramp = is_ramp_colour_table(mixer.colour_table);
 }
 
-void reset_mixer_state(Engine& engine) {
-    engine.mixer.state = MixerState{};
-    std::strcpy(engine.mixer.state.transition_name, "cross");
-    engine.mixer.fader_map_num = 0;
-    engine.mixer.key_target = 0;
-    engine.mixer.input = InputRecord{};
+void init_mixer_buffers(MixerContext& mixer) {
+    for (auto& buffer : mixer.deck_buffers) buffer.assign(kSpareFramePixels, 0);
+    mixer.wide_colour_table.assign(128 * 256, 0);
+    build_level_table(mixer.level_table);
+}
+
+void reset_mixer_state(MixerContext& mixer) {
+    mixer.state = MixerState{};
+    std::strcpy(mixer.state.transition_name, "cross");
+    mixer.fader_map_num = 0;
+    mixer.key_target = 0;
+    mixer.input = InputRecord{};
+}
+
+void visit_effect_states(MixerContext& mixer, StateArchive& archive) {
+    uint64_t rows = mixer.effects.size();
+    archive.value(rows);
+    if (rows != mixer.effects.size()) {
+        archive.fail();
+        return;
+    }
+    for (size_t i = 0; i < mixer.effects.size(); ++i) {
+        const EffectInstance* instance = i < mixer.instances.size() ? &mixer.instances[i] : nullptr;
+        const uint8_t loaded = instance != nullptr && instance->data() != nullptr ? 1 : 0;
+        uint8_t seen = loaded;
+        archive.value(seen);
+        if (seen != loaded) {
+            archive.fail();
+            return;
+        }
+        if (loaded && instance->entry()->visit != nullptr)
+            instance->entry()->visit(instance->data(), archive);
+    }
 }
 
 }  // namespace quild

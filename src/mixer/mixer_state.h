@@ -1,23 +1,52 @@
-// Decks, mixer state and the transition buffers.
+// Decks, mixer state, the effects' per-show data and the transition buffers.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/frame.h"
 #include "mixer/effect.h"
+#include "resources/fader_maps.h"
 #include "resources/image.h"
 
 namespace quild {
 
 inline constexpr int kRingSize = 8;
 inline constexpr int kRingNameBytes = 30;
-inline constexpr int kFaderMapCount = 20;
 
 struct Deck {
-    int32_t effect = -1;           // effect-table row, -1 when empty
-    std::vector<uint8_t> saved;    // the deck's own copy of the effect's state block
+    int32_t effect = -1;         // effect-table row, -1 when empty
+    std::vector<uint8_t> saved;  // the deck's own state block of that effect
+};
+
+// One effect's per-show data (its pictures, tables and counters), made from
+// its row's entry when the effects load and freed with the show.
+class EffectInstance {
+  public:
+    EffectInstance() = default;
+    explicit EffectInstance(const EffectEntry& entry) : entry_(&entry), data_(entry.create()) {}
+    EffectInstance(EffectInstance&& other) noexcept
+        : entry_(std::exchange(other.entry_, nullptr)),
+          data_(std::exchange(other.data_, nullptr)) {}
+    EffectInstance& operator=(EffectInstance&& other) noexcept {
+        std::swap(entry_, other.entry_);
+        std::swap(data_, other.data_);
+        return *this;
+    }
+    EffectInstance(const EffectInstance&) = delete;
+    EffectInstance& operator=(const EffectInstance&) = delete;
+    ~EffectInstance() {
+        if (data_ != nullptr) entry_->destroy(data_);
+    }
+
+    const EffectEntry* entry() const { return entry_; }
+    void* data() const { return data_; }
+
+  private:
+    const EffectEntry* entry_ = nullptr;
+    void* data_ = nullptr;
 };
 
 struct MixerState {
@@ -32,19 +61,20 @@ struct MixerState {
 };
 
 struct MixerContext {
-    std::vector<EffectRow> effects;    // the effect table (no end row needed)
+    std::vector<EffectRow> effects;         // the effect table (no end row needed)
+    std::vector<EffectInstance> instances;  // per row: its per-show data once loaded
     std::array<Deck, 2> decks;
-    int32_t key_target = 0;            // 0 down, 1 up, 2 both (only during a key event)
+    int32_t key_target = 0;  // 0 down, 1 up, 2 both (only during a key event)
     InputRecord input;
     MixerState state;
     int32_t fader_map_num = 0;
-    std::array<Image, kFaderMapCount> fader_maps;      // grey 640 x 480, or empty (reads as zeros)
-    std::array<std::vector<uint32_t>, 2> deck_buffers; // 640 x 481 each: down, up
-    std::vector<uint8_t> colour_table;                 // 128 rows of 256 bytes
-    bool colour_table_ramp = false;                    // it is T[k][v] = v * k / 127 (computed)
-    std::array<int32_t, 2304> level_table{};           // colour-table row offsets
-    std::vector<uint32_t> wide_colour_table;           // 128 x 256 words: scratch of the vector blends
-    uint8_t blend_path_limit = 255;                    // highest vector path the blends may use
+    FaderMaps fader_maps;                              // grey 640 x 480, or empty (reads as zeros)
+    std::array<std::vector<uint32_t>, 2> deck_buffers;  // 640 x 481 each: down, up
+    std::vector<uint8_t> colour_table;                  // 128 rows of 256 bytes
+    bool colour_table_ramp = false;                     // it is T[k][v] = v * k / 127 (computed)
+    std::array<int32_t, 2304> level_table{};            // colour-table row offsets
+    std::vector<uint32_t> wide_colour_table;  // 128 x 256 words: scratch of the vector blends
+    uint8_t blend_path_limit = 255;           // highest vector path the blends may use
 };
 
 }  // namespace quild

@@ -1,18 +1,16 @@
 // The ten transitions of the mixer.
 //
-// The frame is the render target when the transition is called (the frame
-// buffer). "Render directly" draws one deck straight into it; "render both"
-// draws deck 0 into the down buffer and deck 1 into the up buffer, then puts the
-// render target back. Rows that come from one source are copied whole; channel
+// The frame is `frames.target` (the frame buffer). "Render directly" draws one
+// deck straight into it; "render both" draws deck 0 into the down buffer and
+// deck 1 into the up buffer. Rows that come from one source are copied whole; channel
 // blends look up colour-table rows (T[k][v] at k * 256 + v) and write bytes 0-2
 // of each frame pixel, keeping its fourth byte. Random choices draw from the
-// engine's generator in a fixed order, so a frame is reproducible.
+// show's generator in a fixed order, so a frame is reproducible.
 #include "mixer/transitions.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "show/engine.h"
 #include "core/frame.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
@@ -28,46 +26,45 @@ constexpr size_t kColourTableBytes = 128 * 256;
 // Stands in for a colour table that was never loaded: every contribution 0.
 const uint8_t kZeroColourTable[kColourTableBytes] = {};
 
-const uint8_t* colour_rows(const Engine& engine) {
-    const auto& table = engine.mixer.colour_table;
+const uint8_t* colour_rows(const MixerContext& mixer) {
+    const auto& table = mixer.colour_table;
     return table.size() >= kColourTableBytes ? table.data() : kZeroColourTable;
 }
 
-uint32_t* down_buffer(Engine& engine) {
-    return engine.mixer.deck_buffers[0].data();
+uint32_t* down_buffer(MixerContext& mixer) {
+    return mixer.deck_buffers[0].data();
 }
-uint32_t* up_buffer(Engine& engine) {
-    return engine.mixer.deck_buffers[1].data();
-}
-
-void render_into(Engine& engine, int32_t deck, uint32_t* target) {
-    uint32_t* saved = engine.render_target;
-    engine.render_target = target;
-    render_deck(engine, deck);
-    engine.render_target = saved;
+uint32_t* up_buffer(MixerContext& mixer) {
+    return mixer.deck_buffers[1].data();
 }
 
-void render_both(Engine& engine) {
-    render_into(engine, 0, down_buffer(engine));
-    render_into(engine, 1, up_buffer(engine));
+void render_into(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint32_t* target) {
+    MixerFrames into = frames;
+    into.target = target;
+    render_deck(mixer, into, deck);
+}
+
+void render_both(MixerContext& mixer, const MixerFrames& frames) {
+    render_into(mixer, frames, 0, down_buffer(mixer));
+    render_into(mixer, frames, 1, up_buffer(mixer));
 }
 
 // f = 0 shows the down deck, f = 255 the up deck, rendered straight into the
 // frame. Returns true when one of them applied.
-bool render_end(Engine& engine, int32_t f) {
+bool render_end(MixerContext& mixer, const MixerFrames& frames, int32_t f) {
     if (f == 0) {
-        render_deck(engine, 0);
+        render_deck(mixer, frames, 0);
         return true;
     }
     if (f == 255) {
-        render_deck(engine, 1);
+        render_deck(mixer, frames, 1);
         return true;
     }
     return false;
 }
 
-int32_t draw_byte(Engine& engine) {
-    return rng_next(engine.rng) % 256;
+int32_t draw_byte(const MixerFrames& frames) {
+    return rng_next(frames.rng) % 256;
 }
 
 // Frame rows [0, 480 - s) from rows [s, 480) of `top`, frame rows [480 - s, 480)
@@ -79,63 +76,62 @@ void push_rows(uint32_t* frame, const uint32_t* top, const uint32_t* bottom, int
 }
 
 // Random choice of source per band of `band_rows` rows.
-void stripes(Engine& engine, int32_t band_rows) {
-    const int32_t f = transition_fader(engine);
-    if (render_end(engine, f)) return;
-    render_both(engine);
-    uint32_t* frame = engine.render_target;
-    const uint32_t* down = down_buffer(engine);
-    const uint32_t* up = up_buffer(engine);
+void stripes(MixerContext& mixer, const MixerFrames& frames, int32_t band_rows) {
+    const int32_t f = transition_fader(mixer);
+    if (render_end(mixer, frames, f)) return;
+    render_both(mixer, frames);
+    uint32_t* frame = frames.target;
+    const uint32_t* down = down_buffer(mixer);
+    const uint32_t* up = up_buffer(mixer);
     const size_t band_pixels = size_t(band_rows) * kFrameWidth;
     for (int32_t band = 0; band < kFrameHeight / band_rows; ++band) {
-        const uint32_t* src = draw_byte(engine) > f ? down : up;
+        const uint32_t* src = draw_byte(frames) > f ? down : up;
         const size_t at = size_t(band) * band_pixels;
         std::memcpy(frame + at, src + at, band_pixels * sizeof(uint32_t));
     }
 }
 
-BlendInput blend_input(Engine& engine) {
-    return {engine.render_target, down_buffer(engine), up_buffer(engine), kFramePixels,
-            engine.mixer.blend_path_limit};
+BlendInput blend_input(MixerContext& mixer, const MixerFrames& frames) {
+    return {frames.target, down_buffer(mixer), up_buffer(mixer), kFramePixels,
+            mixer.blend_path_limit};
 }
 
-void cross(Engine& engine) {
-    const int32_t f = transition_fader(engine);
-    if (render_end(engine, f)) return;
-    render_both(engine);
+void cross(MixerContext& mixer, const MixerFrames& frames) {
+    const int32_t f = transition_fader(mixer);
+    if (render_end(mixer, frames, f)) return;
+    render_both(mixer, frames);
     const int32_t k = f / 2;
-    blend_rows(blend_input(engine), colour_rows(engine) + size_t(127 - k) * 256,
-               colour_rows(engine) + size_t(k) * 256);
+    blend_rows(blend_input(mixer, frames), colour_rows(mixer) + size_t(127 - k) * 256,
+               colour_rows(mixer) + size_t(k) * 256);
 }
 
-void strobo(Engine& engine) {
-    const int32_t f = transition_fader(engine);
-    if (render_end(engine, f)) return;
-    render_deck(engine, draw_byte(engine) > f ? 0 : 1);
+void strobo(MixerContext& mixer, const MixerFrames& frames) {
+    const int32_t f = transition_fader(mixer);
+    if (render_end(mixer, frames, f)) return;
+    render_deck(mixer, frames, draw_byte(frames) > f ? 0 : 1);
 }
 
-void stripe(Engine& engine) {
-    stripes(engine, 1);
+void stripe(MixerContext& mixer, const MixerFrames& frames) {
+    stripes(mixer, frames, 1);
 }
-void fat_stripe(Engine& engine) {
-    stripes(engine, 8);
+void fat_stripe(MixerContext& mixer, const MixerFrames& frames) {
+    stripes(mixer, frames, 8);
 }
 
-void shift1(Engine& engine) {
-    const int32_t f = transition_fader(engine);
-    render_both(engine);
+void shift1(MixerContext& mixer, const MixerFrames& frames) {
+    const int32_t f = transition_fader(mixer);
+    render_both(mixer, frames);
     if (f < 128) {
-        push_rows(engine.render_target, down_buffer(engine), up_buffer(engine), f * 240 / 127);
+        push_rows(frames.target, down_buffer(mixer), up_buffer(mixer), f * 240 / 127);
     } else {
-        push_rows(engine.render_target, up_buffer(engine), down_buffer(engine),
-                  (255 - f) * 480 / 127);
+        push_rows(frames.target, up_buffer(mixer), down_buffer(mixer), (255 - f) * 480 / 127);
     }
 }
 
-void shift2(Engine& engine) {
-    const int32_t f = transition_fader(engine);
-    render_both(engine);
-    push_rows(engine.render_target, down_buffer(engine), up_buffer(engine), f * 480 / 255);
+void shift2(MixerContext& mixer, const MixerFrames& frames) {
+    const int32_t f = transition_fader(mixer);
+    render_both(mixer, frames);
+    push_rows(frames.target, down_buffer(mixer), up_buffer(mixer), f * 480 / 255);
 }
 
 // Black where the map is at or above f and a neighbour (left, right, above,
@@ -155,53 +151,52 @@ QUILD_ROWS void outline_rows(uint32_t* frame, const uint8_t* m, int32_t f) {
     }
 }
 
-void map(Engine& engine) {
+void map(MixerContext& mixer, const MixerFrames& frames) {
     // The stored number is reduced as the score expects (it may stay negative);
     // the slot read is always brought into 0-19.
-    engine.mixer.fader_map_num %= kFaderMapCount;
-    const int32_t f = transition_fader(engine);
-    if (render_end(engine, f)) return;
-    render_deck(engine, 0);
-    render_into(engine, 1, up_buffer(engine));
-    const uint8_t* m = fader_map_pixels(engine.mixer, engine.mixer.fader_map_num);
-    uint32_t* frame = engine.render_target;
-    select_by_map(blend_input(engine), m, f);
-    if (engine.mixer.state.fader_outline == 0) return;
+    mixer.fader_map_num %= kFaderMapCount;
+    const int32_t f = transition_fader(mixer);
+    if (render_end(mixer, frames, f)) return;
+    render_deck(mixer, frames, 0);
+    render_into(mixer, frames, 1, up_buffer(mixer));
+    const uint8_t* m = fader_map_pixels(mixer.fader_maps, mixer.fader_map_num);
+    uint32_t* frame = frames.target;
+    select_by_map(blend_input(mixer, frames), m, f);
+    if (mixer.state.fader_outline == 0) return;
     run_rows<outline_rows>(frame, m, f);
 }
 
 // luma_key (with the up picture) and shade (without): the weight comes from the
 // up pixel's brightness through the level table.
-void level_blend(Engine& engine, bool with_up) {
-    const int32_t f = transition_fader(engine);
-    render_both(engine);
-    auto& wide = engine.mixer.wide_colour_table;
-    const LevelBlend blend{
-        colour_rows(engine),
-        engine.mixer.colour_table_ramp && colour_rows(engine) != kZeroColourTable,
-        engine.mixer.level_table.data() + f * 6,
-        f,
-        with_up,
-        wide.size() >= kColourTableBytes ? wide.data() : nullptr};
-    blend_levels(blend_input(engine), blend);
+void level_blend(MixerContext& mixer, const MixerFrames& frames, bool with_up) {
+    const int32_t f = transition_fader(mixer);
+    render_both(mixer, frames);
+    auto& wide = mixer.wide_colour_table;
+    const LevelBlend blend{colour_rows(mixer),
+                           mixer.colour_table_ramp && colour_rows(mixer) != kZeroColourTable,
+                           mixer.level_table.data() + f * 6,
+                           f,
+                           with_up,
+                           wide.size() >= kColourTableBytes ? wide.data() : nullptr};
+    blend_levels(blend_input(mixer, frames), blend);
 }
 
-void luma_key(Engine& engine) {
-    level_blend(engine, true);
+void luma_key(MixerContext& mixer, const MixerFrames& frames) {
+    level_blend(mixer, frames, true);
 }
-void shade(Engine& engine) {
-    level_blend(engine, false);
+void shade(MixerContext& mixer, const MixerFrames& frames) {
+    level_blend(mixer, frames, false);
 }
 
-void one_stripe(Engine& engine) {
-    const int32_t f = transition_fader(engine);
-    if (render_end(engine, f)) return;
-    render_deck(engine, 0);
-    render_into(engine, 1, up_buffer(engine));
+void one_stripe(MixerContext& mixer, const MixerFrames& frames) {
+    const int32_t f = transition_fader(mixer);
+    if (render_end(mixer, frames, f)) return;
+    render_deck(mixer, frames, 0);
+    render_into(mixer, frames, 1, up_buffer(mixer));
     const int32_t h = f * 479 / 255;
-    const int32_t y = rng_next(engine.rng) % (479 - h);
+    const int32_t y = rng_next(frames.rng) % (479 - h);
     const size_t at = size_t(y) * kFrameWidth;
-    std::memcpy(engine.render_target + at, up_buffer(engine) + at, size_t(h) * kRowBytes);
+    std::memcpy(frames.target + at, up_buffer(mixer) + at, size_t(h) * kRowBytes);
 }
 
 }  // namespace
@@ -219,8 +214,8 @@ const TransitionRow* find_transition(std::string_view name) {
     return nullptr;
 }
 
-int32_t transition_fader(const Engine& engine) {
-    return std::clamp<int32_t>(engine.mixer.state.cross_fade, 0, 255);
+int32_t transition_fader(const MixerContext& mixer) {
+    return std::clamp<int32_t>(mixer.state.cross_fade, 0, 255);
 }
 
 void build_level_table(std::array<int32_t, 2304>& table) {

@@ -2,8 +2,8 @@
 //
 // Each transition reads the fader (clamped to 0-255 where it is read) and the
 // mixer state, renders the decks it needs through render_deck, and writes the
-// frame buffer (the render target at the time of the call). Rows are walked in
-// order; the first exact, case-sensitive name match wins.
+// frame `frames.target`. Rows are walked in order; the first exact,
+// case-sensitive name match wins.
 #pragma once
 
 #include <array>
@@ -12,9 +12,10 @@
 
 namespace quild {
 
-struct Engine;
+struct MixerContext;
+struct MixerFrames;
 
-using TransitionEntry = void (*)(Engine& engine);
+using TransitionEntry = void (*)(MixerContext& mixer, const MixerFrames& frames);
 
 struct TransitionRow {
     TransitionEntry run;
@@ -31,7 +32,7 @@ extern const TransitionRow kTransitions[kTransitionCount];
 const TransitionRow* find_transition(std::string_view name);
 
 // The fader as the transitions use it: cross_fade clamped to 0-255.
-int32_t transition_fader(const Engine& engine);
+int32_t transition_fader(const MixerContext& mixer);
 
 // Fills the level table: colour-table row offsets indexed by fader * 6 + B + G + R.
 void build_level_table(std::array<int32_t, 2304>& table);

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "show/engine.h"
 #include "platform/audio/soundtrack_probe.h"
 #include "platform/headless/headless_platform.h"
 #include "render/video_sink.h"
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
+#include "show/engine.h"
 
 namespace quild {
 
@@ -109,8 +109,9 @@ int render_show(const RenderOptions& options) {
     // Snapshots belong to the pack's own score.
     if (options.seek_cache && options.start_time > 0 && options.score_file.empty())
         show.seek_store = seek_store_directory(engine->pack.path, options.fps);
-    // A file ffmpeg could not decode would fail the whole render; such a
-    // soundtrack is left out, as a show plays silent without it.
+    // ffmpeg never reads the soundtrack: quild decodes it as playback does
+    // and feeds the samples. One that cannot be decoded is left out, as a
+    // show plays silent without it.
     const platform::SoundtrackProbe music = platform::probe_soundtrack(show.soundtrack);
     if (music.playable) {
         settings.soundtrack = show.soundtrack;
@@ -132,9 +133,13 @@ int render_show(const RenderOptions& options) {
     headless.fps = options.fps;
     headless.sink = &sink;
     platform::HeadlessPlatform platform(headless);
+    sink.follow_audio(platform);
 
     const int status = run_show(*engine, platform, show);
     const bool encoded = sink.finish();
+    if (!sink.sound_warning().empty())
+        std::fprintf(stderr, "quild: warning: cannot play %s (%s); the video has no sound\n",
+                     show.soundtrack.c_str(), sink.sound_warning().c_str());
     if (stop_signal() != 0) {
         std::fprintf(stderr, "quild: render of %s stopped by a signal; nothing written\n",
                      options.output.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/headless/headless_platform.h"
 #include "show/engine.h"
 
 namespace quild::video {
@@ -46,15 +47,20 @@ bool VideoSink::begin(int32_t display_mode) {
         error_ = "unknown display depth";
         return false;
     }
-    // The first timeline frame shows this time; the soundtrack is cut there.
     const int32_t first = clock.show_time;
     expected_ = end < 0 ? max_frames_ : frames_from(clock.start_offset, first, end, settings_.fps);
     if (max_frames_ != 0) expected_ = std::min(expected_, max_frames_);
-    if (!pipe_.start(settings_.ffmpeg,
-                     ffmpeg_arguments(settings_, display_mode, first, expected_))) {
-        error_ = "cannot run " + settings_.ffmpeg + ": " + pipe_.error();
+    VideoSettings settings = settings_;
+    const bool sound = !settings.soundtrack.empty() && audio_ != nullptr && audio_->audio_playing();
+    if (!sound) settings.soundtrack.clear();
+    if (!pipe_.start(settings.ffmpeg, ffmpeg_arguments(settings, display_mode, expected_), sound)) {
+        error_ = "cannot run " + settings.ffmpeg + ": " + pipe_.error();
         return false;
     }
+    // The position the show gave its soundtrack for this first frame.
+    if (sound)
+        sound_.start(settings.soundtrack, audio_->audio_position(),
+                     sound_frames_for(expected_, settings.fps), pipe_.take_sound_input());
     row_bytes_ = kShowWidth * bytes_per_pixel(display_mode);
     writer_.start(pipe_, static_cast<size_t>(row_bytes_) * kShowHeight);
     progress_ = std::make_unique<Progress>(expected_);
@@ -93,9 +99,12 @@ bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode
 
 bool VideoSink::finish() {
     const bool started = pipe_.running();
+    // A render that stopped short (a failure, a signal) needs no more sound.
+    if (failed_ || written_ < expected_) sound_.stop();
     const bool written = writer_.finish();
     if (progress_) fps_measured_ = progress_->finish(written_);
     const int status = pipe_.finish();
+    sound_warning_ = sound_.finish();
     if (!written && !failed_) {
         error_ = "ffmpeg stopped taking frames (" + writer_.error() + ")";
         failed_ = true;

@@ -1,4 +1,5 @@
-// The frame sink of an offline render: timeline frames go to an ffmpeg pipe.
+// The frame sink of an offline render: timeline frames go to an ffmpeg pipe,
+// and the soundtrack to a second pipe.
 //
 // The start-up image frame is left out, so video frame k is the k-th timeline
 // frame presented and lines up with the soundtrack cut at the first one's show
@@ -7,6 +8,11 @@
 // the display depth are known. Frames are handed to a writer
 // thread through a ring of buffers, so the show never waits for the encoder
 // unless the encoder is behind by the whole ring.
+//
+// The sound is what the show's playback would play: the show positions its
+// soundtrack on the platform (audio_set_position) before the first timeline
+// frame, and the sink starts quild's own decoder at that very position, on a
+// thread that feeds ffmpeg's sound pipe (see sound_feed.h).
 #pragma once
 
 #include <cstdint>
@@ -18,10 +24,14 @@
 #include "platform/video/ffmpeg_pipe.h"
 #include "platform/video/frame_writer.h"
 #include "platform/video/progress.h"
+#include "platform/video/sound_feed.h"
 
 namespace quild {
 struct Engine;
+namespace platform {
+class HeadlessPlatform;
 }
+}  // namespace quild
 
 namespace quild::video {
 
@@ -37,6 +47,10 @@ class VideoSink : public platform::FrameSink {
     // `max_frames` 0: every timeline frame up to the end.
     VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames = 0);
 
+    // The platform the show runs on: its audio output says where the
+    // soundtrack starts. Without one the video has no sound.
+    void follow_audio(const platform::HeadlessPlatform& platform) { audio_ = &platform; }
+
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
 
@@ -48,6 +62,9 @@ class VideoSink : public platform::FrameSink {
     uint64_t frames_expected() const { return expected_; }
     double frames_per_second() const { return fps_measured_; }
     const std::string& error() const { return error_; }
+    // Why the soundtrack could not be decoded after all (the video is then
+    // silent); empty when it could.
+    const std::string& sound_warning() const { return sound_warning_; }
 
   private:
     bool begin(int32_t display_mode);
@@ -55,8 +72,12 @@ class VideoSink : public platform::FrameSink {
     const Engine& engine_;
     VideoSettings settings_;
     uint64_t max_frames_;
+    // Declared first, gone last: ffmpeg may still be reading sound when the
+    // pipe closes its frames and waits for it.
+    SoundFeed sound_;
     FfmpegPipe pipe_;
     FrameWriter writer_;
+    const platform::HeadlessPlatform* audio_ = nullptr;
     std::unique_ptr<Progress> progress_;
     int32_t row_bytes_ = 0;
     uint64_t written_ = 0;
@@ -64,6 +85,7 @@ class VideoSink : public platform::FrameSink {
     double fps_measured_ = 0.0;
     bool failed_ = false;
     std::string error_;
+    std::string sound_warning_;
 };
 
 }  // namespace quild::video

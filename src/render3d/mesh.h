@@ -30,17 +30,21 @@ using Matrix = std::array<float, 16>;
 inline constexpr uint8_t kRecordPoint = 0;
 inline constexpr uint8_t kRecordDirection = 1;
 
-// One vertex of an object, or the unit normal of one of its faces.
+// One vertex of an object, or the unit normal of one of its faces. A drawing
+// effect's snapshot stores records as bytes, so the fields leave no padding
+// between them (the spare byte fills the last word).
 struct VertexRecord {
     float x = 0, y = 0, z = 0;                 // object space
     float view_x = 0, view_y = 0, view_z = 0;  // view space, written by the transform
     int32_t screen_x = 0, screen_y = 0;        // pixel position, written by the projection
     float u = 0, v = 0;                        // texture coordinates (absolute values)
+    int32_t id = 0;  // colour identifier set by the drawing effect; 0 when unset
     uint8_t kind = kRecordPoint;
     uint8_t clipped = 0;  // 1 = outside the view volume
     uint8_t mark = 0;     // 255 for every file vertex
-    int32_t id = 0;       // colour identifier set by the drawing effect; 0 when unset
+    uint8_t spare = 0;
 };
+static_assert(sizeof(VertexRecord) == 11 * 4 + 4, "no padding in a vertex record");
 
 struct Face {
     VertexRecord* corner0 = nullptr;

@@ -7,21 +7,19 @@
 
 #include <string>
 
-#include "show/engine.h"
+#include "resources/pack.h"
 
 namespace quild {
 
-void load_colour_table(Engine& engine) {
+void load_colour_table(const Pack& pack, LoadStatus& status, std::vector<uint8_t>& table) {
     constexpr size_t kNeed = 128 * 256;
-    std::vector<uint8_t>& table = engine.mixer.colour_table;
-    if (!pack_load_member(engine.pack, "coltab.dat", engine.status, table)) {
+    if (!pack_load_member(pack, "coltab.dat", status, table)) {
         table.clear();
     } else if (table.size() < kNeed) {
-        set_load_failed(engine.status, "coltab.dat: colour table too short (" +
-                                           std::to_string(table.size()) + " bytes, need 32768)");
+        set_load_failed(status, "coltab.dat: colour table too short (" +
+                                    std::to_string(table.size()) + " bytes, need 32768)");
         table.clear();
     }
-    note_colour_table(engine.mixer);
 }
 
 bool is_ramp_colour_table(const std::vector<uint8_t>& table) {
@@ -30,10 +28,6 @@ bool is_ramp_colour_table(const std::vector<uint8_t>& table) {
         for (int32_t v = 0; v < 256; ++v)
             if (table[size_t(k) * 256 + size_t(v)] != v * k / 127) return false;
     return true;
-}
-
-void note_colour_table(MixerContext& mixer) {
-    mixer.colour_table_ramp = is_ramp_colour_table(mixer.colour_table);
 }
 
 }  // namespace quild

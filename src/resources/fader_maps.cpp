@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "show/engine.h"
 #include "core/frame.h"
+#include "resources/pack.h"
 
 namespace quild {
 namespace {
@@ -19,17 +19,17 @@ bool map_usable(const Image& map) {
 
 }  // namespace
 
-void load_fader_maps(Engine& engine) {
+void load_fader_maps(const Pack& pack, LoadStatus& status, FaderMaps& maps) {
     for (int32_t n = 0; n < kFaderMapCount; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "quild\\map\\%02d.jpg", int(n));
-        Image& slot = engine.mixer.fader_maps[size_t(n)];
+        Image& slot = maps[size_t(n)];
         slot = Image{};
-        if (pack_find(engine.pack, name) < 0) continue;
+        if (pack_find(pack, name) < 0) continue;
         // The map is read with a stride of 640: exactly 640 x 480, so a larger
         // picture is refused at its header.
         const ImageExpect expect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
-        if (!load_image_expect(engine.pack, engine.status, name, slot, expect)) slot = Image{};
+        if (!load_image_expect(pack, status, name, slot, expect)) slot = Image{};
     }
 }
 
@@ -37,13 +37,13 @@ int32_t fader_map_slot(int32_t n) {
     return ((n % kFaderMapCount) + kFaderMapCount) % kFaderMapCount;
 }
 
-const uint8_t* fader_map_pixels(const MixerContext& mixer, int32_t slot) {
-    const Image& map = mixer.fader_maps[size_t(fader_map_slot(slot))];
+const uint8_t* fader_map_pixels(const FaderMaps& maps, int32_t slot) {
+    const Image& map = maps[size_t(fader_map_slot(slot))];
     return map_usable(map) ? map.grey.data() : kZeroMap;
 }
 
-uint8_t* fader_map_pixels_mut(MixerContext& mixer, int32_t slot) {
-    Image& map = mixer.fader_maps[size_t(fader_map_slot(slot))];
+uint8_t* fader_map_pixels_mut(FaderMaps& maps, int32_t slot) {
+    Image& map = maps[size_t(fader_map_slot(slot))];
     return map_usable(map) ? map.grey.data() : nullptr;
 }
 

@@ -6,10 +6,10 @@
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
 #include "show/engine.h"
-#include "events/interpreter.h"
 #include "events/sequence.h"
-#include "events/variables.h"
-#include "live/live_input.h"
+#include "show/dispatch.h"
+#include "show/live_sources.h"
+#include "show/show_variables.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
 #include "shell/splash.h"
@@ -64,7 +64,7 @@ void timeline_frame(Engine& engine, uint32_t now) {
     dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
     // Only the low 8 bits of the count reach the effects (the mixer's advance
     // message carries a byte).
-    mix_frame(engine, static_cast<uint32_t>(ticks));
+    mix_frame(engine.mixer, mixer_frames(engine), static_cast<uint32_t>(ticks));
     test_end_time(engine);
 }
 
@@ -75,7 +75,7 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         engine.splash_pending = 0;
         test_end_time(engine);
     } else {
-        timeline_frame(engine, engine.platform->time_ms());
+        timeline_frame(engine, engine.platform->clock().time_ms());
     }
     present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);
 }

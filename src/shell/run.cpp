@@ -5,6 +5,7 @@
 //   soundtrack -> main loop (one frame per timer message) -> shutdown.
 // A load failure is reported after its phase as one "quild: ..." line with
 // exit status 1; nothing further runs.
+#include "effects/effects.h"
 #include "shell/run.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "show/engine.h"
 #include "events/sequence.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 #include "resources/pack.h"
 #include "events/midi_queue.h"
@@ -44,7 +46,7 @@ struct Loop {
     bool quit_received = false;
 
     bool fetch(platform::Message& msg) {
-        if (platform.get_message(msg)) return true;
+        if (platform.clock().get_message(msg)) return true;
         quit_received = true;
         return false;
     }
@@ -106,9 +108,9 @@ bool start_show(Engine& engine, const std::string& score_file) {
 void init_show(Engine& engine) {
     // An engine that brings no effect table of its own plays the default one.
     if (engine.mixer.effects.empty()) engine.mixer.effects = default_effect_table();
-    load_effects(engine);
-    init_mixer_buffers(engine);
-    reset_mixer_state(engine);
+    load_effects(engine.mixer, effect_load_context(engine), mixer_frames(engine));
+    init_mixer_buffers(engine.mixer);
+    reset_mixer_state(engine.mixer);
     engine.mixer.input = InputRecord{};
     clear_midi_queue(engine.midi_queue);
 }
@@ -122,15 +124,15 @@ void load_show(Engine& engine, const std::string& score_file) {
 namespace {
 
 void open_midi(Engine& engine, platform::Platform& platform, MidiDevices& midi) {
-    midi.count = platform.midi_device_count();
+    midi.count = platform.midi().input_count();
     if (midi.count == 0) return;
     // The device table holds 16; further devices stay closed.
     uint32_t held = std::min(midi.count, kMaxMidiDevices);
     for (uint32_t i = 0; i < held; ++i) {
-        midi.opened[i] = platform.midi_open(i, midi_input_callback, &engine.midi_queue);
+        midi.opened[i] = platform.midi().open_input(i, midi_input_callback, &engine.midi_queue);
     }
     for (uint32_t i = 0; i < held; ++i) {
-        if (midi.opened[i]) platform.midi_start(i);
+        if (midi.opened[i]) platform.midi().start_input(i);
     }
     midi.started = true;
 }
@@ -139,9 +141,9 @@ void close_midi(platform::Platform& platform, MidiDevices& midi) {
     if (!midi.started || midi.count < 1) return;
     for (uint32_t i = 0; i < kMaxMidiDevices; ++i) {
         if (!midi.opened[i]) continue;
-        platform.midi_stop(i);
-        platform.midi_reset(i);
-        platform.midi_close(i);
+        platform.midi().stop_input(i);
+        platform.midi().reset_input(i);
+        platform.midi().close_input(i);
         midi.opened[i] = false;
     }
     midi.started = false;
@@ -158,18 +160,18 @@ uint32_t soundtrack_position(int32_t start_offset) {
 }
 
 bool start_soundtrack(platform::Platform& platform, const ShowOptions& options, int32_t show_time) {
-    if (!platform.audio_init(kAudioFrequency)) {
-        platform.audio_free();
+    if (!platform.audio().init(kAudioFrequency)) {
+        platform.audio().free();
         std::fprintf(stderr, "quild: cannot initialise the audio output\n");
         return false;
     }
-    if (!platform.audio_stream_create(options.soundtrack)) {
+    if (!platform.audio().open_stream(options.soundtrack)) {
         std::fprintf(stderr, "quild: warning: cannot play %s; the show runs silent\n",
                      options.soundtrack.c_str());
     }
-    platform.audio_start();
-    platform.audio_play();
-    platform.audio_set_position(soundtrack_position(show_time));
+    platform.audio().start();
+    platform.audio().play();
+    platform.audio().set_position(soundtrack_position(show_time));
     return true;
 }
 
@@ -252,7 +254,7 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
     // From here frames follow a real clock's own times, not the seek's grid.
-    if (platform.virtual_fps() == 0) cache.history_on_grid = false;
+    if (platform.clock().virtual_fps() == 0) cache.history_on_grid = false;
     engine.rehearsal = rehearsal.get();
 
     MidiDevices midi;
@@ -273,19 +275,19 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                     std::fprintf(stderr, "quild: cannot start the show again\n");
                     break;
                 }
-                platform.audio_set_position(soundtrack_position(engine.clock.start_offset));
+                platform.audio().set_position(soundtrack_position(engine.clock.start_offset));
             }
             loop.dispatch(msg);
             if (rehearsal) {
                 const int32_t moved_to = rehearse(engine, platform, *rehearsal);
-                if (moved_to >= 0) platform.audio_set_position(soundtrack_position(moved_to));
+                if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
             }
             more = loop.fetch(msg);
         }
     }
 
     engine.rehearsal = nullptr;
-    platform.audio_free();
+    platform.audio().free();
     close_midi(platform, midi);
     return 0;
 }

@@ -1,14 +1,17 @@
 #include "shell/seek.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 
-#include "show/engine.h"
-#include "show/show_state.h"
 #include "core/state_archive.h"
 #include "events/sequence.h"
 #include "shell/seek_store.h"
 #include "shell/shell.h"
 #include "shell/stop_signal.h"
+#include "show/engine.h"
+#include "show/show_state.h"
 
 namespace quild {
 namespace {
@@ -22,15 +25,62 @@ bool take_point(Engine& engine, SeekPoint& point) {
     return pack_snapshot(save_show_state(engine), point.packed);
 }
 
-bool restore_point(Engine& engine, SeekPoint& point) {
+// The raw show state of `point`, from memory or from its file. False with
+// what is wrong with it in `why`; the engine is not touched.
+bool unpack_point(const SeekPoint& point, std::vector<uint8_t>& raw, std::string& why) {
+    if (!point.packed.empty()) return unpack_snapshot(point.packed, raw, &why);
+    SeekPoint stored = point;
+    return load_seek_point(stored, why) && unpack_snapshot(stored.packed, raw, &why);
+}
+
+// Puts the show state of `point` into the engine. When it cannot, `why` says
+// so and the engine is as it was: a restore that stops half way has already
+// overwritten part of the state, so the state before it is saved first (in
+// `before`, once per seek) and put back.
+bool restore_point(Engine& engine, const SeekPoint& point, std::vector<uint8_t>& before,
+                   std::string& why) {
     std::vector<uint8_t> raw;
-    if (!point.packed.empty()) {
-        if (!unpack_snapshot(point.packed, raw)) return false;
-    } else {
-        SeekPoint stored = point;
-        if (!load_seek_point(stored) || !unpack_snapshot(stored.packed, raw)) return false;
+    if (!unpack_point(point, raw, why)) return false;
+    if (before.empty()) before = save_show_state(engine);
+    if (restore_show_state(engine, raw.data(), raw.size()) &&
+        engine.clock.show_time == point.show_time && engine.clock.frames == point.frames)
+        return true;
+    why = "does not fit this show";
+    restore_show_state(engine, before.data(), before.size());
+    return false;
+}
+
+// Snapshots dropped in one seek, for the one line that reports them.
+struct Dropped {
+    uint32_t count = 0;
+    std::string first;  // the first one's file and what was wrong with it
+};
+
+// Forgets a snapshot that cannot be restored and deletes its file, so that no
+// later seek trips over it again; the replay stores a sound one in its place.
+void drop_point(SeekCache& cache, SeekPoint* point, const std::string& why, Dropped& dropped) {
+    const std::string name = point->file.empty() ? "a snapshot in memory" : point->file;
+    if (dropped.count++ == 0) dropped.first = name + " (" + why + ")";
+    if (!point->file.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(point->file, ignored);
     }
-    return restore_show_state(engine, raw.data(), raw.size());
+    cache.points.erase(cache.points.begin() + (point - cache.points.data()));
+}
+
+void report_dropped(const Dropped& dropped) {
+    if (dropped.count == 0) return;
+    if (dropped.count == 1) {
+        std::fprintf(stderr,
+                     "quild: warning: removed a damaged seek snapshot, %s; the seek went on "
+                     "from an earlier point\n",
+                     dropped.first.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "quild: warning: removed %u damaged seek snapshots, the first %s; the "
+                     "seek went on from an earlier point\n",
+                     dropped.count, dropped.first.c_str());
+    }
 }
 
 void list_directory(SeekCache& cache) {
@@ -38,9 +88,10 @@ void list_directory(SeekCache& cache) {
     cache.listed = true;
     if (cache.directory.empty()) return;
     for (SeekPoint& stored : list_seek_points(cache.directory)) {
-        const bool known = std::any_of(cache.points.begin(), cache.points.end(), [&](const SeekPoint& p) {
-            return p.show_time == stored.show_time && p.frames == stored.frames;
-        });
+        const bool known =
+            std::any_of(cache.points.begin(), cache.points.end(), [&](const SeekPoint& p) {
+                return p.show_time == stored.show_time && p.frames == stored.frames;
+            });
         if (!known) cache.points.push_back(std::move(stored));
     }
     std::sort(cache.points.begin(), cache.points.end(),
@@ -87,9 +138,8 @@ void keep_seek_point(Engine& engine, SeekCache& cache) {
             cache.directory.clear();  // one warning, then memory only
         }
     }
-    auto at = std::upper_bound(
-        cache.points.begin(), cache.points.end(), point.show_time,
-        [](int32_t t, const SeekPoint& p) { return t < p.show_time; });
+    auto at = std::upper_bound(cache.points.begin(), cache.points.end(), point.show_time,
+                               [](int32_t t, const SeekPoint& p) { return t < p.show_time; });
     cache.points.insert(at, std::move(point));
 }
 
@@ -98,7 +148,9 @@ void keep_start_point(Engine& engine, SeekCache& cache) {
 }
 
 bool restore_start_point(Engine& engine, SeekCache& cache) {
-    if (!cache.has_start || !restore_point(engine, cache.start)) return false;
+    std::vector<uint8_t> before;
+    std::string why;
+    if (!cache.has_start || !restore_point(engine, cache.start, before, why)) return false;
     cache.history_on_grid = true;
     return true;
 }
@@ -120,30 +172,37 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
                      SeekCache* cache) {
     SeekReport report;
     ClockState& clock = engine.clock;
-    const bool virtual_clock = platform.virtual_fps() > 0;
+    const bool virtual_clock = platform.clock().virtual_fps() > 0;
 
     // Where the show stands: it can go on from there when that is before the
     // target; a snapshot is better when it lies further on.
     const bool can_continue = !clock.started || clock.last_show_time < target;
+    const bool started = clock.started;
+    const uint32_t base = clock.clock_base;
+    const uint64_t frames_before = clock.frames;
+    const int32_t end_time = clock.end_time;  // this run's, whatever run took the snapshot
+    // The nearest snapshot that restores; one that does not is dropped and the
+    // next earlier one tried, down to no snapshot at all.
     SeekPoint* point = nullptr;
-    if (cache) {
+    Dropped dropped;
+    std::vector<uint8_t> before;
+    while (cache) {
         list_directory(*cache);
         point = best_point(*cache, engine, target, virtual_clock);
         if (point && can_continue && clock.started && point->show_time <= clock.last_show_time)
             point = nullptr;
+        std::string why;
+        if (!point || restore_point(engine, *point, before, why)) break;
+        drop_point(*cache, point, why, dropped);
     }
+    report_dropped(dropped);
     if (point) {
-        const bool started = clock.started;
-        const uint32_t base = clock.clock_base;
-        const uint64_t frames_before = clock.frames;
-        const int32_t end_time = clock.end_time;  // this run's, whatever run took the snapshot
-        uint32_t first_base = 0;
-        if (virtual_clock && !started) platform.virtual_time_after(1, first_base);
-        if (!restore_point(engine, *point)) return report;
         clock.end_time = end_time;
         if (virtual_clock) {
             // The snapshot's frames were never delivered by this platform.
-            platform.skip_timer_messages(point->frames - frames_before);
+            uint32_t first_base = 0;
+            if (!started) platform.clock().virtual_time_after(1, first_base);
+            platform.clock().skip_timer_messages(point->frames - frames_before);
             clock.clock_base = started ? base : first_base;
         }
         cache->history_on_grid = point->on_grid;
@@ -155,14 +214,15 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
 
     uint32_t grid_now = 0;
     if (!virtual_clock) {
-        grid_now = clock.started ? clock.clock_base + uint32_t(clock.last_show_time - clock.start_offset) +
-                                       kGridStepMs
-                                 : platform.time_ms();
+        grid_now = clock.started
+                       ? clock.clock_base + uint32_t(clock.last_show_time - clock.start_offset) +
+                             kGridStepMs
+                       : platform.clock().time_ms();
     }
     uint32_t now = 0;
     for (;;) {
         if (virtual_clock) {
-            platform.virtual_time_after(1, now);
+            platform.clock().virtual_time_after(1, now);
         } else {
             now = grid_now;
         }
@@ -171,7 +231,7 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         timeline_frame(engine, now);
         ++report.frames_run;
         if (virtual_clock) {
-            platform.skip_timer_messages(1);
+            platform.clock().skip_timer_messages(1);
         } else {
             grid_now += kGridStepMs;
         }
@@ -182,7 +242,7 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
     // clock's base so that now reads as the last frame run, and the next frame
     // gets (about) the show time the seek stopped before.
     if (!virtual_clock && clock.started)
-        clock.clock_base += platform.time_ms() - (now - kGridStepMs);
+        clock.clock_base += platform.clock().time_ms() - (now - kGridStepMs);
     report.ok = true;
     return report;
 }

@@ -1,8 +1,10 @@
 #include "shell/seek_store.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -16,11 +18,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A packed snapshot: magic, layout, raw size, then one zstd frame with a
+// checksum of its content.
 constexpr char kMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'N', 'P'};
-constexpr uint32_t kLayout = 1;
+constexpr uint32_t kLayout = 2;
 constexpr size_t kHeaderBytes = sizeof kMagic + 4 + 8;
-constexpr int kLevel = 1;  // fast: a snapshot packs in about 20 ms to about 1 MB
-constexpr size_t kKeptShows = 4;  // show directories kept beside the newest
+// A show's state is about 10 MB; a header that announces far more is damaged.
+constexpr uint64_t kMaxRawBytes = uint64_t(1) << 28;
+constexpr size_t kFrameDescriptor = 4;  // a zstd frame's descriptor byte, after its magic
+constexpr size_t kFrameHeaderMin = kFrameDescriptor + 1;
+constexpr uint8_t kChecksumBit = 0x04;  // in the descriptor: a content checksum ends the frame
+constexpr int kLevel = 1;               // fast: a snapshot packs in about 20 ms to about 1 MB
+constexpr size_t kKeptShows = 4;        // show directories kept beside the newest
+
+// A snapshot file starts with a stamp that says whose it is: the show
+// directory's name (which stands for the show, the build and the frame rate),
+// the show time and the frame count. A file copied in from elsewhere, or
+// renamed, does not match its stamp and is never restored.
+constexpr char kStampMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'T', 'P'};
+constexpr size_t kStampBytes = sizeof kStampMagic + 8 + 4 + 8;
 
 uint64_t mix(uint64_t h, uint64_t word) {
     h ^= word;
@@ -35,10 +51,30 @@ bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
+}
+
+uint64_t name_hash(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char c : text) h = mix(h, uint8_t(c));
+    return h;
+}
+
+// The stamp a snapshot of `point` at `file` carries.
+std::array<uint8_t, kStampBytes> make_stamp(const fs::path& file, const SeekPoint& point) {
+    std::array<uint8_t, kStampBytes> stamp{};
+    const uint64_t owner = name_hash(file.parent_path().filename().string());
+    uint8_t* at = stamp.data();
+    std::memcpy(at, kStampMagic, sizeof kStampMagic);
+    at += sizeof kStampMagic;
+    std::memcpy(at, &owner, 8);
+    std::memcpy(at + 8, &point.show_time, 4);
+    std::memcpy(at + 12, &point.frames, 8);
+    return stamp;
 }
 
 // Removes the least recently used show directories beside `directory`.
@@ -85,31 +121,74 @@ uint64_t folder_fingerprint(const fs::path& folder) {
 }  // namespace
 
 bool pack_snapshot(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    if (context == nullptr) return false;
+    // The checksum of the content lets a reader tell rot inside the compressed
+    // stream from a snapshot, instead of restoring a show state that differs.
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kLevel);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
     packed.resize(kHeaderBytes + ZSTD_compressBound(raw.size()));
     std::memcpy(packed.data(), kMagic, sizeof kMagic);
     const uint32_t layout = kLayout;
     const uint64_t size = raw.size();
     std::memcpy(packed.data() + sizeof kMagic, &layout, 4);
     std::memcpy(packed.data() + sizeof kMagic + 4, &size, 8);
-    const size_t n = ZSTD_compress(packed.data() + kHeaderBytes, packed.size() - kHeaderBytes,
-                                   raw.data(), raw.size(), kLevel);
+    const size_t n = ZSTD_compress2(context, packed.data() + kHeaderBytes,
+                                    packed.size() - kHeaderBytes, raw.data(), raw.size());
+    ZSTD_freeCCtx(context);
     if (ZSTD_isError(n)) return false;
     packed.resize(kHeaderBytes + n);
     return true;
 }
 
-bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& raw) {
-    if (packed.size() < kHeaderBytes || std::memcmp(packed.data(), kMagic, sizeof kMagic) != 0)
+bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& raw,
+                     std::string* why) {
+    std::string ignored;
+    std::string& reason = why != nullptr ? *why : ignored;
+    if (packed.size() < kHeaderBytes) {
+        reason = "cut short";
         return false;
+    }
+    if (std::memcmp(packed.data(), kMagic, sizeof kMagic) != 0) {
+        reason = "not a snapshot";
+        return false;
+    }
     uint32_t layout = 0;
     uint64_t size = 0;
     std::memcpy(&layout, packed.data() + sizeof kMagic, 4);
     std::memcpy(&size, packed.data() + sizeof kMagic + 4, 8);
-    if (layout != kLayout || size > (uint64_t(1) << 31)) return false;
+    if (layout != kLayout) {
+        reason = "written by another version of quild";
+        return false;
+    }
+    const uint8_t* stream = packed.data() + kHeaderBytes;
+    const size_t stream_size = packed.size() - kHeaderBytes;
+    // A stream of one frame that carries a checksum and says how much it holds.
+    if (size > kMaxRawBytes || stream_size < kFrameHeaderMin ||
+        (stream[kFrameDescriptor] & kChecksumBit) == 0 ||
+        ZSTD_getFrameContentSize(stream, stream_size) != size) {
+        reason = "damaged: its header does not fit";
+        return false;
+    }
     raw.resize(size_t(size));
-    const size_t n = ZSTD_decompress(raw.data(), raw.size(), packed.data() + kHeaderBytes,
-                                     packed.size() - kHeaderBytes);
-    return !ZSTD_isError(n) && n == raw.size();
+    const size_t n = ZSTD_decompress(raw.data(), raw.size(), stream, stream_size);
+    if (!ZSTD_isError(n)) {
+        if (n == raw.size()) return true;
+        reason = "damaged: it holds less than its header says";
+        return false;
+    }
+    switch (ZSTD_getErrorCode(n)) {
+        case ZSTD_error_srcSize_wrong:
+            reason = "cut short";
+            break;
+        case ZSTD_error_checksum_wrong:
+            reason = "damaged: its checksum does not match";
+            break;
+        default:
+            reason = std::string("damaged: ") + ZSTD_getErrorName(n);
+            break;
+    }
+    return false;
 }
 
 bool store_seek_point(const std::string& directory, SeekPoint& point, std::string& error) {
@@ -131,7 +210,9 @@ bool store_seek_point(const std::string& directory, SeekPoint& point, std::strin
         error = "cannot write " + temporary.string() + ": " + std::strerror(errno);
         return false;
     }
-    bool ok = std::fwrite(point.packed.data(), 1, point.packed.size(), f) == point.packed.size();
+    const std::array<uint8_t, kStampBytes> stamp = make_stamp(final_path, point);
+    bool ok = std::fwrite(stamp.data(), 1, stamp.size(), f) == stamp.size();
+    ok = ok && std::fwrite(point.packed.data(), 1, point.packed.size(), f) == point.packed.size();
     ok = std::fclose(f) == 0 && ok;
     if (ok) fs::rename(temporary, final_path, ec);
     if (!ok || ec) {
@@ -143,8 +224,27 @@ bool store_seek_point(const std::string& directory, SeekPoint& point, std::strin
     return true;
 }
 
-bool load_seek_point(SeekPoint& point) {
-    return !point.file.empty() && read_file(point.file, point.packed);
+bool load_seek_point(SeekPoint& point, std::string& why) {
+    std::vector<uint8_t> bytes;
+    if (point.file.empty() || !read_file(point.file, bytes)) {
+        why = "cannot be read";
+        return false;
+    }
+    if (bytes.size() < kStampBytes) {
+        why = "cut short";
+        return false;
+    }
+    const std::array<uint8_t, kStampBytes> stamp = make_stamp(point.file, point);
+    if (std::memcmp(bytes.data(), stamp.data(), sizeof kStampMagic) != 0) {
+        why = "damaged: no snapshot stamp";
+        return false;
+    }
+    if (std::memcmp(bytes.data(), stamp.data(), stamp.size()) != 0) {
+        why = "written for another show, build or time";
+        return false;
+    }
+    point.packed.assign(bytes.begin() + kStampBytes, bytes.end());
+    return true;
 }
 
 std::vector<SeekPoint> list_seek_points(const std::string& directory) {

@@ -2,9 +2,13 @@
 // layout, and the directory that belongs to one show on one build.
 //
 // A snapshot file is named by the show time and frame count it was taken at
-// ("000062340-6235.snap") and holds a short header (magic, layout version, raw
-// size) and the zstd-compressed state. Files are written under a temporary
-// name and renamed, so a reader never sees half a snapshot.
+// ("000062340-6235.snap"). It starts with a stamp (the show directory it
+// belongs to, that time and that count), then the packed snapshot: a short
+// header (magic, layout version, raw size) and the zstd-compressed state with
+// a checksum of its content. Files are written under a temporary name and
+// renamed, so a reader never sees half a snapshot; a file cut short or rotten
+// on disk later is caught by the checks of `load_seek_point` and
+// `unpack_snapshot`.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +20,18 @@
 namespace quild {
 
 bool pack_snapshot(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed);
-bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& raw);
+// False, with what is wrong in `why` when given, for a packed snapshot that is
+// cut short, damaged (its checksum catches rot inside the compressed stream)
+// or of another layout.
+bool unpack_snapshot(const std::vector<uint8_t>& packed, std::vector<uint8_t>& raw,
+                     std::string* why = nullptr);
 
 // Writes `point.packed` into `directory`; sets point.file. False with `error`.
 bool store_seek_point(const std::string& directory, SeekPoint& point, std::string& error);
-// Reads point.packed from point.file.
-bool load_seek_point(SeekPoint& point);
+// Reads point.packed from point.file. False, with what is wrong in `why`, when
+// the file cannot be read or its stamp does not name this show directory and
+// the point's show time and frame count.
+bool load_seek_point(SeekPoint& point, std::string& why);
 // Every snapshot file in `directory`, with packed left empty, by show time.
 std::vector<SeekPoint> list_seek_points(const std::string& directory);
 

@@ -7,7 +7,7 @@
 // the --record file is brought up to date. Messages without special handling
 // get the default result, 0.
 #include "show/engine.h"
-#include "live/live_input.h"
+#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "shell/rehearsal.h"
 #include "shell/shell.h"
@@ -25,13 +25,13 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
     switch (msg.kind) {
         case MessageKind::Destroy:
             release_display(platform);
-            platform.post_quit(0);
+            platform.clock().post_quit(0);
             return 0;
         case MessageKind::Activate:
         case MessageKind::ActivateApp:
             return 0;
         case MessageKind::SetCursor:
-            platform.hide_cursor();
+            platform.input().hide_cursor();
             return 1;
         case MessageKind::NcActivate:
             live_window_message(engine, msg);
@@ -58,7 +58,7 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
                 run_frame(engine, platform);
                 flip_display(platform);
                 if (engine.live.recorder != nullptr && engine.clock.started) {
-                    engine.live.recorder->after_frame(engine.sequence, platform.time_ms());
+                    engine.live.recorder->after_frame(engine.sequence, platform.clock().time_ms());
                 }
             }
             return kDefault;

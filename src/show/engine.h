@@ -2,9 +2,10 @@
 //
 // One Engine owns the frame buffer and scratch frames, the render target, the
 // shell flags and clock, the MIDI queue, the data pack directory, the score,
-// the mixer with its decks, and the shared pseudo-random generator. Effects
-// keep their own images and live state block in their own source file and reach
-// the engine through the call record.
+// the mixer with its decks and effects, the show's image cache and the shared
+// pseudo-random generator. Effects never see it: the mixer hands them the
+// frames, the generator and the show time of each call (mixer_frames), and at
+// load the pack, the load status and the image cache (effect_load_context).
 #pragma once
 
 #include <array>
@@ -18,6 +19,8 @@
 #include "events/sequence.h"
 #include "events/variables.h"
 #include "live/live_state.h"
+#include "mixer/image_cache.h"
+#include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
@@ -59,7 +62,7 @@ struct Engine {
     std::vector<uint32_t> frame_buffer;                // 640 x 480
     std::array<std::vector<uint32_t>, 2> scratch;      // 640 x 481 each
     uint32_t* render_target = nullptr;
-    std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, made by the "quild" effect
+    std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
     MidiQueue midi_queue;
@@ -70,11 +73,18 @@ struct Engine {
     Sequence sequence;
     VariablesState variables;
     MixerContext mixer;
+    ImageCache images;  // the effects' pictures, read once per show
     Image splash;
 };
 
-// Allocates the frame buffer and the two scratch frames (zero-filled) and
-// points the render target at the frame buffer.
+// Allocates the frame buffer, the two scratch frames and the grey scratch
+// (zero-filled) and points the render target at the frame buffer.
 void allocate_frames(Engine& engine);
+
+// What the mixer draws with now: the render target, scratch frame 0 and the
+// grey scratch, the generator and the show time.
+MixerFrames mixer_frames(Engine& engine);
+// What the effects load with: the pack, the load status and the image cache.
+LoadContext effect_load_context(Engine& engine);
 
 }  // namespace quild

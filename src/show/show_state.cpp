@@ -60,23 +60,9 @@ void visit_show_state(Engine& engine, StateArchive& archive) {
 
     visit_sequence(engine.sequence, archive);
 
-    // Effects: the live block (what a call left there) and any shared state.
-    uint64_t rows = mixer.effects.size();
-    archive.value(rows);
-    if (rows != mixer.effects.size()) {
-        archive.fail();
-        return;
-    }
-    for (EffectRow& row : mixer.effects) {
-        uint64_t size = row.state != nullptr && row.state_size > 0 ? uint64_t(row.state_size) : 0;
-        archive.value(size);
-        if (size != (row.state != nullptr && row.state_size > 0 ? uint64_t(row.state_size) : 0)) {
-            archive.fail();
-            return;
-        }
-        archive.bytes(row.state, size_t(size));
-        if (row.shared_state != nullptr) row.shared_state(archive);
-    }
+    // Effects: what of each one's per-show data changes (counters, the wild
+    // mesh); their state blocks are the decks' saved blocks above.
+    visit_effect_states(mixer, archive);
 }
 
 std::vector<uint8_t> save_show_state(Engine& engine) {

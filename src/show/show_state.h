@@ -4,9 +4,9 @@
 // generator, the frame buffer and the scratch and deck frames, the decks and
 // their saved blocks, the mixer state and the fader maps (which the mixer
 // inverts in place), the input record, the variables' recorder, the score with
-// its fired flags and recorded entries, and every loaded effect's live block
-// and shared state. Images and tables loaded at start-up are constants and stay
-// out of it. `visit_show_state` is the one list of these pieces: saving,
+// its fired flags and recorded entries, and what of every loaded effect's
+// per-show data changes. Images and tables loaded at start-up are constants and
+// stay out of it. `visit_show_state` is the one list of these pieces: saving,
 // restoring and hashing a snapshot all go through it, so a piece added there is
 // covered by all three.
 #pragma once

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,67 @@ TEST_P(DecodedSound, PitchLengthAndClickSurviveTheConversion) {
         }
     }
     std::printf("\n");
+}
+
+// A seek past the end fails and leaves nothing to read, just past the end
+// too (where a resampled file's priming would still land inside it); a seek
+// back then plays again.
+TEST_P(DecodedSound, SeekPastTheEndLeavesNothingToRead) {
+    const SoundCase& c = GetParam();
+    const std::string path = work_dir() + "/" + c.name + "-end." + c.extension;
+    if (!test::make_sound(c, path)) GTEST_SKIP() << "ffmpeg cannot make " << path;
+    SoundtrackDecoder decoder;
+    ASSERT_TRUE(decoder.open(path)) << decoder.error();
+    const uint64_t end = uint64_t(std::ceil(decoder.seconds() * test::kOutputRate));
+    uint8_t block[4096];
+    for (const uint64_t past : {end + 100, end + 44100}) {
+        SCOPED_TRACE(past);
+        ASSERT_TRUE(decoder.seek(end / 2));
+        EXPECT_FALSE(decoder.seek(past));
+        EXPECT_EQ(decoder.read(block, sizeof block), 0u);
+    }
+    ASSERT_TRUE(decoder.seek(0));
+    EXPECT_EQ(decoder.read(block, sizeof block), sizeof block);
+}
+
+// A float WAV file holds samples as they were written, any bit pattern:
+// beyond full scale clips, NaN plays as silence.
+TEST(FloatSamples, ClipAndNaNIsSilence) {
+    const float in[] = {std::nanf(""), INFINITY, -INFINITY, 0.5f, 2.0f, -2.0f, 0.0f, -0.25f};
+    const int16_t out[] = {0, 32767, -32768, 16384, 32767, -32768, 0, -8192};
+    constexpr uint32_t kFrames = 512;  // the samples above, repeated (stereo)
+    std::vector<uint8_t> file;
+    auto put = [&](const char* four, uint32_t v, int bytes) {
+        if (four) file.insert(file.end(), four, four + 4);
+        for (int i = 0; i < bytes; ++i) file.push_back(uint8_t(v >> (8 * i)));
+    };
+    const uint32_t data_bytes = kFrames * 2 * 4;
+    put("RIFF", 36 + data_bytes, 4);
+    put("WAVE", 0, 0);
+    put("fmt ", 16, 4);
+    put(nullptr, 3, 2);  // IEEE float
+    put(nullptr, 2, 2);
+    put(nullptr, 44100, 4);
+    put(nullptr, 44100 * 8, 4);
+    put(nullptr, 8, 2);
+    put(nullptr, 32, 2);
+    put("data", data_bytes, 4);
+    for (uint32_t i = 0; i < kFrames * 2; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &in[i % 8], 4);
+        put(nullptr, bits, 4);
+    }
+    const std::string path = work_dir() + "/float-specials.wav";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), f), file.size());
+    std::fclose(f);
+
+    SoundtrackDecoder decoder;
+    ASSERT_TRUE(decoder.open(path)) << decoder.error();
+    std::vector<int16_t> pcm(kFrames * 2);
+    ASSERT_EQ(decoder.read(reinterpret_cast<uint8_t*>(pcm.data()), pcm.size() * 2), pcm.size() * 2);
+    for (size_t i = 0; i < pcm.size(); ++i) ASSERT_EQ(pcm[i], out[i % 8]) << "sample " << i;
 }
 
 const SoundCase kCases[] = {

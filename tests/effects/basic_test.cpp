@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
-#include "effects/shared_images.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -16,46 +15,44 @@ struct BasicEffects : ::testing::Test {
     void SetUp() override {
         allocate_frames(engine);
         std::fill(engine.frame_buffer.begin(), engine.frame_buffer.end(), 0x00123456u);
-        rec.engine = &engine;
     }
     // Loads "quild" from a pack holding the wave image `wave`.
     std::string load_quild(const PackMember& wave) {
         TempPack pack({wave});
-        engine.pack.path = pack.path;
-        engine.status = {};
-        pack_read_directory(engine.pack, engine.status);
-        effect_quild(kMsgLoad, rec);
-        return engine.status.first_error;
+        return show.load(pack.path, {"quild"});
     }
+    void call(uint8_t message) { test::call_effect(engine, show.effect(), block, input, message); }
+
     Engine engine;
-    CallRecord rec;
+    test::LoadedShow show;
+    InputRecord input;
+    std::vector<uint8_t> block = std::vector<uint8_t>(1);
 };
 
 TEST_F(BasicEffects, BlackClearsOnlyWhenRendering) {
+    TempPack pack({});
+    ASSERT_EQ(show.load(pack.path, {"black"}), "") << "black loads nothing";
+    EXPECT_EQ(show.effect().entry()->state_size, 1);
     const std::vector<uint32_t> before = engine.frame_buffer;
     for (int m : {0, 1, 2, 3, 9}) {
-        effect_black(uint8_t(m), rec);
+        call(uint8_t(m));
         EXPECT_EQ(engine.frame_buffer, before) << int(m);
-        EXPECT_EQ(rec.state_size, 1);
-        EXPECT_NE(rec.state, nullptr);
     }
-    effect_black(kMsgRender, rec);
+    call(kMsgRender);
     EXPECT_EQ(std::count(engine.frame_buffer.begin(), engine.frame_buffer.end(), 0u),
               std::ptrdiff_t(kFramePixels));
 }
 
-TEST_F(BasicEffects, QuildLoadsSharedResourcesAndDrawsNothing) {
+TEST_F(BasicEffects, QuildChecksTheWaveAndDrawsNothing) {
     ASSERT_EQ(load_quild(test::wave_member()), "");
-    EXPECT_EQ(engine.grey_scratch, std::vector<uint8_t>(kFramePixels, 0));
-    EXPECT_EQ(wave_image().kind, kImageGrey);
-    EXPECT_EQ(wave_image().width, 7490);
-    EXPECT_EQ(wave_image().height, 256);
+    const Image& wave = show.picture("quild\\wave.jpg");
+    EXPECT_EQ(wave.kind, kImageGrey);
+    EXPECT_EQ(wave.width, 7490);
+    EXPECT_EQ(wave.height, 256);
 
+    EXPECT_EQ(show.effect().entry()->state_size, 1);
     const std::vector<uint32_t> before = engine.frame_buffer;
-    for (int m : {1, 2, 3, 4}) {
-        effect_quild(uint8_t(m), rec);
-        EXPECT_EQ(rec.state_size, 1);
-    }
+    for (int m : {1, 2, 3, 4}) call(uint8_t(m));
     EXPECT_EQ(engine.frame_buffer, before);
 }
 

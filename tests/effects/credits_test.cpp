@@ -3,6 +3,7 @@
 // random jumps, the roll advance, and the sizes its images must have.
 #include <gtest/gtest.h>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/splash_title_open_doc_credits_end_up_pack.h"
 
 namespace quild {
@@ -12,7 +13,7 @@ struct CreditsBlock {
     int32_t roll_a, roll_b;
 };
 
-class CreditsEffect : public ::testing::Test {
+class CreditsEffect : public test::EffectCallFixture<CreditsBlock> {
   protected:
     static void SetUpTestSuite() {
         pack_ = new TempPack(test::credits_members());
@@ -21,14 +22,11 @@ class CreditsEffect : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete pack_; }
 
+    // Every test starts from a fresh load: the hold count is the show's, from 0.
     void SetUp() override {
-        ASSERT_EQ(test::load_effect_from(effect_quild_credits, pack_->path), "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        effect_quild_credits(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(CreditsBlock)));
+        load_error_ = show_.load(pack_->path, {"quild_credits"});
+        EffectCallFixture::SetUp();
     }
-    CreditsBlock& state() { return *static_cast<CreditsBlock*>(rec_.state); }
 
     // The sweep the effect should draw from the draws of `rng`, with the
     // stretched step or, when `hold`, step 1.0; columns 16 and up (the name
@@ -50,8 +48,6 @@ class CreditsEffect : public ::testing::Test {
 
     static inline TempPack* pack_ = nullptr;
     static inline Image main_, alt_;
-    Engine engine_;
-    CallRecord rec_;
 };
 
 TEST_F(CreditsEffect, SweepFollowsItsDrawsAndHoldsStillEveryFourthRender) {
@@ -72,7 +68,7 @@ TEST_F(CreditsEffect, SweepFollowsItsDrawsAndHoldsStillEveryFourthRender) {
             },
             engine_.rng));
         const Rng before = engine_.rng;
-        effect_quild_credits(kMsgRender, rec_);
+        call(kMsgRender);
         const std::vector<uint32_t> f = test::frame_of(engine_);
         const bool hold = sweep_matches(f, before, true);
         ASSERT_NE(hold, sweep_matches(f, before, false)) << n;
@@ -80,6 +76,23 @@ TEST_F(CreditsEffect, SweepFollowsItsDrawsAndHoldsStillEveryFourthRender) {
     }
     ASSERT_EQ(holds.size(), 2u);
     EXPECT_EQ(holds[1] - holds[0], 4);
+}
+
+TEST_F(CreditsEffect, EachShowCountsItsOwnRenders) {
+    // Three renders here bring this show's count to 3: its next render holds.
+    for (int n = 0; n < 3; ++n) call(kMsgRender);
+    test::LoadedShow other;
+    ASSERT_EQ(other.load(pack_->path, {"quild_credits"}), "");
+    std::vector<uint8_t> block = test::reset_block(engine_, other.effect(), input_);
+    auto holds = [&](EffectInstance& effect, std::vector<uint8_t>& on) {
+        EXPECT_TRUE(test::seed_for([](Rng r) { return rng_next(r), rng_next(r) % 12 + 250 != 256; },
+                                   engine_.rng));
+        const Rng before = engine_.rng;
+        test::call_effect(engine_, effect, on, input_, kMsgRender);
+        return sweep_matches(test::frame_of(engine_), before, true);
+    };
+    EXPECT_FALSE(holds(other.effect(), block)) << "the other show starts its count at 0";
+    EXPECT_TRUE(holds(show_.effect(), block_));
 }
 
 TEST_F(CreditsEffect, NamesRollUpAndJumpToRandomRows) {
@@ -122,23 +135,21 @@ TEST_F(CreditsEffect, NamesRollUpAndJumpToRandomRows) {
         const int32_t ya = c.jump_a ? rng_next(probe) % 480 : c.roll_a;
         rng_next(probe);
         const int32_t yb = c.jump_b ? rng_next(probe) % 480 : c.roll_b;
-        effect_quild_credits(kMsgRender, rec_);
+        call(kMsgRender);
         EXPECT_EQ(marker_rows(3, test::kMarkerA), drawn_rows(ya));
         EXPECT_EQ(marker_rows(11, test::kMarkerB), drawn_rows(yb));
     }
 }
 
 TEST_F(CreditsEffect, AdvanceRollsTheNamesByTicks) {
-    rec_.ticks = 0;
-    effect_quild_credits(kMsgAdvance, rec_);
+    call(kMsgAdvance, 0);
     EXPECT_EQ(state().roll_a, 0);
     EXPECT_EQ(state().roll_b, 0);
-    rec_.ticks = 255;
-    effect_quild_credits(kMsgAdvance, rec_);
-    effect_quild_credits(kMsgAdvance, rec_);
+    call(kMsgAdvance, 255);
+    call(kMsgAdvance, 255);
     EXPECT_EQ(state().roll_a, 510);
     EXPECT_EQ(state().roll_b, 1020);
-    effect_quild_credits(kMsgReset, rec_);
+    call(kMsgReset);
     EXPECT_EQ(state().roll_a, 0);
     EXPECT_EQ(state().roll_b, 0);
 }
@@ -162,7 +173,7 @@ TEST_F(CreditsEffect, WrongSizedPicturesAreLoadFailures) {
         std::vector<PackMember> members = test::credits_members();
         members[c.index] = c.member;
         TempPack bad(members);
-        EXPECT_EQ(test::load_effect_from(effect_quild_credits, bad.path), c.error);
+        EXPECT_EQ(test::load_effect_from("quild_credits", bad.path), c.error);
     }
 }
 

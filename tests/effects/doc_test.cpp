@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "effects/shared_images.h"
+#include "effects/effect_call_fixture.h"
 #include "effects/splash_title_open_doc_credits_end_up_pack.h"
 
 namespace quild {
@@ -15,28 +15,26 @@ struct DocBlock {
     int32_t doc_mode, doc_step;
 };
 
-class DocEffect : public ::testing::Test {
+// The doc members and the credits pictures, one of which the doc effect tears
+// into its film; `alt` replaces the credits effect's alternative picture.
+std::vector<PackMember> doc_and_credits(const Image* alt = nullptr) {
+    std::vector<PackMember> members = test::doc_members();
+    std::vector<PackMember> credits = test::credits_members();
+    if (alt) credits[3] = test::tga_member("QUILD\\CREDITS\\BRIMWHISTLE.TGA", *alt);
+    members.insert(members.end(), credits.begin(), credits.end());
+    return members;
+}
+
+class DocEffect : public test::EffectCallFixture<DocBlock> {
   protected:
     static void SetUpTestSuite() {
-        pack_ = new TempPack(test::doc_members());
-        credits_pack_ = new TempPack(test::credits_members());
-        load_error_ = test::load_effect_from(effect_quild_doc, pack_->path);
+        pack_ = new TempPack(doc_and_credits());
+        load_error_ = show_.load(pack_->path, {"quild_doc"});
         film_ = test::reference_image(pack_->path, "quild\\doc\\doc.jpg");
+        photo_ = test::reference_image(pack_->path, "quild\\doc\\rell.jpg");
+        alt_ = test::reference_image(pack_->path, "quild\\credits\\brimwhistle.tga");
     }
-    static void TearDownTestSuite() {
-        delete pack_;
-        delete credits_pack_;
-    }
-
-    void SetUp() override {
-        ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        effect_quild_doc(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(DocBlock)));
-    }
-    DocBlock& state() { return *static_cast<DocBlock*>(rec_.state); }
+    static void TearDownTestSuite() { delete pack_; }
 
     // The woven film frame of `mode` at step `s`, inverted when s mod 4 is 0.
     static std::vector<uint32_t> weave(int32_t mode, int32_t s) {
@@ -65,12 +63,12 @@ class DocEffect : public ::testing::Test {
             uint32_t* to = f.data() + size_t(top) * 640;
             if (mode != 1) {
                 const int32_t shift = rng_next(rng) % 20 - 10;
-                const uint32_t* from = doc_photo_image().colour.data() + size_t(top + shift) * 640;
+                const uint32_t* from = photo_.colour.data() + size_t(top + shift) * 640;
                 for (size_t p = 0; p < size_t(h) * 640; ++p) to[p] = from[p];
             } else {
                 int32_t row = 0;
                 if (rng_next(rng) % 3 == 2) row = rng_next(rng) % 150;
-                const uint8_t* from = credits_alt_image().grey.data() + size_t(row) * 640;
+                const uint8_t* from = alt_.grey.data() + size_t(row) * 640;
                 for (size_t p = 0; p < size_t(h) * 640; ++p) to[p] = grey(from[p]);
             }
         }
@@ -78,16 +76,10 @@ class DocEffect : public ::testing::Test {
     }
 
     static inline TempPack* pack_ = nullptr;
-    static inline TempPack* credits_pack_ = nullptr;
-    static inline std::string load_error_;
-    static inline Image film_;
-    Engine engine_;
-    InputRecord input_;
-    CallRecord rec_;
+    static inline Image film_, photo_, alt_;
 };
 
 TEST_F(DocEffect, ModesPlayTheirFramesWovenAndTornByStrips) {
-    ASSERT_EQ(test::load_effect_from(effect_quild_credits, credits_pack_->path), "");
     for (int32_t mode : {0, 1, 2}) {
         state() = DocBlock{mode, 0};
         // A whole cycle: s = 1, 2, ..., 11, 0.
@@ -95,7 +87,7 @@ TEST_F(DocEffect, ModesPlayTheirFramesWovenAndTornByStrips) {
             const int32_t s = n % 12;
             SCOPED_TRACE(testing::Message() << "mode " << mode << " s " << s);
             const Rng before = engine_.rng;
-            effect_quild_doc(kMsgRender, rec_);
+            call(kMsgRender);
             ASSERT_EQ(state().doc_step, s);
             ASSERT_EQ(test::frame_of(engine_), expected(mode, s, before));
         }
@@ -113,24 +105,23 @@ TEST_F(DocEffect, KeysChooseTheSequenceWithoutRestartingIt) {
     for (const Key& k : keys) {
         input_.kind = k.kind;
         input_.key = k.key;
-        effect_quild_doc(kMsgInput, rec_);
+        call(kMsgInput);
         EXPECT_EQ(state().doc_mode, k.mode) << k.key;
     }
     EXPECT_EQ(state().doc_step, 5);
-    rec_.ticks = 9;
-    effect_quild_doc(kMsgAdvance, rec_);
+    call(kMsgAdvance, 9);
     EXPECT_EQ(state().doc_step, 5) << "the loop steps per render, not per tick";
 }
 
 TEST_F(DocEffect, GreyStripsWithoutTheCreditsPictureDrawNothingButKeepTheDraws) {
-    std::vector<PackMember> members = test::credits_members();
-    members[3] =
-        test::tga_member("QUILD\\CREDITS\\BRIMWHISTLE.TGA", test::grey_blocks(640, 100, 1, 1));
-    TempPack short_credits(members);
-    ASSERT_NE(test::load_effect_from(effect_quild_credits, short_credits.path), "");
+    const Image short_alt = test::grey_blocks(640, 100, 1, 1);
+    TempPack short_credits(doc_and_credits(&short_alt));
+    EXPECT_EQ(show_.load(short_credits.path, {"quild_doc"}),
+              "QUILD\\CREDITS\\BRIMWHISTLE.TGA: expected a grey image of 640 x at least 173, got "
+              "grey 640 x 100");
     state() = DocBlock{1, 0};
     const Rng before = engine_.rng;
-    effect_quild_doc(kMsgRender, rec_);
+    call(kMsgRender);
     EXPECT_EQ(test::frame_of(engine_), weave(1, 1)) << "the weave alone";
     Rng probe = before;
     const int32_t n = rng_next(probe) % 6 + 4;
@@ -139,17 +130,18 @@ TEST_F(DocEffect, GreyStripsWithoutTheCreditsPictureDrawNothingButKeepTheDraws) 
         if (rng_next(probe) % 3 == 2) rng_next(probe);
     }
     EXPECT_EQ(engine_.rng.state, probe.state);
+    EXPECT_EQ(show_.load(pack_->path, {"quild_doc"}), "");
 }
 
 TEST_F(DocEffect, WrongSizedFilmIsALoadFailure) {
     std::vector<PackMember> members = test::doc_members();
     members[0] = test::jpeg_member("QUILD\\DOC\\DOC.JPG", test::grey_blocks(320, 1920, 1, 1));
     TempPack bad(members);
-    EXPECT_EQ(test::load_effect_from(effect_quild_doc, bad.path),
+    EXPECT_EQ(show_.load(bad.path, {"quild_doc"}),
               "QUILD\\DOC\\DOC.JPG: expected a grey image of 320 x 2160, got grey 320 x 1920");
-    effect_quild_doc(kMsgRender, rec_);
+    call(kMsgRender);
     EXPECT_EQ(test::frame_of(engine_), std::vector<uint32_t>(kFramePixels, 0u));
-    EXPECT_EQ(test::load_effect_from(effect_quild_doc, pack_->path), "");
+    EXPECT_EQ(show_.load(pack_->path, {"quild_doc"}), "");
 }
 
 }  // namespace

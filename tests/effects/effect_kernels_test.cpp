@@ -154,12 +154,14 @@ TEST(EffectKernels, TextureIdsMatchTheScalarLoop) {
             if (noise.next() % 5 == 0) kind = noise.next() % 9;
             frame[i] = kinds[kind];
         }
+        // flipped 0 reads no source inverted; 1-4 read that id's source inverted.
         for (int32_t m = 0; m <= 5; ++m) {
+            const int32_t flipped = m % 5;
             std::vector<uint32_t> want = frame;
-            texture_ids(want.data(), sources, m, n, kBlendScalar);
+            texture_ids(want.data(), sources, m, flipped, n, kBlendScalar);
             for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path) {
                 std::vector<uint32_t> got = frame;
-                texture_ids(got.data(), sources, m, n, path);
+                texture_ids(got.data(), sources, m, flipped, n, path);
                 ASSERT_EQ(got, want) << "n " << n << " m " << m << " path " << int(path);
             }
         }

@@ -1,22 +1,27 @@
 // Generated members for the effect tests and benchmarks: image makers, pack
 // members, every image the basic and tv effects load (of the kinds and sizes
-// they expect), and the helpers that load effects from a generated pack. Most
-// patterns are constant over 8 x 8 blocks; tests compare with the decoded
-// images, not with these sources.
+// they expect), and the helpers that load effects from a generated pack and
+// call one of them. Most patterns are constant over 8 x 8 blocks; tests compare
+// with the decoded images, not with these sources.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "show/engine.h"
 #include "effects/effects.h"
+#include "mixer/image_cache.h"
+#include "mixer/mixer.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/pack.h"
+#include "show/engine.h"
 #include "support/image_fixture.h"
 #include "support/pack_fixture.h"
 
@@ -97,53 +102,154 @@ inline PackMember wave_member(int32_t rows = 256) {
                        }));
 }
 
-// Loads `entries` in order from the pack at `path` into `engine` (which keeps
-// the grey scratch that "quild" makes); returns the first load failure or "".
-inline std::string load_effects_from(Engine& engine, const std::string& path,
-                                     std::initializer_list<EffectEntry> entries) {
-    engine.pack = Pack{};
-    engine.pack.path = path;
-    engine.status = {};
-    pack_read_directory(engine.pack, engine.status);
-    CallRecord rec;
-    rec.engine = &engine;
-    for (EffectEntry entry : entries) entry(kMsgLoad, rec);
-    return engine.status.first_error;
+// The entry of the default table's effect called `name` (aborts when there is none).
+inline const EffectEntry& effect_named(std::string_view name) {
+    const EffectEntry* entry = find_effect(name);
+    if (entry == nullptr) {
+        std::fprintf(stderr, "no effect %.*s\n", int(name.size()), name.data());
+        std::abort();
+    }
+    return *entry;
 }
 
-// Reads the pack at `path` into a fresh engine and sends `entry` message 0;
-// returns the first load error.
-inline std::string load_effect_from(EffectEntry entry, const std::string& path) {
-    Engine e;
-    return load_effects_from(e, path, {entry});
+// Effects of the default table loaded from a pack as a show loads them: one
+// image cache, each effect's per-show data, the last one the effect under test.
+struct LoadedShow {
+    Pack pack;
+    LoadStatus status;
+    ImageCache images;
+    std::vector<EffectInstance> effects;  // in load order
+    std::vector<const char*> names;       // their names
+
+    // Reads the pack at `path` afresh (a new cache and status) and loads the
+    // named effects in order; returns the first load failure or "".
+    std::string load(const std::string& path, std::initializer_list<const char*> names) {
+        open(path);
+        return add(names);
+    }
+    // Reads the pack at `path` with a new cache and status and no effects.
+    void open(const std::string& path) {
+        pack = Pack{};
+        pack.path = path;
+        status = {};
+        images = ImageCache{};
+        effects.clear();
+        names.clear();
+        pack_read_directory(pack, status);
+    }
+    // Puts a picture in the cache, as if an effect had read it.
+    void install(std::string_view member, Image image) {
+        images.pictures[pack_lookup_name(member)] = std::move(image);
+    }
+    // Loads the named effects after those loaded so far; the first failure or "".
+    std::string add(std::initializer_list<const char*> more) {
+        for (const char* name : more) {
+            const EffectEntry& entry = effect_named(name);
+            effects.emplace_back(entry);
+            names.push_back(name);
+            entry.load(effects.back().data(), LoadContext{pack, status, images, name});
+        }
+        return status.first_error;
+    }
+    // Loads the last effect again into fresh per-show data, with a new status
+    // and the same cache; the first failure or "".
+    std::string reload() {
+        status = {};
+        const EffectEntry& entry = *effect().entry();
+        effect() = EffectInstance(entry);
+        entry.load(effect().data(), LoadContext{pack, status, images, names.back()});
+        return status.first_error;
+    }
+
+    EffectInstance& effect() { return effects.back(); }
+    template <class Shared>
+    Shared& shared() {
+        return *static_cast<Shared*>(effect().data());
+    }
+    // The picture the cache holds for `member` (aborts when it holds none).
+    const Image& picture(std::string_view member) const {
+        auto it = images.pictures.find(pack_lookup_name(member));
+        if (it == images.pictures.end()) {
+            std::fprintf(stderr, "no picture %.*s\n", int(member.size()), member.data());
+            std::abort();
+        }
+        return it->second;
+    }
+};
+
+// Loads `names` in order from the pack at `path` into `show`; the first load
+// failure or "".
+inline std::string load_effects_from(LoadedShow& show, const std::string& path,
+                                     std::initializer_list<const char*> names) {
+    return show.load(path, names);
+}
+
+// Loads the effect `name` alone from the pack at `path` into a show of its
+// own; returns the first load failure.
+inline std::string load_effect_from(const char* name, const std::string& path) {
+    LoadedShow show;
+    return show.load(path, {name});
+}
+
+// Sends `message` to `effect` on `block` with the frames, generator and show
+// time of `engine` and the input record `input`, as a deck call on deck 0 does.
+inline void call_effect(Engine& engine, EffectInstance& effect, std::vector<uint8_t>& block,
+                        const InputRecord& input, uint8_t message, uint8_t ticks = 0) {
+    FrameContext frame = frame_context(engine.mixer, mixer_frames(engine), 0, block.data());
+    frame.input = &input;
+    frame.ticks = ticks;
+    effect.entry()->call(message, effect.data(), frame);
+}
+
+// A fresh block of `effect`, reset with the generator of `engine`.
+inline std::vector<uint8_t> reset_block(Engine& engine, EffectInstance& effect,
+                                        const InputRecord& input) {
+    std::vector<uint8_t> block(size_t(effect.entry()->state_size), 0);
+    call_effect(engine, effect, block, input, kMsgReset);
+    return block;
 }
 
 // A decoded copy of a member, for comparing frames with what the effect loaded.
 inline Image reference_image(const std::string& path, const std::string& member) {
-    Engine e;
-    e.pack.path = path;
-    pack_read_directory(e.pack, e.status);
+    Pack pack;
+    LoadStatus status;
+    pack.path = path;
+    pack_read_directory(pack, status);
     Image im;
-    load_image(e.pack, e.status, member, im);
+    load_image(pack, status, member, im);
     return im;
 }
 
-// An engine with `entries` loaded from a temporary pack of `members`, its
-// frames allocated and a call record pointing at it; aborts on a load failure.
-// The pack stays on disk while the rig lives, so effects can load again.
+// The effects `names` loaded from a temporary pack of `members`, the last one
+// reset on a block of its own, and an engine for its frames; aborts on a load
+// failure. The pack stays on disk while the rig lives, so effects can load
+// again.
 struct EffectRig {
     TempPack pack;
+    LoadedShow show;
     Engine engine;
-    CallRecord rec;
-    EffectRig(const std::vector<PackMember>& members, std::initializer_list<EffectEntry> entries)
+    InputRecord input;
+    std::vector<uint8_t> block;
+    // `prepare` (optional) runs on the opened show before the effects load.
+    EffectRig(const std::vector<PackMember>& members, std::initializer_list<const char*> names,
+              const std::function<void(LoadedShow&)>& prepare = {})
         : pack(members) {
-        const std::string error = load_effects_from(engine, pack.path, entries);
+        show.open(pack.path);
+        if (prepare) prepare(show);
+        const std::string error = show.add(names);
         if (!error.empty()) {
             std::fprintf(stderr, "cannot load the effects: %s\n", error.c_str());
             std::abort();
         }
         allocate_frames(engine);
-        rec.engine = &engine;
+        block = reset_block(engine, show.effect(), input);
+    }
+    void call(uint8_t message, uint8_t ticks = 0) {
+        call_effect(engine, show.effect(), block, input, message, ticks);
+    }
+    template <class Block>
+    Block& state() {
+        return *reinterpret_cast<Block*>(block.data());
     }
 };
 

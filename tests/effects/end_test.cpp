@@ -4,10 +4,9 @@
 // the same draws), the keys and decay, and the checks of borrowed images.
 #include <gtest/gtest.h>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
-#include "effects/shared_images.h"
 #include "effects/splash_title_open_doc_credits_end_up_pack.h"
-#include "effects/wild.h"
 
 namespace quild {
 namespace {
@@ -24,41 +23,43 @@ int32_t draw_nth(Rng r, int n) {
 }
 
 // Wild's five pictures: colour 640 x 480 whose green channels differ.
-void install_wild_pictures() {
-    for (int i = 0; i < 5; ++i)
-        wild_assets().images[size_t(i)] = test::make_colour(640, 480, [=](int32_t x, int32_t y) {
-            return 0x400000u | (uint32_t((x / 8 * (i + 1) + y / 8 * 7) % 256) << 8) | uint32_t(i);
-        });
+Image wild_picture(int i) {
+    return test::make_colour(640, 480, [=](int32_t x, int32_t y) {
+        return 0x400000u | (uint32_t((x / 8 * (i + 1) + y / 8 * 7) % 256) << 8) | uint32_t(i);
+    });
 }
 
-class EndEffect : public ::testing::Test {
+const char* const kWildMembers[5] = {"quild\\wild\\1.jpg", "quild\\wild\\2.jpg",
+                                     "quild\\wild\\3.jpg", "quild\\wild\\4.jpg",
+                                     "quild\\wild\\5.jpg"};
+
+// The pictures come from the pack (wave, tower, fface) and, for wild's five,
+// from the cache, where they are put as if the wild effect had read them.
+class EndEffect : public test::EffectCallFixture<EndBlock> {
   protected:
     static void SetUpTestSuite() {
         pack_ = new TempPack(test::scene_members());
-        Engine e;
-        load_error_ = test::load_effects_from(
-            e, pack_->path,
-            {effect_quild, effect_quild_tv, effect_quild_tower, effect_quild_fface});
-        install_wild_pictures();
+        show_.open(pack_->path);
+        for (int i = 0; i < 5; ++i) {
+            wild_[i] = wild_picture(i);
+            show_.install(kWildMembers[i], wild_[i]);
+        }
+        load_error_ = show_.add({"quild_end"});
     }
     static void TearDownTestSuite() { delete pack_; }
 
+    // Every test starts from a fresh load: the levels and the flash count 0.
     void SetUp() override {
         ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        effect_quild_end(kMsgLoad, rec_);
-        ASSERT_EQ(engine_.status.first_error, "");
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(EndBlock)));
+        ASSERT_EQ(show_.reload(), "");
+        EffectCallFixture::SetUp();
     }
-    EndBlock& state() { return *static_cast<EndBlock*>(rec_.state); }
 
     // The frame the effect should draw with `levels`, drawing from `rng` as the
     // effect does; `dim` says whether this red flash frame is the dim one.
     static std::vector<uint32_t> reference(const EndBlock& levels, Rng& rng, bool dim) {
         std::vector<uint32_t> f(kFramePixels);
-        const Image& wave = wave_image();
+        const Image& wave = show_.picture("quild\\wave.jpg");
         const int32_t r = rng_next(rng) % 6500;
         if (levels.blank_level != 0 && rng_next(rng) % 240 > levels.blank_level) return f;
         const int32_t t = rng_next(rng) % 220;
@@ -73,13 +74,13 @@ class EndEffect : public ::testing::Test {
         const int32_t t2 = rng_next(rng) % 220 + 16;
         const int32_t d = rng_next(rng) % 6;
         for (size_t i = 0; i < kFramePixels; ++i) {
-            const int32_t v = d < 5 ? (wild_assets().images[size_t(d)].colour[i] >> 8) & 0xFF
-                                    : tower_rellg_image().grey[i];
+            const int32_t v = d < 5 ? (wild_[d].colour[i] >> 8) & 0xFF
+                                    : show_.picture("quild\\tower\\rellg.jpg").grey[i];
             if (v < t2) f[i] &= c << 16;
         }
         if (levels.white_level != 0) {
             const bool first = rng_next(rng) % 2 == 1;
-            const Image& strip = fface_strip_image(first ? 0 : 1);
+            const Image& strip = fface_strip(first ? 0 : 1);
             const int32_t start = rng_next(rng) % 1272;
             for (int32_t y = 0; y < 480; ++y) {
                 const int32_t v = (rng_next(rng) % levels.white_level) * 2 % 256;
@@ -89,7 +90,7 @@ class EndEffect : public ::testing::Test {
             }
         }
         if (levels.red_spark_level != 0) {
-            const Image& strip = fface_strip_image(rng_next(rng) % 2 == 1 ? 0 : 1);
+            const Image& strip = fface_strip(rng_next(rng) % 2 == 1 ? 0 : 1);
             const int32_t start = rng_next(rng) % 1272;
             for (int32_t y = 0; y < 480; ++y) {
                 const int32_t v = (rng_next(rng) % levels.red_spark_level) * 2 % 256;
@@ -101,11 +102,12 @@ class EndEffect : public ::testing::Test {
         return f;
     }
 
+    static const Image& fface_strip(int i) {
+        return show_.picture(i == 0 ? "quild\\fface\\fface1_.jpg" : "quild\\fface\\fface2_.jpg");
+    }
+
     static inline TempPack* pack_ = nullptr;
-    static inline std::string load_error_;
-    Engine engine_;
-    InputRecord input_;
-    CallRecord rec_;
+    static inline Image wild_[5];
 };
 
 TEST_F(EndEffect, FramesFollowTheirDrawsForEveryMapAndLevel) {
@@ -131,7 +133,7 @@ TEST_F(EndEffect, FramesFollowTheirDrawsForEveryMapAndLevel) {
         state() = c.levels;
         Rng probe = engine_.rng;
         const std::vector<uint32_t> want = reference(c.levels, probe, false);
-        effect_quild_end(kMsgRender, rec_);
+        call(kMsgRender);
         ASSERT_EQ(test::frame_of(engine_), want);
         EXPECT_EQ(engine_.rng.state, probe.state) << "same number of draws";
     }
@@ -145,14 +147,14 @@ TEST_F(EndEffect, BlackFrameBurstOnlyWhileTheLevelIsUp) {
         Rng probe = engine_.rng;
         rng_next(probe), rng_next(probe);
         std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x123456u);
-        effect_quild_end(kMsgRender, rec_);
+        call(kMsgRender);
         EXPECT_EQ(test::frame_of(engine_), std::vector<uint32_t>(kFramePixels, 0u));
         EXPECT_EQ(engine_.rng.state, probe.state) << "the burst stops after two draws";
     }
     // Level 0 draws no burst value at all: the frame is never black.
     state() = EndBlock{0, 0, 0, 0};
     for (int i = 0; i < 20; ++i) {
-        effect_quild_end(kMsgRender, rec_);
+        call(kMsgRender);
         const std::vector<uint32_t> f = test::frame_of(engine_);
         EXPECT_NE(f, std::vector<uint32_t>(kFramePixels, 0u));
     }
@@ -167,7 +169,7 @@ TEST_F(EndEffect, RedFlashAlternatesDimAndStrongTints) {
         Rng strong = before, dim = before;
         const std::vector<uint32_t> want_strong = reference(state(), strong, false);
         const std::vector<uint32_t> want_dim = reference(state(), dim, true);
-        effect_quild_end(kMsgRender, rec_);
+        call(kMsgRender);
         const std::vector<uint32_t> f = test::frame_of(engine_);
         const bool is_dim = f == want_dim;
         ASSERT_TRUE(is_dim || f == want_strong) << n;
@@ -192,37 +194,55 @@ TEST_F(EndEffect, KeysRaiseLevelsThatDecayToZeroAndResetKeepsThem) {
     for (const Key& k : keys) {
         input_.kind = k.kind;
         input_.key = k.key;
-        effect_quild_end(kMsgInput, rec_);
+        call(kMsgInput);
         EXPECT_EQ(state().red_level, k.after.red_level) << k.key;
         EXPECT_EQ(state().blank_level, k.after.blank_level) << k.key;
         EXPECT_EQ(state().white_level, k.after.white_level) << k.key;
         EXPECT_EQ(state().red_spark_level, k.after.red_spark_level) << k.key;
     }
-    rec_.ticks = 0;
-    effect_quild_end(kMsgAdvance, rec_);
+    call(kMsgAdvance, 0);
     EXPECT_EQ(state().red_level, 128);
-    rec_.ticks = 7;
-    effect_quild_end(kMsgAdvance, rec_);
+    call(kMsgAdvance, 7);
     EXPECT_EQ(state().red_level, 72);
     EXPECT_EQ(state().blank_level, 121);
     EXPECT_EQ(state().white_level, 16);
-    rec_.ticks = 9;
-    effect_quild_end(kMsgAdvance, rec_);
+    call(kMsgAdvance, 9);
     EXPECT_EQ(state().red_level, 0);
     EXPECT_EQ(state().white_level, 0) << "never below 0";
     EXPECT_EQ(state().red_spark_level, 0);
     EXPECT_EQ(state().blank_level, 112);
-    effect_quild_end(kMsgReset, rec_);
+    call(kMsgReset);
     EXPECT_EQ(state().blank_level, 112) << "reset keeps the levels";
-    effect_quild_end(kMsgLoad, rec_);
-    EXPECT_EQ(state().blank_level, 0);
+    // Another deck taking up the effect gets the levels of the latest call.
+    std::vector<uint8_t> other = test::reset_block(engine_, show_.effect(), input_);
+    EXPECT_EQ(reinterpret_cast<EndBlock*>(other.data())->blank_level, 112);
+    ASSERT_EQ(show_.reload(), "");
+    call(kMsgReset);
+    EXPECT_EQ(state().blank_level, 0) << "a fresh load starts from 0";
 }
 
-TEST_F(EndEffect, BorrowedImagesOfTheWrongShapeAreNamedAtLoad) {
-    Image saved = wild_assets().images[4];
-    wild_assets().images[4] = test::colour_blocks(320, 240, 0);
-    effect_quild_end(kMsgLoad, rec_);
-    EXPECT_EQ(engine_.status.first_error,
+TEST_F(EndEffect, ResetTakesTheLevelsOfTheLatestCallOnEitherDeck) {
+    std::vector<uint8_t>& down = block_;
+    std::vector<uint8_t> up = test::reset_block(engine_, show_.effect(), input_);
+    auto levels = [](std::vector<uint8_t>& block) {
+        return *reinterpret_cast<EndBlock*>(block.data());
+    };
+    key(kInputKeyDown, 'W');  // down: blank 128
+    input_.key = 'E';
+    test::call_effect(engine_, show_.effect(), up, input_, kMsgInput);  // up: white 128
+    test::call_effect(engine_, show_.effect(), down, input_, kMsgRender);
+    std::vector<uint8_t> fresh = test::reset_block(engine_, show_.effect(), input_);
+    EXPECT_EQ(levels(fresh).blank_level, 128) << "the down deck was called last";
+    EXPECT_EQ(levels(fresh).white_level, 0);
+    test::call_effect(engine_, show_.effect(), up, input_, kMsgAdvance, 1);
+    fresh = test::reset_block(engine_, show_.effect(), input_);
+    EXPECT_EQ(levels(fresh).blank_level, 0) << "now the up deck";
+    EXPECT_EQ(levels(fresh).white_level, 112);
+}
+
+TEST_F(EndEffect, CachedPicturesOfTheWrongShapeAreNamedAtLoad) {
+    show_.install(kWildMembers[4], test::colour_blocks(320, 240, 0));
+    EXPECT_EQ(show_.reload(),
               "quild_end reads QUILD\\WILD\\5.JPG: expected a colour image of at least 640 x 480, "
               "got colour 320 x 240");
     // Renders that pick the small map skip the darkening instead of reading past it.
@@ -230,15 +250,17 @@ TEST_F(EndEffect, BorrowedImagesOfTheWrongShapeAreNamedAtLoad) {
     state() = EndBlock{0, 0, 0, 0};
     Rng probe = engine_.rng;
     const int32_t r = rng_next(probe) % 6500, t = rng_next(probe) % 220;
-    effect_quild_end(kMsgRender, rec_);
-    const uint8_t w = wave_image().grey[size_t(16) * wave_image().width + r];
+    call(kMsgRender);
+    const Image& wave = show_.picture("quild\\wave.jpg");
+    const uint8_t w = wave.grey[size_t(16) * wave.width + r];
     EXPECT_EQ(engine_.frame_buffer[0], w < t ? grey(w) : 0xFFFFFFu);
 
-    wild_assets().images[4] = Image{};
-    engine_.status = {};
-    effect_quild_end(kMsgLoad, rec_);
-    EXPECT_EQ(engine_.status.first_error, "") << "an image never loaded is not this effect's error";
-    wild_assets().images[4] = saved;
+    // A picture no effect has read is read by this one: here it is not in the pack.
+    show_.images.pictures.erase(pack_lookup_name(kWildMembers[4]));
+    show_.images.named.erase(pack_lookup_name(kWildMembers[4]));
+    EXPECT_EQ(show_.reload(), "member QUILD\\WILD\\5.JPG not found");
+    show_.install(kWildMembers[4], wild_[4]);
+    EXPECT_EQ(show_.reload(), "");
 }
 
 }  // namespace

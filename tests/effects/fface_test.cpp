@@ -7,7 +7,6 @@
 
 #include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
-#include "effects/shared_images.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -17,16 +16,14 @@ struct FfaceBlock {
     int32_t row_a, row_b, cycle, wipe, cloud_flip;
 };
 
-class FfaceEffect : public test::EffectCallFixture<FfaceBlock, effect_quild_fface> {
+class FfaceEffect : public test::EffectCallFixture<FfaceBlock> {
   protected:
     static void SetUpTestSuite() {
         std::vector<PackMember> members = test::tv_members();
         members.push_back(test::wave_member());
         for (PackMember& m : test::fface_members()) members.push_back(m);
         pack_ = new TempPack(members);
-        Engine loader;
-        load_error_ = test::load_effects_from(loader, pack_->path,
-                                              {effect_quild, effect_quild_tv, effect_quild_fface});
+        load_error_ = show_.load(pack_->path, {"quild_fface"});
         const char* names[] = {"fface1_.jpg", "fface2_.jpg", "down.tga",
                                "downb1.tga",  "downb2.tga",  "brain.jpg",
                                "blast.tga",   "clouds.tga",  "fade.jpg"};
@@ -48,7 +45,7 @@ class FfaceEffect : public test::EffectCallFixture<FfaceBlock, effect_quild_ffac
 
     // The frame the effect should draw for `s` at timeline time `time`.
     static std::vector<uint32_t> reference(const FfaceBlock& s, int32_t time, Rng rng) {
-        const Image &s1 = images_[0], &s2 = images_[1], &wave = wave_image();
+        const Image &s1 = images_[0], &s2 = images_[1], &wave = show_.picture("quild\\wave.jpg");
         const int32_t h = s.cycle / 2, column = time / 50 % 7490;
         std::vector<uint32_t> f(kFramePixels);
         int32_t a = s.row_a, b = s.row_b;
@@ -75,7 +72,7 @@ class FfaceEffect : public test::EffectCallFixture<FfaceBlock, effect_quild_ffac
         for (size_t i = 0; i < kFramePixels; ++i) {
             const int32_t g = images_[8].grey[i];
             if (s.wipe > 0 && s.wipe < 320 && g > s.wipe - 90 && g <= s.wipe)
-                f[i] = tv_face_image().colour[i];
+                f[i] = show_.picture("quild\\face\\face.jpg").colour[i];
         }
         for (int32_t k = 0; k < 4; ++k) {
             const int32_t v = (h - k + 256) % 256;
@@ -114,7 +111,7 @@ TEST_F(FfaceEffect, FrameMatchesTheReference) {
         engine_.clock.show_time = c.time;
         engine_.rng = Rng{seed += 7};
         const std::vector<uint32_t> expect = reference(c.state, c.time, engine_.rng);
-        effect_quild_fface(kMsgRender, rec_);
+        call(kMsgRender);
         ASSERT_EQ(std::memcmp(engine_.frame_buffer.data(), expect.data(), kFramePixels * 4), 0);
     }
 }
@@ -132,8 +129,7 @@ TEST_F(FfaceEffect, AdvanceStepsPerTick) {
     };
     for (const Case& c : cases) {
         state() = c.before;
-        rec_.ticks = c.ticks;
-        effect_quild_fface(kMsgAdvance, rec_);
+        call(kMsgAdvance, c.ticks);
         EXPECT_EQ(std::memcmp(&state(), &c.after, sizeof c.after), 0) << int(c.ticks);
     }
 }
@@ -154,15 +150,13 @@ TEST_F(FfaceEffect, KeysQWERAndReset) {
         key(s.kind, s.key);
         EXPECT_EQ(std::memcmp(&state(), &s.after, sizeof s.after), 0) << s.key;
     }
-    effect_quild_fface(kMsgReset, rec_);
+    call(kMsgReset);
     const FfaceBlock reset{0, 0, 0, 512, 0};
     EXPECT_EQ(std::memcmp(&state(), &reset, sizeof reset), 0);
-    void* block = rec_.state;
+    input_.kind = kInputMouse;
     for (uint8_t m : {2, 3, 4, 5}) {
-        rec_.state = nullptr;
-        effect_quild_fface(m, rec_);
-        EXPECT_EQ(rec_.state, block);
-        EXPECT_EQ(rec_.state_size, int32_t(sizeof(FfaceBlock)));
+        call(m);
+        EXPECT_EQ(std::memcmp(&state(), &reset, sizeof reset), 0) << int(m);
     }
 }
 
@@ -183,16 +177,15 @@ TEST_F(FfaceEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         for (PackMember& m : members)
             if (m.name == c.member.name) m = c.member;
         TempPack bad(members);
-        Engine e;
-        EXPECT_EQ(test::load_effects_from(e, bad.path, {effect_quild_fface}), c.error);
+        EXPECT_EQ(show_.load(bad.path, {"quild_fface"}), c.error);
         std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x00FFFFFFu);
-        effect_quild_fface(kMsgRender, rec_);
+        call(kMsgRender);
         EXPECT_EQ(engine_.frame_buffer, std::vector<uint32_t>(kFramePixels, 0));
     }
-    Engine e;
-    EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_fface}), "");
-    EXPECT_EQ(fface_strip_image(0).grey, images_[0].grey) << "shared with other effects";
-    EXPECT_EQ(fface_strip_image(1).grey, images_[1].grey);
+    EXPECT_EQ(show_.load(pack_->path, {"quild_fface"}), "");
+    EXPECT_EQ(show_.picture("quild\\fface\\fface1_.jpg").grey, images_[0].grey)
+        << "in the cache, for other effects";
+    EXPECT_EQ(show_.picture("quild\\fface\\fface2_.jpg").grey, images_[1].grey);
 }
 
 }  // namespace

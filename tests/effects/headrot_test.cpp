@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
-#include "effects/shared_images.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -18,12 +18,11 @@ struct HeadrotBlock {
     int32_t fade_level;
 };
 
-class HeadrotEffect : public ::testing::Test {
+class HeadrotEffect : public test::EffectCallFixture<HeadrotBlock> {
   protected:
     static void SetUpTestSuite() {
         pack_ = new TempPack(test::headrot_members());
-        Engine loader;
-        load_error_ = test::load_effects_from(loader, pack_->path, {effect_quild_headrot});
+        load_error_ = show_.load(pack_->path, {"quild_headrot"});
         head_ = test::reference_image(pack_->path, "quild\\headrot\\headrot.jpg");
         shifts_ = test::reference_image(pack_->path, "quild\\headrot\\shifts.jpg");
         back_ = test::reference_image(pack_->path, "quild\\headrot\\back.jpg");
@@ -31,18 +30,6 @@ class HeadrotEffect : public ::testing::Test {
         fade_ = test::reference_image(pack_->path, "quild\\headrot\\fade.jpg");
     }
     static void TearDownTestSuite() { delete pack_; }
-
-    void SetUp() override {
-        ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        engine_.grey_scratch.assign(kFramePixels, 0);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        effect_quild_headrot(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(HeadrotBlock)));
-    }
-
-    HeadrotBlock& state() { return *static_cast<HeadrotBlock*>(rec_.state); }
 
     // The head picture of row a: the frame chosen by the shift map (used 0-63).
     static const uint8_t* head_row(const HeadrotBlock& s, int32_t a) {
@@ -81,11 +68,7 @@ class HeadrotEffect : public ::testing::Test {
     }
 
     static inline TempPack* pack_ = nullptr;
-    static inline std::string load_error_;
     static inline Image head_, shifts_, back_, cover_, fade_;
-    Engine engine_;
-    InputRecord input_;
-    CallRecord rec_;
 };
 
 TEST_F(HeadrotEffect, FrameMatchesTheReference) {
@@ -103,7 +86,7 @@ TEST_F(HeadrotEffect, FrameMatchesTheReference) {
         state() = c.state;
         engine_.rng = Rng{c.seed};
         const std::vector<uint32_t> expect = reference(c.state, engine_.rng);
-        effect_quild_headrot(kMsgRender, rec_);
+        call(kMsgRender);
         ASSERT_EQ(std::memcmp(engine_.frame_buffer.data(), expect.data(), kFramePixels * 4), 0);
     }
 }
@@ -111,7 +94,7 @@ TEST_F(HeadrotEffect, FrameMatchesTheReference) {
 TEST_F(HeadrotEffect, ResetAndAdvanceDrawInColumnOrder) {
     engine_.rng = Rng{321};
     Rng probe = engine_.rng;
-    effect_quild_headrot(kMsgReset, rec_);
+    call(kMsgReset);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(state().column_offset[i], rng_next(probe) % 672);
     EXPECT_EQ(state().shift_phase | state().step_count | state().fade_level, 0);
 
@@ -119,8 +102,7 @@ TEST_F(HeadrotEffect, ResetAndAdvanceDrawInColumnOrder) {
     state().column_offset[2] = 670;
     for (uint8_t ticks : {0, 9}) {
         const HeadrotBlock before = state();
-        rec_.ticks = ticks;
-        effect_quild_headrot(kMsgAdvance, rec_);
+        call(kMsgAdvance, ticks);
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(state().column_offset[i],
                       (before.column_offset[i] + rng_next(probe) % 8 + 16 * (i % 3 + 1)) % 672);
@@ -144,17 +126,13 @@ TEST_F(HeadrotEffect, KeyQStartsOrRestartsTheFade) {
     for (const Step& s : steps) {
         input_.kind = s.kind;
         input_.key = s.key;
-        effect_quild_headrot(kMsgInput, rec_);
-        for (int n = 0; n < s.advances; ++n) effect_quild_headrot(kMsgAdvance, rec_);
+        call(kMsgInput);
+        for (int n = 0; n < s.advances; ++n) call(kMsgAdvance);
         EXPECT_EQ(state().fade_level, s.level);
     }
-    void* block = rec_.state;
-    for (uint8_t m : {1, 2, 3, 4, 6}) {
-        rec_.state = nullptr;
-        effect_quild_headrot(m, rec_);
-        EXPECT_EQ(rec_.state, block);
-        EXPECT_EQ(rec_.state_size, int32_t(sizeof(HeadrotBlock)));
-    }
+    const std::vector<uint8_t> kept = block_;
+    call(6);
+    EXPECT_EQ(block_, kept) << "messages above 4 do nothing";
 }
 
 TEST_F(HeadrotEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
@@ -176,15 +154,14 @@ TEST_F(HeadrotEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         for (PackMember& m : members)
             if (m.name == c.member.name) m = c.member;
         TempPack bad(members);
-        Engine e;
-        EXPECT_EQ(test::load_effects_from(e, bad.path, {effect_quild_headrot}), c.error);
+        EXPECT_EQ(show_.load(bad.path, {"quild_headrot"}), c.error);
         std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x00FFFFFFu);
-        effect_quild_headrot(kMsgRender, rec_);
+        call(kMsgRender);
         EXPECT_EQ(engine_.frame_buffer, std::vector<uint32_t>(kFramePixels, 0));
     }
-    Engine e;
-    EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_headrot}), "");
-    EXPECT_EQ(headrot_cover_image().grey, cover_.grey) << "shared with other effects";
+    EXPECT_EQ(show_.load(pack_->path, {"quild_headrot"}), "");
+    EXPECT_EQ(show_.picture("quild\\headrot\\cover.jpg").grey, cover_.grey)
+        << "in the cache, for other effects";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // scan pattern and the flicker, the advance steps, and its images' sizes.
 #include <gtest/gtest.h>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/splash_title_open_doc_credits_end_up_pack.h"
 
 namespace quild {
@@ -10,15 +11,15 @@ namespace {
 // The effect's state block as the deck model sees it.
 struct OpenBlock {
     int32_t scan_row;
-    uint8_t face_flip;
+    int32_t face_flip;
     int32_t reveal;
 };
 
-class OpenEffect : public ::testing::Test {
+class OpenEffect : public test::EffectCallFixture<OpenBlock> {
   protected:
     static void SetUpTestSuite() {
         pack_ = new TempPack(test::open_members());
-        load_error_ = test::load_effect_from(effect_quild_open, pack_->path);
+        load_error_ = show_.load(pack_->path, {"quild_open"});
         auto ref = [](const char* member) { return test::reference_image(pack_->path, member); };
         face_ = ref("quild\\face\\face.jpg");
         face2_ = ref("quild\\face\\face2.jpg");
@@ -29,20 +30,8 @@ class OpenEffect : public ::testing::Test {
     }
     static void TearDownTestSuite() { delete pack_; }
 
-    void SetUp() override {
-        ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        effect_quild_open(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(OpenBlock)));
-    }
-    OpenBlock& state() { return *static_cast<OpenBlock*>(rec_.state); }
-
     static inline TempPack* pack_ = nullptr;
-    static inline std::string load_error_;
     static inline Image face_, face2_, fade_, fade2_, pattern_, cross_;
-    Engine engine_;
-    CallRecord rec_;
 };
 
 TEST_F(OpenEffect, FrameIsBackgroundBandAndInterlacedUncover) {
@@ -57,7 +46,7 @@ TEST_F(OpenEffect, FrameIsBackgroundBandAndInterlacedUncover) {
         state() = OpenBlock{c.scan_row, c.flip, c.reveal};
         ASSERT_TRUE(test::seed_for([&](Rng r) { return (rng_next(r) % 3 == 2) == c.mirrored; },
                                    engine_.rng));
-        effect_quild_open(kMsgRender, rec_);
+        call(kMsgRender);
         const int32_t t = c.reveal;
         const size_t row = size_t(c.mirrored ? 672 - c.scan_row : c.scan_row);
         const uint32_t* clear_source = c.flip ? face_.colour.data() : face2_.colour.data();
@@ -78,22 +67,16 @@ TEST_F(OpenEffect, FrameIsBackgroundBandAndInterlacedUncover) {
 }
 
 TEST_F(OpenEffect, EveryAdvanceMessageRollsThePatternAndRaisesTheReveal) {
-    rec_.ticks = 0;
-    effect_quild_open(kMsgAdvance, rec_);
+    call(kMsgAdvance, 0);
     EXPECT_EQ(state().scan_row, 32) << "tick count 0 still advances";
     EXPECT_EQ(state().reveal, 16);
-    rec_.ticks = 200;
-    for (int i = 0; i < 14; ++i) effect_quild_open(kMsgAdvance, rec_);
+    for (int i = 0; i < 14; ++i) call(kMsgAdvance, 200);
     EXPECT_EQ(state().scan_row, 0) << "the pattern repeats every 15 messages";
     EXPECT_EQ(state().reveal, 240);
 
-    InputRecord key{};
-    key.kind = kInputKeyDown;
-    key.key = 'Q';
-    rec_.input = &key;
-    effect_quild_open(kMsgInput, rec_);
+    key(kInputKeyDown, 'Q');
     EXPECT_EQ(state().reveal, 240);
-    effect_quild_open(kMsgReset, rec_);
+    call(kMsgReset);
     EXPECT_EQ(state().scan_row, 0);
     EXPECT_EQ(state().face_flip, 0);
     EXPECT_EQ(state().reveal, 0);
@@ -103,11 +86,11 @@ TEST_F(OpenEffect, ShortScanPatternIsALoadFailure) {
     std::vector<PackMember> members = test::open_members();
     members[4] = test::jpeg_member("QUILD\\OPEN\\T.JPG", test::grey_blocks(640, 1100, 1, 1));
     TempPack bad(members);
-    EXPECT_EQ(test::load_effect_from(effect_quild_open, bad.path),
+    EXPECT_EQ(show_.load(bad.path, {"quild_open"}),
               "QUILD\\OPEN\\T.JPG: expected a grey image of 640 x 1152, got grey 640 x 1100");
-    effect_quild_open(kMsgRender, rec_);
+    call(kMsgRender);
     EXPECT_EQ(test::frame_of(engine_), std::vector<uint32_t>(kFramePixels, 0u));
-    EXPECT_EQ(test::load_effect_from(effect_quild_open, pack_->path), "");
+    EXPECT_EQ(show_.load(pack_->path, {"quild_open"}), "");
 }
 
 }  // namespace

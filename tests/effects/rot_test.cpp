@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
 #include "support/pack_fixture.h"
 
@@ -17,7 +18,7 @@ struct RotBlock {
     float phase;
 };
 
-class RotEffect : public ::testing::Test {
+class RotEffect : public test::EffectCallFixture<RotBlock> {
   protected:
     static void SetUpTestSuite() {
         std::vector<PackMember> members = test::rot_members();
@@ -31,16 +32,9 @@ class RotEffect : public ::testing::Test {
     static void TearDownTestSuite() { delete pack_; }
 
     void SetUp() override {
-        ASSERT_EQ(test::load_effects_from(engine_, pack_->path, {effect_quild, effect_quild_rot}),
-                  "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        effect_quild_rot(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(RotBlock)));
+        load_error_ = show_.load(pack_->path, {"quild", "quild_rot"});
+        EffectCallFixture::SetUp();
     }
-
-    RotBlock& state() { return *static_cast<RotBlock*>(rec_.state); }
 
     // Strip row R of the packed animation: frame R / 241 (rows 9640 on repeat
     // the first frames), whose row 0 is black.
@@ -79,9 +73,6 @@ class RotEffect : public ::testing::Test {
 
     static inline TempPack* pack_ = nullptr;
     static inline Image strip_, map_x_, map_y_, noise_;
-    Engine engine_;
-    InputRecord input_;
-    CallRecord rec_;
 };
 
 TEST_F(RotEffect, FrameMatchesTheReference) {
@@ -100,7 +91,7 @@ TEST_F(RotEffect, FrameMatchesTheReference) {
         state() = c.state;
         engine_.rng = Rng{c.seed};
         const std::vector<uint32_t> expect = reference(c.state, engine_.rng);
-        effect_quild_rot(kMsgRender, rec_);
+        call(kMsgRender);
         ASSERT_EQ(std::memcmp(engine_.frame_buffer.data(), expect.data(), kFramePixels * 4), 0);
         EXPECT_EQ(engine_.grey_scratch[0], strip_at(c.state.scroll_row, 0));
     }
@@ -120,8 +111,7 @@ TEST_F(RotEffect, AdvanceMovesTheWindowEvenWithoutTicks) {
     };
     for (const Case& c : cases) {
         state() = RotBlock{c.scroll_row, c.phase};
-        rec_.ticks = c.ticks;
-        effect_quild_rot(kMsgAdvance, rec_);
+        call(kMsgAdvance, c.ticks);
         float phase = c.phase;
         for (int n = 0; n < c.ticks; ++n) phase += 0.01f;
         EXPECT_EQ(state().phase, phase);
@@ -133,18 +123,15 @@ TEST_F(RotEffect, ResetInputAndReport) {
     state() = RotBlock{7, 2.5f};
     input_.kind = kInputKeyDown;
     input_.key = 'Q';
-    effect_quild_rot(kMsgInput, rec_);
+    call(kMsgInput);
     EXPECT_EQ(state().scroll_row, 7) << "input is ignored";
-    effect_quild_rot(kMsgReset, rec_);
+    call(kMsgReset);
     EXPECT_EQ(state().scroll_row, 160);
     EXPECT_EQ(state().phase, 0.0f);
-    void* block = rec_.state;
-    for (uint8_t m : {1, 2, 3, 4, 5, 255}) {
-        rec_.state = nullptr;
-        rec_.state_size = 0;
-        effect_quild_rot(m, rec_);
-        EXPECT_EQ(rec_.state, block);
-        EXPECT_EQ(rec_.state_size, int32_t(sizeof(RotBlock)));
+    for (uint8_t m : {5, 255}) {
+        call(m);
+        EXPECT_EQ(state().scroll_row, 160) << int(m);
+        EXPECT_EQ(state().phase, 0.0f) << int(m);
     }
 }
 
@@ -166,15 +153,13 @@ TEST_F(RotEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         for (PackMember& m : members)
             if (m.name == c.member.name) m = c.member;
         TempPack bad(members);
-        Engine e;
-        EXPECT_EQ(test::load_effects_from(e, bad.path, {effect_quild_rot}), c.error);
+        EXPECT_EQ(show_.load(bad.path, {"quild_rot"}), c.error);
         std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x00FFFFFFu);
-        effect_quild_rot(kMsgRender, rec_);
+        call(kMsgRender);
         EXPECT_EQ(engine_.frame_buffer[0], 0u) << "draws black, reads nothing";
         EXPECT_EQ(engine_.frame_buffer[kFramePixels - 1], 0u);
     }
-    Engine e;
-    EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_rot}), "");
+    EXPECT_EQ(show_.load(pack_->path, {"quild_rot"}), "");
 }
 
 }  // namespace

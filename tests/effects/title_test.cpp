@@ -2,34 +2,25 @@
 // centred logo, and the sizes its images must have.
 #include <gtest/gtest.h>
 
+#include "effects/effect_call_fixture.h"
 #include "effects/splash_title_open_doc_credits_end_up_pack.h"
 
 namespace quild {
 namespace {
 
-class TitleEffect : public ::testing::Test {
+class TitleEffect : public test::EffectCallFixture<int32_t> {
   protected:
     static void SetUpTestSuite() {
         pack_ = new TempPack(test::title_members());
-        load_error_ = test::load_effect_from(effect_quild_title, pack_->path);
+        load_error_ = show_.load(pack_->path, {"quild_title"});
         frames_ = test::reference_image(pack_->path, "quild\\title\\sebe.jpg");
     }
     static void TearDownTestSuite() { delete pack_; }
 
-    void SetUp() override {
-        ASSERT_EQ(load_error_, "");
-        allocate_frames(engine_);
-        rec_.engine = &engine_;
-        effect_quild_title(kMsgReset, rec_);
-        ASSERT_EQ(rec_.state_size, 4);
-    }
-    int32_t step() { return *static_cast<int32_t*>(rec_.state); }
+    int32_t step() { return state(); }
 
     static inline TempPack* pack_ = nullptr;
-    static inline std::string load_error_;
     static inline Image frames_;
-    Engine engine_;
-    CallRecord rec_;
 };
 
 TEST_F(TitleEffect, CycleShowsEachFrameInvertedThenPlainUnderTheLogo) {
@@ -38,7 +29,7 @@ TEST_F(TitleEffect, CycleShowsEachFrameInvertedThenPlainUnderTheLogo) {
     for (int32_t n = 1; n <= 21; ++n) {
         const int32_t s = n % 20, f = s / 2;
         SCOPED_TRACE(s);
-        effect_quild_title(kMsgRender, rec_);
+        call(kMsgRender);
         ASSERT_EQ(step(), s);
         const uint32_t flip = s % 2 ? 0xFFFFFFu : 0u;
         for (int32_t y = 0; y < 480; ++y)
@@ -53,13 +44,12 @@ TEST_F(TitleEffect, CycleShowsEachFrameInvertedThenPlainUnderTheLogo) {
 }
 
 TEST_F(TitleEffect, OnlyRenderAndResetMoveTheStep) {
-    for (int i = 0; i < 7; ++i) effect_quild_title(kMsgRender, rec_);
+    for (int i = 0; i < 7; ++i) call(kMsgRender);
     for (int m : {2, 3, 7}) {
-        rec_.ticks = 3;
-        effect_quild_title(uint8_t(m), rec_);
+        call(uint8_t(m), 3);
         EXPECT_EQ(step(), 7);
     }
-    effect_quild_title(kMsgReset, rec_);
+    call(kMsgReset);
     EXPECT_EQ(step(), 0);
 }
 
@@ -78,9 +68,9 @@ TEST_F(TitleEffect, ImagesOfTheWrongSizeAreLoadFailures) {
         for (PackMember& m : members)
             if (m.name == c.member.name) m = c.member;
         TempPack bad(members);
-        EXPECT_EQ(test::load_effect_from(effect_quild_title, bad.path), c.error);
+        EXPECT_EQ(test::load_effect_from("quild_title", bad.path), c.error);
     }
-    EXPECT_EQ(test::load_effect_from(effect_quild_title, pack_->path), "");
+    EXPECT_EQ(test::load_effect_from("quild_title", pack_->path), "");
 }
 
 }  // namespace

@@ -7,31 +7,28 @@
 
 #include "effects/effect_call_fixture.h"
 #include "effects/rot_tower_headrot_fface_pack.h"
-#include "effects/shared_images.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
 namespace {
 
 struct TowerBlock {
-    uint8_t tick_byte;
     float slice_y[16];
     float slice_speed[16];
+    int32_t burn_level;
+    uint8_t tick_byte;
     uint8_t alt_mask;
     uint8_t signal_level;
     uint8_t burn;
-    int32_t burn_level;
 };
 
-class TowerEffect : public test::EffectCallFixture<TowerBlock, effect_quild_tower> {
+class TowerEffect : public test::EffectCallFixture<TowerBlock> {
   protected:
     static void SetUpTestSuite() {
         std::vector<PackMember> members = test::tv_members();
         for (PackMember& m : test::tower_members()) members.push_back(m);
         pack_ = new TempPack(members);
-        Engine loader;
-        load_error_ = test::load_effects_from(
-            loader, pack_->path, {effect_quild_tv, effect_quild_doc, effect_quild_tower});
+        load_error_ = show_.load(pack_->path, {"quild_tower"});
         for (int i = 0; i < 2; ++i)
             masks_[i] = test::reference_image(
                 pack_->path, i ? "quild\\tower\\mask_!.jpg" : "quild\\tower\\mask_.jpg");
@@ -46,7 +43,7 @@ class TowerEffect : public test::EffectCallFixture<TowerBlock, effect_quild_towe
 
     // The frame the effect should draw for `s`, drawing from a copy of `rng`.
     static std::vector<uint32_t> reference(const TowerBlock& s, Rng rng) {
-        const uint8_t* snow = tv_snow_image().grey.data() +
+        const uint8_t* snow = show_.picture("quild\\tv\\tvnoise.jpg").grey.data() +
                               size_t(rng_next(rng) % 500 + (s.alt_mask ? 500 : 0)) * 640;
         const int32_t b = rng_next(rng) % 256;
         const int32_t e = b < 128 ? b / 4 : 64 - b / 4;
@@ -142,9 +139,12 @@ TEST_F(TowerEffect, FrameMatchesTheReference) {
             }
         }
         const std::vector<uint32_t> expect = reference(c.state, engine_.rng);
-        effect_quild_tower(kMsgRender, rec_);
+        call(kMsgRender);
         ASSERT_EQ(std::memcmp(engine_.frame_buffer.data(), expect.data(), kFramePixels * 4), 0);
     }
+    // The signal band is drawn from a layer of the effect's own: the distance
+    // map in the cache, which other effects may read, is as it was read.
+    EXPECT_EQ(show_.picture("quild\\tower\\signal_.jpg").grey, signal_.grey);
 }
 
 // Guards the reference test against a fixture that never reaches a rule:
@@ -153,7 +153,7 @@ TEST_F(TowerEffect, FixtureReachesEveryRule) {
     for (int i = 0; i < 16; ++i) state().slice_y[i] = 1700.0f;
     state().burn = 1;
     state().burn_level = 200;
-    effect_quild_tower(kMsgRender, rec_);
+    call(kMsgRender);
     size_t snow = 0, bright = 0, red = 0, white = 0;
     for (size_t i = 0; i < kFramePixels; ++i) {
         const uint32_t p = engine_.frame_buffer[i];
@@ -173,7 +173,7 @@ TEST_F(TowerEffect, FixtureReachesEveryRule) {
 TEST_F(TowerEffect, ResetDrawsPositionThenSpeedPerSlice) {
     engine_.rng = Rng{12345};
     Rng probe = engine_.rng;
-    effect_quild_tower(kMsgReset, rec_);
+    call(kMsgReset);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(state().slice_y[i], float(rng_next(probe) % 64 + 32));
         EXPECT_EQ(state().slice_speed[i], rng_next(probe) % 256 == 0 ? 2.0f : 1.0f);
@@ -190,9 +190,8 @@ TEST_F(TowerEffect, AdvanceClampsSlicesCyclesTheSignalAndBurnsPerMessage) {
     state().slice_y[1] = 40.0f;
     state().tick_byte = 250;
     std::vector<int> levels;
-    rec_.ticks = 1;
     for (int n = 0; n < 125; ++n) {
-        effect_quild_tower(kMsgAdvance, rec_);
+        call(kMsgAdvance, 1);
         levels.push_back(state().signal_level);
     }
     EXPECT_EQ(state().slice_y[0], 14999.0f);
@@ -205,11 +204,9 @@ TEST_F(TowerEffect, AdvanceClampsSlicesCyclesTheSignalAndBurnsPerMessage) {
     EXPECT_EQ(state().burn_level, 0) << "no burn before key W";
 
     key(kInputKeyDown, 'W');
-    rec_.ticks = 0;
-    effect_quild_tower(kMsgAdvance, rec_);
+    call(kMsgAdvance, 0);
     EXPECT_EQ(state().signal_level, 10) << "0 ticks move nothing";
-    rec_.ticks = 5;
-    effect_quild_tower(kMsgAdvance, rec_);
+    call(kMsgAdvance, 5);
     EXPECT_EQ(state().burn_level, 16) << "+8 per message, whatever the ticks";
 }
 
@@ -227,13 +224,9 @@ TEST_F(TowerEffect, KeysOnlySwitchOn) {
         EXPECT_EQ(state().alt_mask, c.dropped ? 1 : 0);
         EXPECT_EQ(state().burn, c.burning ? 1 : 0);
     }
-    void* block = rec_.state;
-    for (uint8_t m : {1, 2, 3, 4, 7}) {
-        rec_.state = nullptr;
-        effect_quild_tower(m, rec_);
-        EXPECT_EQ(rec_.state, block);
-        EXPECT_EQ(rec_.state_size, int32_t(sizeof(TowerBlock)));
-    }
+    const std::vector<uint8_t> kept = block_;
+    call(7);
+    EXPECT_EQ(block_, kept) << "messages above 4 do nothing";
 }
 
 TEST_F(TowerEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
@@ -253,15 +246,14 @@ TEST_F(TowerEffect, WrongSizedMembersFailClearlyAndDrawBlack) {
         for (PackMember& m : members)
             if (m.name == c.member.name) m = c.member;
         TempPack bad(members);
-        Engine e;
-        EXPECT_EQ(test::load_effects_from(e, bad.path, {effect_quild_tower}), c.error);
+        EXPECT_EQ(show_.load(bad.path, {"quild_tower"}), c.error);
         std::fill(engine_.frame_buffer.begin(), engine_.frame_buffer.end(), 0x00FFFFFFu);
-        effect_quild_tower(kMsgRender, rec_);
+        call(kMsgRender);
         EXPECT_EQ(engine_.frame_buffer, std::vector<uint32_t>(kFramePixels, 0));
     }
-    Engine e;
-    EXPECT_EQ(test::load_effects_from(e, pack_->path, {effect_quild_tower}), "");
-    EXPECT_EQ(tower_rellg_image().grey, rellg_.grey) << "shared with other effects";
+    EXPECT_EQ(show_.load(pack_->path, {"quild_tower"}), "");
+    EXPECT_EQ(show_.picture("quild\\tower\\rellg.jpg").grey, rellg_.grey)
+        << "in the cache, for other effects";
 }
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "show/engine.h"
 #include "effects/effect_pack.h"
 #include "effects/effects.h"
-#include "effects/shared_images.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -23,39 +22,30 @@ class TvEffect : public ::testing::Test {
     static void SetUpTestSuite() {
         pack_ = new TempPack(test::tv_members());
         load_into_effect(pack_->path, &load_error_);
-        Engine e;
-        e.pack.path = pack_->path;
-        pack_read_directory(e.pack, e.status);
-        load_image(e.pack, e.status, "quild\\tv\\3dmap2.jpg", map_);
-        load_image(e.pack, e.status, "quild\\tv\\3dmap3_.jpg", mask_map_);
-        load_image(e.pack, e.status, "quild\\tv\\3dmap_txt.jpg", texture_);
-        load_image(e.pack, e.status, "quild\\tv\\3dmap_txt_.jpg", mask_texture_);
-        load_image(e.pack, e.status, "quild\\face\\fade2.jpg", fade_);
+        map_ = test::reference_image(pack_->path, "quild\\tv\\3dmap2.jpg");
+        mask_map_ = test::reference_image(pack_->path, "quild\\tv\\3dmap3_.jpg");
+        texture_ = test::reference_image(pack_->path, "quild\\tv\\3dmap_txt.jpg");
+        mask_texture_ = test::reference_image(pack_->path, "quild\\tv\\3dmap_txt_.jpg");
+        fade_ = test::reference_image(pack_->path, "quild\\face\\fade2.jpg");
     }
     static void TearDownTestSuite() { delete pack_; }
 
     // Loads the effect's images from `path`; `error` gets the first load failure.
     static void load_into_effect(const std::string& path, std::string* error) {
-        Engine e;
-        e.pack.path = path;
-        pack_read_directory(e.pack, e.status);
-        CallRecord rec;
-        rec.engine = &e;
-        effect_quild_tv(kMsgLoad, rec);
-        *error = e.status.first_error;
+        *error = show_.load(path, {"quild_tv"});
     }
 
     void SetUp() override {
         ASSERT_EQ(load_error_, "");
         allocate_frames(engine_);
-        rec_.engine = &engine_;
-        rec_.input = &input_;
-        call(kMsgReset);
-        ASSERT_EQ(rec_.state_size, int32_t(sizeof(TvBlock)));
+        ASSERT_EQ(show_.effect().entry()->state_size, int32_t(sizeof(TvBlock)));
+        block_ = test::reset_block(engine_, show_.effect(), input_);
     }
 
-    void call(uint8_t message) { effect_quild_tv(message, rec_); }
-    TvBlock& state() { return *static_cast<TvBlock*>(rec_.state); }
+    void call(uint8_t message, uint8_t ticks = 0) {
+        test::call_effect(engine_, show_.effect(), block_, input_, message, ticks);
+    }
+    TvBlock& state() { return *reinterpret_cast<TvBlock*>(block_.data()); }
     std::vector<uint32_t> render() {
         call(kMsgRender);
         return std::vector<uint32_t>(engine_.frame_buffer.begin(),
@@ -81,7 +71,7 @@ class TvEffect : public ::testing::Test {
     }
     // Frame pixel at (x, y) is the snow strip's pixel at (x, y + row).
     static bool snow_at(const std::vector<uint32_t>& f, int32_t row, int32_t x, int32_t y) {
-        const Image& snow = tv_snow_image();
+        const Image& snow = show_.picture("quild\\tv\\tvnoise.jpg");
         return f[size_t(y) * 640 + x] == grey(snow.grey[size_t(y + row) * 640 + x]);
     }
     static bool is_snow(const std::vector<uint32_t>& f, int32_t row) {
@@ -97,10 +87,11 @@ class TvEffect : public ::testing::Test {
 
     static inline TempPack* pack_ = nullptr;
     static inline std::string load_error_;
+    static inline test::LoadedShow show_;
     static inline Image map_, mask_map_, texture_, mask_texture_, fade_;
     Engine engine_;
     InputRecord input_;
-    CallRecord rec_;
+    std::vector<uint8_t> block_;
 };
 
 TEST_F(TvEffect, FirstRenderIsNoiseWhateverTheChance) {
@@ -182,7 +173,7 @@ TEST_F(TvEffect, DrawOfZeroAtZeroChanceIsCleanAndMasked) {
 }
 
 TEST_F(TvEffect, WipeRevealsTheFaceInABandBelowItsLowByte) {
-    const Image& face = tv_face_image();
+    const Image& face = show_.picture("quild\\face\\face.jpg");
     struct Case {
         int32_t wipe;
         int32_t low, high;  // band low < c <= high; empty when low >= high
@@ -229,11 +220,9 @@ TEST_F(TvEffect, TextureScrollWrapsAt256Ticks) {
 
 TEST_F(TvEffect, AdvanceInputAndReport) {
     const TvBlock before = state();
-    rec_.ticks = 0;
-    call(kMsgAdvance);
+    call(kMsgAdvance, 0);
     EXPECT_EQ(std::memcmp(&before, &state(), sizeof before), 0) << "0 ticks changes nothing";
-    rec_.ticks = 3;
-    call(kMsgAdvance);
+    call(kMsgAdvance, 3);
     EXPECT_EQ(state().tick_count, 3);
     EXPECT_EQ(state().wipe, 542);
     EXPECT_NEAR(state().clean_chance, 0.048f, 1e-6);
@@ -253,14 +242,11 @@ TEST_F(TvEffect, AdvanceInputAndReport) {
         EXPECT_EQ(state().wipe, k.takes ? 0 : 542);
         EXPECT_EQ(state().clean_chance == 100.0f, k.takes);
     }
-    void* block = rec_.state;
-    for (uint8_t m : {0, 1, 2, 3, 4, 5, 200}) {
-        if (m == kMsgLoad) continue;  // loading again is covered elsewhere
-        rec_.state = nullptr;
-        rec_.state_size = 0;
+    // Messages other than 1-4 leave the block as it is.
+    const std::vector<uint8_t> kept = block_;
+    for (uint8_t m : {0, 5, 200}) {
         call(m);
-        EXPECT_EQ(rec_.state, block);
-        EXPECT_EQ(rec_.state_size, int32_t(sizeof(TvBlock)));
+        EXPECT_EQ(block_, kept) << int(m);
     }
 }
 

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <set>
 
-#include "show/engine.h"
+#include "effects/effect_pack.h"
 #include "effects/effects.h"
 #include "render3d/matrix.h"
 #include "render3d/mesh_fixture.h"
 #include "resources/image_encode.h"
+#include "show/engine.h"
 #include "support/image_fixture.h"
 #include "support/pack_fixture.h"
 
@@ -40,10 +41,9 @@ FileObject marker_object() {
     return o;
 }
 
-void install_mesh(const std::vector<FileObject>& objects) {
+void install_mesh(WildAssets& assets, const std::vector<FileObject>& objects) {
     LoadStatus status;
-    ASSERT_TRUE(
-        testing::mesh_from_bytes(testing::mesh_file_bytes(objects), wild_assets().mesh, status));
+    ASSERT_TRUE(testing::mesh_from_bytes(testing::mesh_file_bytes(objects), assets.mesh, status));
 }
 
 // Texture j (1-4) has the green byte kGreen[j - 1]; image 5 is 320 wide.
@@ -51,28 +51,32 @@ constexpr uint8_t kGreen[4] = {0x40, 0x80, 0xC0, 0x10};
 constexpr uint32_t kBandColour[5] = {0x00114011, 0x00228022, 0x0033C033, 0x00441044, 0x00555555};
 constexpr uint8_t kNoise = 0x77;
 
+// The effect's per-show data filled with fixtures instead of loaded: the
+// pictures are the test's own.
 struct Wild : ::testing::Test {
     Engine engine;
     InputRecord input;
-    CallRecord rec;
+    EffectInstance effect{test::effect_named("quild_wild")};
+    std::vector<uint8_t> block = std::vector<uint8_t>(sizeof(WildState));
+    Image pictures[5];
+    Image noise;
 
     void SetUp() override {
         allocate_frames(engine);
-        rec.engine = &engine;
-        rec.input = &input;
-        WildAssets& a = wild_assets();
-        for (int j = 0; j < 4; ++j) a.images[j] = colour_image(640, 480, kBandColour[j]);
-        a.images[4] = colour_image(320, 480, kBandColour[4]);
-        a.noise = grey_image(640, 128, kNoise);
-        install_mesh({marker_object()});
+        for (int j = 0; j < 4; ++j) pictures[j] = colour_image(640, 480, kBandColour[j]);
+        pictures[4] = colour_image(320, 480, kBandColour[4]);
+        noise = grey_image(640, 128, kNoise);
+        for (int j = 0; j < 5; ++j) assets().images[j] = &pictures[j];
+        assets().noise = &noise;
+        install_mesh(assets(), {marker_object()});
         call(kMsgReset);
     }
     void call(uint8_t message, uint8_t ticks = 0) {
-        rec.ticks = ticks;
-        effect_quild_wild(message, rec);
+        test::call_effect(engine, effect, block, input, message, ticks);
     }
-    WildState& state() { return *static_cast<WildState*>(rec.state); }
-    Object& object() { return wild_assets().mesh.objects[0]; }
+    WildAssets& assets() { return *static_cast<WildAssets*>(effect.data()); }
+    WildState& state() { return *reinterpret_cast<WildState*>(block.data()); }
+    Object& object() { return assets().mesh.objects[0]; }
     uint32_t* target() { return engine.render_target; }
 };
 
@@ -92,12 +96,12 @@ Rng advanced(Rng rng, int draws) {
 }
 
 TEST_F(Wild, ResetGivesIdsByRecordAndPlacesCameraAndObject) {
-    EXPECT_EQ(rec.state_size, 8);
+    EXPECT_EQ(effect.entry()->state_size, 8);
     std::vector<int32_t> ids;
     for (const VertexRecord& r : object().records) ids.push_back(r.id);
     // Records 0 to face_count - 1 are numbered, whatever they hold; the rest stay 0.
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    const Matrix& camera = wild_assets().camera;
+    const Matrix& camera = assets().camera;
     EXPECT_EQ(camera[14], -110.0f);
     EXPECT_EQ(camera[15], 1.0f);
     EXPECT_FLOAT_EQ(object().matrix[14], 68.0f);
@@ -143,7 +147,7 @@ TEST_F(Wild, OnlyKeyQPressedStartsTheGlitch) {
 
 TEST_F(Wild, MeshFrameDrawsFacesInTheirFirstCornersIdColour) {
     // Black textures leave every id colour as it is after the texture pass.
-    for (int j = 0; j < 4; ++j) wild_assets().images[j] = colour_image(640, 480, 0);
+    for (int j = 0; j < 4; ++j) pictures[j] = colour_image(640, 480, 0);
     std::fill_n(target(), kFramePixels, 0u);
     call(kMsgRender);
     const std::size_t marked =
@@ -155,7 +159,7 @@ TEST_F(Wild, MeshFrameDrawsFacesInTheirFirstCornersIdColour) {
 }
 
 TEST_F(Wild, TexturePassRecoloursIdPixelsFromTheImages) {
-    install_mesh({});  // nothing drawn: only the texture pass acts
+    install_mesh(assets(), {});  // nothing drawn: only the texture pass acts
     struct Case {
         int k, m, row;
         uint32_t id2_becomes;
@@ -175,32 +179,32 @@ TEST_F(Wild, TexturePassRecoloursIdPixelsFromTheImages) {
         row[8] = 0x010102;
         engine.rng = rng_giving({{3, 0}, {4, c.k}, {5, c.m}});
         std::vector<uint32_t> textures[4];
-        for (int j = 0; j < 4; ++j) textures[j] = wild_assets().images[j].colour;
+        for (int j = 0; j < 4; ++j) textures[j] = pictures[j].colour;
         call(kMsgRender);
         EXPECT_EQ(row[5], c.id2_becomes);
         EXPECT_EQ(row[6], c.m == 1 ? 0x410101u : 0x414141u);
         EXPECT_EQ(row[7], 0x050505u);
         EXPECT_EQ(row[8], 0x010102u);
         EXPECT_EQ(row[9], 0x123456u);
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(wild_assets().images[j].colour, textures[j]);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(pictures[j].colour, textures[j]);
     }
 }
 
 TEST_F(Wild, ImagesComeOutOfMeshFramesUnchanged) {
-    install_mesh({testing::faceted_sphere(40, 8, 12)});
+    install_mesh(assets(), {testing::faceted_sphere(40, 8, 12)});
     call(kMsgReset);
     Rng pattern;
     for (int j = 0; j < 4; ++j)
-        for (uint32_t& p : wild_assets().images[j].colour) p = uint32_t(rng_next(pattern)) * 517u;
+        for (uint32_t& p : pictures[j].colour) p = uint32_t(rng_next(pattern)) * 517u;
     std::vector<uint32_t> textures[4];
-    for (int j = 0; j < 4; ++j) textures[j] = wild_assets().images[j].colour;
+    for (int j = 0; j < 4; ++j) textures[j] = pictures[j].colour;
     std::set<uint32_t> seen;
     for (int frame = 0; frame < 12; ++frame) {
         call(kMsgAdvance, 1);
         call(kMsgRender);
         seen.insert(target()[240 * 640 + 320]);
     }
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(wild_assets().images[j].colour, textures[j]) << j;
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(pictures[j].colour, textures[j]) << j;
     EXPECT_GT(seen.size(), 2u);  // the solid is drawn and textured
 }
 
@@ -275,23 +279,24 @@ TEST(WildLoad, LoadsFromThePackOrFailsWithTheMemberNamed) {
                        {"quild\\wild\\wild.3d", c.mesh}});
         Engine engine;
         allocate_frames(engine);
-        engine.pack.path = pack.path;
-        pack_read_directory(engine.pack, engine.status);
-        ASSERT_EQ(engine.status.load_failed, 0);
-        CallRecord rec;
-        rec.engine = &engine;
-        effect_quild_wild(kMsgLoad, rec);
-        effect_quild_wild(kMsgReset, rec);
+        test::LoadedShow show;
+        const std::string error = show.load(pack.path, {"quild_wild"});
+        InputRecord input;
+        std::vector<uint8_t> block = test::reset_block(engine, show.effect(), input);
+        const WildAssets& assets = show.shared<WildAssets>();
         if (c.error.empty()) {
-            EXPECT_EQ(engine.status.load_failed, 0) << engine.status.first_error;
-            EXPECT_EQ(wild_assets().mesh.object_count, 1);
-            EXPECT_EQ(wild_assets().images[4].width, 320);
-            EXPECT_EQ(wild_assets().noise.kind, kImageGrey);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(assets.mesh.object_count, 1);
+            ASSERT_NE(assets.images[4], nullptr);
+            EXPECT_EQ(assets.images[4]->width, 320);
+            ASSERT_NE(assets.noise, nullptr);
+            EXPECT_EQ(assets.noise->kind, kImageGrey);
         } else {
-            EXPECT_EQ(engine.status.load_failed, 1);
-            EXPECT_EQ(engine.status.first_error.rfind(c.error, 0), 0u) << engine.status.first_error;
+            EXPECT_EQ(show.status.load_failed, 1);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
         }
-        effect_quild_wild(kMsgRender, rec);  // never reads past what was loaded
+        // never reads past what was loaded
+        test::call_effect(engine, show.effect(), block, input, kMsgRender);
     }
 }
 

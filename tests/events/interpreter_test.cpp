@@ -1,5 +1,3 @@
-#include "events/interpreter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "events/variables.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
+#include "show/dispatch.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -25,11 +24,11 @@ std::unique_ptr<Engine> interpreter_engine() {
     auto engine = std::make_unique<Engine>();
     allocate_frames(*engine);
     engine->mixer.effects = testing::probe_table();
-    load_effects(*engine);
-    init_mixer_buffers(*engine);
-    reset_mixer_state(*engine);
-    assign_effect(*engine, "down", "probe_a");
-    assign_effect(*engine, "up", "probe_b");
+    load_effects(engine->mixer, effect_load_context(*engine), mixer_frames(*engine));
+    init_mixer_buffers(engine->mixer);
+    reset_mixer_state(engine->mixer);
+    assign_effect(engine->mixer, mixer_frames(*engine), "down", "probe_a");
+    assign_effect(engine->mixer, mixer_frames(*engine), "up", "probe_b");
     testing::probe_log().clear();
     return engine;
 }
@@ -201,7 +200,7 @@ TEST(Interpreter, Vocabulary) {
 
 TEST(Interpreter, InitActionsResetDownFirstAndSkipEmptyDecks) {
     auto engine = interpreter_engine();
-    advance_decks(*engine, 5);
+    advance_decks(engine->mixer, mixer_frames(*engine), 5);
     testing::probe_log().clear();
     dispatch_event(*engine, event("mixer", "init_downup_effect"));
     const auto& log = testing::probe_log();
@@ -212,7 +211,7 @@ TEST(Interpreter, InitActionsResetDownFirstAndSkipEmptyDecks) {
     EXPECT_EQ(deck_state(*engine, 1).ticks, 0);
 
     engine->mixer.decks[1] = Deck{};
-    advance_decks(*engine, 5);
+    advance_decks(engine->mixer, mixer_frames(*engine), 5);
     testing::probe_log().clear();
     dispatch_event(*engine, event("mixer", "init_up_effect"));
     EXPECT_TRUE(log.empty());

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "show/engine.h"
-#include "events/interpreter.h"
 #include "mixer/mixer.h"
+#include "show/dispatch.h"
+#include "show/engine.h"
+#include "show/show_variables.h"
 
 namespace quild {
 namespace {
@@ -59,7 +60,7 @@ std::string expected_after(const std::vector<std::pair<int32_t, const char*>>& e
 
 TEST(Variables, RecorderWritesFirstFrameThenOnlyChangesMadeOutsideValueEvents) {
     auto engine = std::make_unique<Engine>();
-    reset_mixer_state(*engine);
+    reset_mixer_state(engine->mixer);
     engine->clock.show_time = 40;
     record_variables(*engine);
     const std::vector<std::pair<int32_t, const char*>> first_frame = {{40, "cross_fade,0"},

@@ -1,14 +1,14 @@
 // Window input in a live show becomes score events: recorded into the score
 // at the frame's show time and applied there, so a replay of the written
 // score gives the effects the same input at the same times.
-#include "live/live_input.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "events/outside_text.h"
 #include "live/live_show.h"
+#include "show/live_sources.h"
 
 namespace quild::testing {
 namespace {
@@ -223,11 +223,29 @@ TEST(LiveInput, OnlyTheVocabularyFitsALiveEvent) {
         {"Effect", "down,quild_tv", false},
         {"key_down", "down,Q\n00:00:00.000,end", false},  // would forge a score line
         {"key_down", std::string("down,\x7f"), false},
+        {"key_down", "down,\tQ", false},
+        {"fader", "cro\xC3\xA9ss", false},  // UTF-8 is no score text
+        {"mixer", std::string("swap_effects\x80"), false},
+        {"key_down", "down,~", true},
+        {"key_down", "down, ", true},
+        {"fader\xff", "cross", false},
+        {"fader,cross", "", false},
         {"", "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_live_event(c.name, c.argument), c.accepted) << c.name << " " << c.argument;
     }
+}
+
+// An effect whose name is no score text cannot be written into the score,
+// so its number key plays nothing.
+TEST(LiveInput, AKeyPlaysOnlyScoreText) {
+    LiveShow show;
+    show.engine->mixer.effects.push_back(EffectRow{&probe_entry, "t\xC3\xA9l\xC3\xA9", 1});
+    show.after_frame(5, down('3'));
+    show.after_frame(6, down('2'));
+    ASSERT_EQ(show.run(), 0);
+    EXPECT_EQ(live_lines(show), std::vector<std::string>{"effect,down,probe"});
 }
 
 TEST(LiveInput, OscEventsAndControllersQueueForTheFrame) {

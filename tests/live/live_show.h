@@ -28,22 +28,27 @@ inline std::function<void(Engine&)>& on_frame() {
     return hook;
 }
 
-inline void log_effect(uint8_t message, CallRecord& rec) {
-    static int32_t state = 0;
-    rec.state = &state;
-    rec.state_size = sizeof state;
-    if (message == kMsgAdvance && rec.deck == 0 && on_frame()) on_frame()(*rec.engine);
-    if (message != kMsgInput) return;
-    const InputRecord& in = *rec.input;
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "%d deck%d kind%d key%c ctrl%d%d%d mouse%d,%d buttons%d,%d midi%d,%d slot0 %d",
-                  rec.engine->clock.show_time, rec.deck, in.kind, in.key ? in.key : '-',
-                  in.ctrl_down, in.lctrl_down, in.rctrl_down, in.mouse_x, in.mouse_y,
-                  in.mouse_button_a, in.mouse_button_b, in.midi_controller, in.midi_value,
-                  in.controller_slots[0]);
-    input_log().emplace_back(line);
-}
+struct LogEffect {
+    struct State {
+        int32_t unused;
+    };
+    static void on_advance(State&, NoShared&, FrameContext& frame) {
+        Engine* engine = probe_record().engine;
+        if (frame.deck == 0 && on_frame() && engine) on_frame()(*engine);
+    }
+    static void on_input(State&, NoShared&, FrameContext& frame) {
+        const InputRecord& in = *frame.input;
+        char line[160];
+        std::snprintf(
+            line, sizeof line,
+            "%d deck%d kind%d key%c ctrl%d%d%d mouse%d,%d buttons%d,%d midi%d,%d slot0 %d",
+            frame.show_time, frame.deck, in.kind, in.key ? in.key : '-', in.ctrl_down,
+            in.lctrl_down, in.rctrl_down, in.mouse_x, in.mouse_y, in.mouse_button_a,
+            in.mouse_button_b, in.midi_controller, in.midi_value, in.controller_slots[0]);
+        input_log().emplace_back(line);
+    }
+};
+inline constexpr EffectEntry log_effect = effect_entry<LogEffect>();
 
 inline const char* kLiveScore =
     "00:00:00.000,effect,down,log\n00:00:00.000,effect,up,log\n00:00:01.000,end\nEOF\n";
@@ -58,9 +63,9 @@ struct LiveShow : ShowRun {
         score_ = score;
         engine->live.keys = true;
         engine->mixer.effects = {
-            EffectRow{log_effect, "log", 1},
-            EffectRow{probe_entry, "hidden", 0},
-            EffectRow{probe_entry, "probe", 1},
+            EffectRow{&log_effect, "log", 1},
+            EffectRow{&probe_entry, "hidden", 0},
+            EffectRow{&probe_entry, "probe", 1},
         };
     }
 

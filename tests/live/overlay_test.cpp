@@ -1,7 +1,5 @@
 // The overlay: over the presented picture only, the same at every depth, and
 // drawn with a font whose every character can be told apart.
-#include "live/overlay.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "live/font.h"
 #include "live/live_show.h"
 #include "shell/shell.h"
+#include "show/overlay_view.h"
 
 namespace quild::testing {
 namespace {

@@ -8,12 +8,12 @@
 #include <tuple>
 #include <vector>
 
-#include "show/engine.h"
 #include "mixer/test_effects.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {

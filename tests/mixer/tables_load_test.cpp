@@ -4,9 +4,11 @@
 #include <string>
 
 #include "show/engine.h"
+#include "mixer/mixer.h"
 #include "resources/colour_table.h"
 #include "resources/fader_maps.h"
 #include "resources/image_encode.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {
@@ -42,7 +44,8 @@ TEST(ColourTable, LoadsTheMemberAndRejectsShortOnes) {
         SCOPED_TRACE(c.what);
         TempPack pack(c.members);
         auto engine = engine_with_pack(pack.path);
-        load_colour_table(*engine);
+        load_colour_table(engine->pack, engine->status, engine->mixer.colour_table);
+        note_colour_table(engine->mixer);
         if (c.error != nullptr && *c.error == 0) {
             EXPECT_EQ(engine->status.load_failed, 0);
             ASSERT_EQ(engine->mixer.colour_table.size(), 40000u);
@@ -86,7 +89,7 @@ TEST(FaderMaps, PresentMembersFillTheirSlotsAndBadOnesFail) {
         SCOPED_TRACE(c.what);
         TempPack pack({{"quild\\map\\07.jpg", encode_jpeg(c.image, 95)}});
         auto engine = engine_with_pack(pack.path);
-        load_fader_maps(*engine);
+        load_fader_maps(engine->pack, engine->status, engine->mixer.fader_maps);
         EXPECT_EQ(engine->status.load_failed, c.ok ? 0 : 1) << engine->status.first_error;
         for (int32_t slot = 0; slot < kFaderMapCount; ++slot) {
             const bool filled = c.ok && slot == 7;
@@ -94,7 +97,7 @@ TEST(FaderMaps, PresentMembersFillTheirSlotsAndBadOnesFail) {
                       filled ? kFramePixels : 0u)
                 << slot;
             // An empty slot reads as zeros; slot numbers wrap into 0-19.
-            const uint8_t* px = fader_map_pixels(engine->mixer, slot + 20);
+            const uint8_t* px = fader_map_pixels(engine->mixer.fader_maps, slot + 20);
             EXPECT_NEAR(px[1234], filled ? 200 : 0, 2);
         }
         if (!c.ok) {

@@ -11,18 +11,30 @@
 #include <cstring>
 #include <vector>
 
-#include "show/engine.h"
 #include "core/frame.h"
 #include "mixer/effect.h"
+#include "mixer/effect_adapter.h"
+#include "show/engine.h"
 
 namespace quild::testing {
 
+// The block as the tests read it.
 struct ProbeState {
     int32_t id = 0;
     int32_t ticks = 0;   // sum of advance tick counts
-    int32_t resets = 0;  // message 1 on this block since load
+    int32_t resets = 0;  // message 1 on this block
     int32_t inputs = 0;  // message 3 count
     InputRecord last_input;
+};
+
+// The block as the effect keeps it: the input record as bytes, so that no
+// padding byte lies in the block.
+struct ProbeBlock {
+    int32_t id;
+    int32_t ticks;
+    int32_t resets;
+    int32_t inputs;
+    uint8_t last_input[sizeof(InputRecord)];
 };
 
 struct ProbeCall {
@@ -49,50 +61,48 @@ inline uint32_t probe_pixel(int32_t id, int32_t ticks, int32_t x, int32_t y) {
 
 template <int Id>
 struct Probe {
-    static inline ProbeState live;
+    using State = ProbeBlock;
     static inline int32_t loads = 0;
 
-    static void entry(uint8_t message, CallRecord& rec) {
-        probe_log().push_back({Id, message, rec.deck, rec.control, rec.ticks});
-        switch (message) {
-            case kMsgLoad:
-                ++loads;
-                break;
-            case kMsgReset: {
-                const int32_t resets = live.resets;
-                live = ProbeState{};
-                live.id = Id;
-                live.resets = resets + 1;
-                break;
-            }
-            case kMsgAdvance:
-                live.ticks += rec.ticks;
-                rec.ticks = 0;  // the deck model must set the count again for deck 1
-                break;
-            case kMsgInput:
-                ++live.inputs;
-                live.last_input = *rec.input;
-                break;
-            case kMsgRender: {
-                uint32_t* t = rec.engine->render_target;
-                for (int32_t y = 0; y < kFrameHeight; ++y)
-                    for (int32_t x = 0; x < kFrameWidth; ++x)
-                        t[size_t(y) * kFrameWidth + x] = probe_pixel(Id, live.ticks, x, y);
-                break;
-            }
-        }
-        rec.state = &live;
-        rec.state_size = int32_t(sizeof live);
+    static void log(uint8_t message, const FrameContext& frame) {
+        probe_log().push_back({Id, message, frame.deck, frame.control, frame.ticks});
+    }
+    static void on_load(NoShared&, const LoadContext&) {
+        probe_log().push_back({Id, kMsgLoad, 0, 0, 0});
+        ++loads;
+    }
+    static void on_reset(State& live, NoShared&, FrameContext& frame) {
+        log(kMsgReset, frame);
+        const int32_t resets = live.resets;
+        live = ProbeBlock{};
+        live.id = Id;
+        live.resets = resets + 1;
+    }
+    static void on_advance(State& live, NoShared&, FrameContext& frame) {
+        log(kMsgAdvance, frame);
+        live.ticks += frame.ticks;
+        frame.ticks = 0;  // a deck model that reuses the context would lose deck 1's count
+    }
+    static void on_input(State& live, NoShared&, FrameContext& frame) {
+        log(kMsgInput, frame);
+        ++live.inputs;
+        std::memcpy(live.last_input, frame.input, sizeof live.last_input);
+    }
+    static void on_render(State& live, NoShared&, FrameContext& frame) {
+        log(kMsgRender, frame);
+        uint32_t* t = frame.target;
+        for (int32_t y = 0; y < kFrameHeight; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x)
+                t[size_t(y) * kFrameWidth + x] = probe_pixel(Id, live.ticks, x, y);
     }
 };
 
-// Clears the call log and every probe's live block and load count.
+template <int Id>
+inline constexpr EffectEntry kProbeEntry = effect_entry<Probe<Id>>();
+
+// Clears the call log and every probe's load count.
 inline void reset_probes() {
     probe_log().clear();
-    Probe<1>::live = {};
-    Probe<2>::live = {};
-    Probe<3>::live = {};
-    Probe<4>::live = {};
     Probe<1>::loads = Probe<2>::loads = Probe<3>::loads = Probe<4>::loads = 0;
 }
 
@@ -100,7 +110,14 @@ inline void reset_probes() {
 inline ProbeState deck_state(const Engine& engine, int deck) {
     ProbeState s;
     const auto& saved = engine.mixer.decks[size_t(deck)].saved;
-    if (saved.size() == sizeof s) std::memcpy(&s, saved.data(), sizeof s);
+    if (saved.size() != sizeof(ProbeBlock)) return s;
+    ProbeBlock b;
+    std::memcpy(&b, saved.data(), sizeof b);
+    s.id = b.id;
+    s.ticks = b.ticks;
+    s.resets = b.resets;
+    s.inputs = b.inputs;
+    std::memcpy(&s.last_input, b.last_input, sizeof s.last_input);
     return s;
 }
 
@@ -108,11 +125,19 @@ inline ProbeState deck_state(const Engine& engine, int deck) {
 // probe_a row (never chosen: the first match wins).
 inline std::vector<EffectRow> probe_table() {
     return {
-        {Probe<1>::entry, "probe_a", 1},
-        {Probe<2>::entry, "probe_b", 1},
-        {Probe<3>::entry, "probe_off", 0},
-        {Probe<4>::entry, "probe_a", 1},
+        {&kProbeEntry<1>, "probe_a", 1},
+        {&kProbeEntry<2>, "probe_b", 1},
+        {&kProbeEntry<3>, "probe_off", 0},
+        {&kProbeEntry<4>, "probe_a", 1},
     };
+}
+
+// Loads the probe table into `engine` as a show does, with no pack behind it
+// (the colour table and fader maps fail to load; the load status is cleared).
+inline void load_probe_table(Engine& engine) {
+    engine.mixer.effects = probe_table();
+    load_effects(engine.mixer, effect_load_context(engine), mixer_frames(engine));
+    engine.status = LoadStatus{};
 }
 
 }  // namespace quild::testing

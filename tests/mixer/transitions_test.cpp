@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "show/engine.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
 #include "mixer/vector_paths.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -36,11 +36,9 @@ std::unique_ptr<Engine> transition_engine() {
     testing::reset_probes();
     auto engine = std::make_unique<Engine>();
     allocate_frames(*engine);
-    engine->mixer.effects = testing::probe_table();
-    load_effects(*engine);  // no pack: the colour table and maps are set below
-    engine->status = LoadStatus{};
-    init_mixer_buffers(*engine);
-    reset_mixer_state(*engine);
+    testing::load_probe_table(*engine);  // no pack: the colour table and maps are set below
+    init_mixer_buffers(engine->mixer);
+    reset_mixer_state(engine->mixer);
     engine->mixer.colour_table.resize(128 * 256);
     for (int32_t k = 0; k < 128; ++k)
         for (int32_t v = 0; v < 256; ++v)
@@ -54,8 +52,8 @@ std::unique_ptr<Engine> transition_engine() {
         for (int32_t x = 0; x < kFrameWidth; ++x)
             map.grey[size_t(y) * kFrameWidth + x] = map_value(x, y);
     engine->mixer.fader_map_num = kMapSlot;
-    assign_effect(*engine, "down", "probe_a");
-    assign_effect(*engine, "up", "probe_b");
+    assign_effect(engine->mixer, mixer_frames(*engine), "down", "probe_a");
+    assign_effect(engine->mixer, mixer_frames(*engine), "up", "probe_b");
     std::fill(engine->frame_buffer.begin(), engine->frame_buffer.end(), kStartPixel);
     return engine;
 }
@@ -192,7 +190,7 @@ TEST(Transitions, EveryTransitionMatchesItsReferenceAndDrawCount) {
                 Rng expected_rng = engine->rng;
                 const Rng before = engine->rng;
                 const std::vector<uint32_t> want = reference(c.name, f, outline, expected_rng);
-                mix_frame(*engine, 0);
+                mix_frame(engine->mixer, mixer_frames(*engine), 0);
                 const bool at_end = f == 0 || f == 255;
                 EXPECT_EQ(draws_between(before, engine->rng), at_end ? 0 : c.mid_draws);
                 size_t bad = 0;
@@ -218,7 +216,7 @@ TEST(Transitions, MapOutlineMatchesItsReferenceOnEveryDrawingPath) {
             Rng expected_rng = engine->rng;
             const std::vector<uint32_t> want = reference("map", f, true, expected_rng);
             set_drawing_path_limit(path);
-            mix_frame(*engine, 0);
+            mix_frame(engine->mixer, mixer_frames(*engine), 0);
             set_drawing_path_limit(kBlendAvx512);
             size_t bad = 0;
             for (size_t i = 0; i < kFramePixels && bad == 0; ++i)
@@ -236,7 +234,7 @@ TEST(Transitions, FaderOutsideItsRangeIsClampedWhereRead) {
     } cases[] = {{300, true}, {-5, false}, {INT32_MIN, false}};
     for (const auto& c : cases) {
         set_transition(*engine, "luma_key", c.stored);
-        mix_frame(*engine, 0);
+        mix_frame(engine->mixer, mixer_frames(*engine), 0);
         EXPECT_EQ(engine->mixer.state.cross_fade, c.stored);  // the variable stays as set
         // luma_key gives weight 127 everywhere at 255 (the up picture), 0 at 0.
         EXPECT_EQ(engine->frame_buffer[0] & 0xFFFFFF,
@@ -254,7 +252,7 @@ TEST(Transitions, MapReducesNumberAndReadsEmptySlotsAsZeros) {
     for (const auto& c : cases) {
         set_transition(*engine, "map", 100);
         engine->mixer.fader_map_num = c.number;
-        mix_frame(*engine, 0);
+        mix_frame(engine->mixer, mixer_frames(*engine), 0);
         EXPECT_EQ(engine->mixer.fader_map_num, c.stored_after) << c.number;
         // slot 3 holds the map; -17 reads slot 3 too ((-17 % 20) + 20) % 20 = 3
         EXPECT_EQ(engine->frame_buffer[0], map_value(0, 0) < 100 ? up_px(0, 0) : down_px(0, 0));
@@ -263,7 +261,7 @@ TEST(Transitions, MapReducesNumberAndReadsEmptySlotsAsZeros) {
     // Slot 5 is empty: all zeros, so every pixel is below any fader above 0.
     engine->mixer.fader_map_num = 5;
     engine->mixer.state.fader_outline = 1;
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     for (int32_t i : {0, 1000, 307199}) EXPECT_EQ(engine->frame_buffer[i], up_px(i % 640, i / 640));
 }
 
@@ -271,16 +269,16 @@ TEST(Transitions, InversionHappensOnceAndEmptyOrStrangeSlotsAreSafe) {
     auto engine = transition_engine();
     set_transition(*engine, "nothing", 0);
     engine->mixer.state.fader_invert = 1;
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->mixer.state.fader_invert, 0);
     EXPECT_EQ(engine->mixer.fader_maps[kMapSlot].grey[7], uint8_t(~map_value(7, 0)));
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->mixer.fader_maps[kMapSlot].grey[7], uint8_t(~map_value(7, 0)));
     // -17 names slot 3 as well; an empty slot has nothing to invert.
     for (int32_t number : {-17, 8, INT32_MIN}) {
         engine->mixer.fader_map_num = number;
         engine->mixer.state.fader_invert = 1;
-        mix_frame(*engine, 0);
+        mix_frame(engine->mixer, mixer_frames(*engine), 0);
         EXPECT_EQ(engine->mixer.state.fader_invert, 0);
         EXPECT_EQ(engine->mixer.fader_map_num, number);
     }
@@ -290,18 +288,18 @@ TEST(Transitions, InversionHappensOnceAndEmptyOrStrangeSlotsAreSafe) {
 TEST(Transitions, UnknownNamesAndEmptyRingEntriesKeepTheFrame) {
     auto engine = transition_engine();
     set_transition(*engine, "Cross", 0);  // names compare case-sensitively
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[123], kStartPixel);
 
     // Ring: "shift2" then seven empty entries; seq_play replays one per frame.
     std::strcpy(engine->mixer.state.ring[0], "shift2");
     engine->mixer.state.seq_play = 1;
     engine->mixer.state.cross_fade = 255;
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[123], up_px(123, 0));
     EXPECT_EQ(engine->mixer.state.ring_read, 1);
     std::fill(engine->frame_buffer.begin(), engine->frame_buffer.end(), kStartPixel);
-    for (int i = 1; i < 8; ++i) mix_frame(*engine, 0);
+    for (int i = 1; i < 8; ++i) mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[123], kStartPixel);
     EXPECT_EQ(engine->mixer.state.ring_read, 0);
 }
@@ -310,12 +308,12 @@ TEST(Transitions, EmptyDecksShowBlackAndTicksReachBothDecksFirst) {
     auto engine = transition_engine();
     engine->mixer.decks[1] = Deck{};
     set_transition(*engine, "shift2", 255);
-    mix_frame(*engine, 0);
+    mix_frame(engine->mixer, mixer_frames(*engine), 0);
     EXPECT_EQ(engine->frame_buffer[5000], 0u);
 
     testing::probe_log().clear();
     set_transition(*engine, "cross", 0);
-    mix_frame(*engine, 3);
+    mix_frame(engine->mixer, mixer_frames(*engine), 3);
     const auto& log = testing::probe_log();
     ASSERT_EQ(log.size(), 2u);  // advance deck 0 (deck 1 is empty), render deck 0
     EXPECT_EQ(log[0].message, kMsgAdvance);

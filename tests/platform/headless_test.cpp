@@ -15,13 +15,13 @@ namespace {
 
 // Brings the headless display up to a locked-and-flippable state.
 void bring_up(HeadlessPlatform& p, int32_t bits) {
-    ASSERT_TRUE(p.create_window());
-    ASSERT_TRUE(p.create_display());
-    ASSERT_TRUE(p.set_exclusive());
-    ASSERT_TRUE(p.set_display_mode(640, 480, bits));
-    ASSERT_TRUE(p.create_surfaces());
-    ASSERT_TRUE(p.attach_back_buffer());
-    ASSERT_TRUE(p.set_timer(kFrameTimerId, 10));
+    ASSERT_TRUE(p.display().create_window());
+    ASSERT_TRUE(p.display().create_display());
+    ASSERT_TRUE(p.display().set_exclusive());
+    ASSERT_TRUE(p.display().set_display_mode(640, 480, bits));
+    ASSERT_TRUE(p.display().create_surfaces());
+    ASSERT_TRUE(p.display().attach_back_buffer());
+    ASSERT_TRUE(p.clock().set_timer(kFrameTimerId, 10));
 }
 
 TEST(HeadlessClock, TimerMessagesAdvanceTheVirtualClockByTheFrameStep) {
@@ -41,15 +41,28 @@ TEST(HeadlessClock, TimerMessagesAdvanceTheVirtualClockByTheFrameStep) {
         options.clock_start = c.start;
         HeadlessPlatform p(options);
         bring_up(p, 32);
-        EXPECT_EQ(p.time_ms(), c.start);
+        EXPECT_EQ(p.clock().time_ms(), c.start);
         for (uint32_t expected : c.times) {
             Message msg;
-            ASSERT_TRUE(p.get_message(msg));
+            ASSERT_TRUE(p.clock().get_message(msg));
             EXPECT_EQ(msg.kind, MessageKind::Timer);
             EXPECT_EQ(msg.param, kFrameTimerId);
-            EXPECT_EQ(p.time_ms(), expected) << "fps " << c.fps;
+            EXPECT_EQ(p.clock().time_ms(), expected) << "fps " << c.fps;
         }
     }
+}
+
+// Standing in for a window's real clock: the shell sees no virtual clock,
+// yet time still moves with each timer message.
+TEST(HeadlessClock, AHiddenVirtualClockStillMovesPerTimerMessage) {
+    HeadlessOptions options;
+    options.hide_virtual_clock = true;
+    HeadlessPlatform p(options);
+    bring_up(p, 32);
+    EXPECT_EQ(p.clock().virtual_fps(), 0);
+    Message msg;
+    ASSERT_TRUE(p.clock().get_message(msg));
+    EXPECT_EQ(p.clock().time_ms(), 10u);
 }
 
 TEST(HeadlessMessages, InjectedMessagesComeBeforeTheirTimerAndQuitEndsTheLoop) {
@@ -60,21 +73,21 @@ TEST(HeadlessMessages, InjectedMessagesComeBeforeTheirTimerAndQuitEndsTheLoop) {
     std::vector<MessageKind> kinds;
     Message msg;
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(p.get_message(msg));
+        ASSERT_TRUE(p.clock().get_message(msg));
         kinds.push_back(msg.kind);
     }
     EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::SysCommand, MessageKind::Timer,
                                                MessageKind::Timer, MessageKind::KeyDown}));
     p.advance_clock(5200);
-    EXPECT_EQ(p.time_ms(), 20u + 5200u);
+    EXPECT_EQ(p.clock().time_ms(), 20u + 5200u);
 
     // Destroying the window posts Destroy; the quit message then ends the loop.
-    p.destroy_window();
-    ASSERT_TRUE(p.get_message(msg));
+    p.display().destroy_window();
+    ASSERT_TRUE(p.clock().get_message(msg));
     EXPECT_EQ(msg.kind, MessageKind::Destroy);
-    p.post_quit(0);
-    EXPECT_FALSE(p.get_message(msg));
-    EXPECT_FALSE(p.get_message(msg));
+    p.clock().post_quit(0);
+    EXPECT_FALSE(p.clock().get_message(msg));
+    EXPECT_FALSE(p.clock().get_message(msg));
 }
 
 TEST(HeadlessDisplay, RefusalsLockFailuresAndLostSurfacesFollowTheHooks) {
@@ -88,29 +101,29 @@ TEST(HeadlessDisplay, RefusalsLockFailuresAndLostSurfacesFollowTheHooks) {
     options.busy_flips = {1};
     options.sink = &sink;
     HeadlessPlatform p(options);
-    ASSERT_TRUE(p.create_window());
-    ASSERT_TRUE(p.create_display());
-    ASSERT_TRUE(p.set_exclusive());
-    EXPECT_FALSE(p.set_display_mode(640, 480, 32));
-    EXPECT_FALSE(p.set_display_mode(800, 600, 24));
-    ASSERT_TRUE(p.set_display_mode(640, 480, 24));
-    ASSERT_TRUE(p.create_surfaces());
+    ASSERT_TRUE(p.display().create_window());
+    ASSERT_TRUE(p.display().create_display());
+    ASSERT_TRUE(p.display().set_exclusive());
+    EXPECT_FALSE(p.display().set_display_mode(640, 480, 32));
+    EXPECT_FALSE(p.display().set_display_mode(800, 600, 24));
+    ASSERT_TRUE(p.display().set_display_mode(640, 480, 24));
+    ASSERT_TRUE(p.display().create_surfaces());
     int32_t pitch = 0;
-    ASSERT_TRUE(p.surface_pitch(pitch));
+    ASSERT_TRUE(p.display().surface_pitch(pitch));
     EXPECT_EQ(pitch, 2048);
     EXPECT_EQ(p.back_buffer().size(), 2048u * 480u);
 
     uint8_t* pixels = nullptr;
-    EXPECT_TRUE(p.lock(pixels));
+    EXPECT_TRUE(p.display().lock(pixels));
     EXPECT_EQ(pixels, p.back_buffer().data());
-    EXPECT_FALSE(p.lock(pixels));
-    EXPECT_TRUE(p.lock(pixels));
+    EXPECT_FALSE(p.display().lock(pixels));
+    EXPECT_TRUE(p.display().lock(pixels));
     EXPECT_EQ(pixels, nullptr);
 
-    EXPECT_EQ(p.flip(), FlipResult::SurfaceLost);
-    EXPECT_EQ(p.flip(), FlipResult::StillDrawing);
-    EXPECT_EQ(p.flip(), FlipResult::Ok);
-    EXPECT_TRUE(p.restore());
+    EXPECT_EQ(p.display().flip(), FlipResult::SurfaceLost);
+    EXPECT_EQ(p.display().flip(), FlipResult::StillDrawing);
+    EXPECT_EQ(p.display().flip(), FlipResult::Ok);
+    EXPECT_TRUE(p.display().restore());
     EXPECT_EQ(p.frames_presented(), 1u);
     EXPECT_EQ(sink.hashes().size(), 1u);
 }
@@ -125,9 +138,10 @@ TEST(HeadlessDisplay, EachSetupStepCanBeRefused) {
         options.failing_step = step;
         HeadlessPlatform p(options);
         int32_t pitch = 0;
-        bool all = p.create_window() && p.create_display() && p.set_exclusive() &&
-                   p.set_display_mode(640, 480, 16) && p.create_surfaces() &&
-                   p.attach_back_buffer() && p.surface_pitch(pitch) && p.set_timer(1, 10);
+        bool all = p.display().create_window() && p.display().create_display() &&
+                   p.display().set_exclusive() && p.display().set_display_mode(640, 480, 16) &&
+                   p.display().create_surfaces() && p.display().attach_back_buffer() &&
+                   p.display().surface_pitch(pitch) && p.clock().set_timer(1, 10);
         EXPECT_FALSE(all) << int(step);
     }
 }
@@ -145,11 +159,11 @@ TEST(HeadlessDisplay, AFailingSinkEndsTheMessageLoop) {
     HeadlessPlatform p(options);
     bring_up(p, 32);
     Message msg;
-    EXPECT_EQ(p.flip(), FlipResult::Ok);
-    EXPECT_TRUE(p.get_message(msg));
-    EXPECT_EQ(p.flip(), FlipResult::Ok);
+    EXPECT_EQ(p.display().flip(), FlipResult::Ok);
+    EXPECT_TRUE(p.clock().get_message(msg));
+    EXPECT_EQ(p.display().flip(), FlipResult::Ok);
     EXPECT_TRUE(p.sink_failed());
-    EXPECT_FALSE(p.get_message(msg));
+    EXPECT_FALSE(p.clock().get_message(msg));
 }
 
 TEST(HeadlessMidi, MessagesReachOnlyOpenStartedDevices) {
@@ -166,16 +180,16 @@ TEST(HeadlessMidi, MessagesReachOnlyOpenStartedDevices) {
     options.midi_devices = 2;
     options.refused_midi = {1};
     HeadlessPlatform p(options);
-    EXPECT_EQ(p.midi_device_count(), 2u);
+    EXPECT_EQ(p.midi().input_count(), 2u);
     const uint8_t cc[3] = {0xB0, 101, 64};
-    EXPECT_TRUE(p.midi_open(0, callback, &seen));
-    EXPECT_FALSE(p.midi_open(1, callback, &seen));
-    EXPECT_FALSE(p.midi_open(2, callback, &seen));
+    EXPECT_TRUE(p.midi().open_input(0, callback, &seen));
+    EXPECT_FALSE(p.midi().open_input(1, callback, &seen));
+    EXPECT_FALSE(p.midi().open_input(2, callback, &seen));
     p.send_midi(0, cc, 3);  // open, not started
-    p.midi_start(0);
+    p.midi().start_input(0);
     p.send_midi(0, cc, 3);
     p.send_midi(1, cc, 3);
-    p.midi_stop(0);
+    p.midi().stop_input(0);
     p.send_midi(0, cc, 3);
     ASSERT_EQ(seen.messages.size(), 1u);
     EXPECT_EQ(seen.messages[0], (std::vector<uint8_t>{0, 0xB0, 101, 64}));
@@ -186,11 +200,11 @@ TEST(HeadlessAudio, CallsAreRecordedAndRefusalsHonoured) {
     options.log_calls = true;
     options.refuse_audio_stream = true;
     HeadlessPlatform p(options);
-    EXPECT_TRUE(p.audio_init(44100));
-    EXPECT_FALSE(p.audio_stream_create("music.mp3"));
-    p.audio_start();
-    p.audio_play();
-    p.audio_set_position(2116800);
+    EXPECT_TRUE(p.audio().init(44100));
+    EXPECT_FALSE(p.audio().open_stream("music.mp3"));
+    p.audio().start();
+    p.audio().play();
+    p.audio().set_position(2116800);
     EXPECT_EQ(p.audio_position(), 2116800u);
     EXPECT_FALSE(p.audio_playing());
     EXPECT_EQ(p.log(),
@@ -199,7 +213,7 @@ TEST(HeadlessAudio, CallsAreRecordedAndRefusalsHonoured) {
     HeadlessOptions refuse;
     refuse.refuse_audio_init = true;
     HeadlessPlatform q(refuse);
-    EXPECT_FALSE(q.audio_init(44100));
+    EXPECT_FALSE(q.audio().init(44100));
 }
 
 // ---------------------------------------------------------------- sinks

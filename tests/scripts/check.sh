@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quild --check on the default show (no problems: a summary and status 0) and
-# on a copy with a problem planted in each kind of member and in the score:
-# every one is named on its own line, and the status is 1.
+# on a copy with a problem planted in each kind of member and in the score
+# (entries after its EOF line among them): every one is named on its own line,
+# and the status is 1.
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 need_tools quild showkit quildpack
@@ -27,6 +28,7 @@ printf '\xff\xff\xff\x7f' | dd of="$x/QUILD/WILD/WILD.3D" bs=1 seek=4 conv=notru
 sed -i 's/00:00:16.000,effect,up,quild_open/00:00:16.000,effect,up,quild_opne/;
         s/00:00:48.000,fader,luma_key/00:00:48.000,fader,lumakey/;
         s/^EOF$/00:03:10.000,effect,up,black\nEOF/' "$x/QUILD/RUN.TXT"
+printf '00:03:20.000,fader,cross\n# a note\n00:03:21.000,fader,shade\n' >>"$x/QUILD/RUN.TXT"
 mkdir "$work/bad"
 "$build/quildpack" create "$work/bad/quild.dat" "$x" >/dev/null || fail "create"
 ffmpeg -loglevel error -f lavfi -i sine=f=440:d=5 "$work/bad/brimwhistle.mp3" -y
@@ -42,11 +44,12 @@ for expected in \
     'run.txt:84: unknown effect "quild_opne" (did you mean "quild_open"?)' \
     'unknown transition "lumakey" (did you mean "luma_key"?)' \
     'comes after the "end" entry' \
+    '2 lines after EOF are not read' \
     'brimwhistle.mp3: the music lasts 0:05.000, the score ends at 3:08.000'; do
     grep -qF "$expected" "$work/err" || { cat "$work/err"; fail "not named: $expected"; }
 done
 [ "$(grep -c 'FACE.JPG' "$work/err")" = 1 ] || fail "a member several effects read is named more than once"
-grep -q "^quild: 9 problems found$" "$work/err" || { cat "$work/err"; fail "not 9 problems"; }
+grep -q "^quild: 10 problems found$" "$work/err" || { cat "$work/err"; fail "not 10 problems"; }
 
 # The same members as a loose folder: the lines name the folder, not a pack
 # file that does not exist.
@@ -55,5 +58,5 @@ cp "$work/bad/brimwhistle.mp3" "$x/"
 [ $? = 1 ] || fail "a loose folder with problems does not give status 1"
 grep -qF "$x: QUILD\FACE\FACE.JPG: expected" "$work/err" || { cat "$work/err"; fail "loose: not named by folder"; }
 grep -qF "$x/quild.dat:" "$work/err" && { cat "$work/err"; fail "loose: a pack file is named"; }
-grep -q "^quild: 9 problems found$" "$work/err" || { cat "$work/err"; fail "loose: not 9 problems"; }
+grep -q "^quild: 10 problems found$" "$work/err" || { cat "$work/err"; fail "loose: not 10 problems"; }
 echo "check: ok"

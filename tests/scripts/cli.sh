@@ -9,10 +9,27 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 quild=$build/quild
 need_tools quild
 
-"$quild" --help | grep -q '^usage: quild' || fail "--help prints no usage"
+"$quild" --help > "$work/help" || fail "--help failed"
+grep -q '^usage: quild' "$work/help" || fail "--help prints no usage"
+"$quild" -h | cmp -s - "$work/help" || fail "-h is not --help"
 [ "$("$quild" --version)" = "quild 0.1.0" ] || fail "--version"
+grep -A1 -e '--record FILE' "$work/help" | grep -q 'current during the run' ||
+    fail "--help does not say that --record keeps its file current"
 
-for args in "--bogus" "--fps" "--fps 0" "--depth 8" "--frames x" "--every -1" \
+# Every option the help lists with a value is read with one: given none, it is
+# named, not taken for unknown.
+valued=$(sed -n 's/^  \(--[a-z-]*\) [A-Z0-9][A-Za-z0-9|]*  .*/\1/p' "$work/help")
+[ "$(echo "$valued" | wc -w)" -ge 15 ] || fail "the help lists few options with values: $valued"
+for option in $valued; do
+    "$quild" "$option" > /dev/null 2> "$work/err"
+    [ $? = 2 ] || fail "'$option' alone does not give status 2"
+    head -n 1 "$work/err" | grep -qx -- "quild: $option needs a value" ||
+        fail "'$option' alone: $(head -n 1 "$work/err")"
+done
+
+for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "--frames x" \
+            "--every -1" "--start 1:60" "--end 5 --start 5" "--size 640" "--scale-filter bicubic" \
+            "--crf 20" "--cycle-log c.txt --headless" "--render a.mp4 --loop" \
             "--render a.mp4 --record b.txt" "--render a.mp4 --headless" \
             "--osc 0" "--osc 70000" "--osc-bind 0.0.0.0" "--render a.mp4 --live"; do
     # shellcheck disable=SC2086

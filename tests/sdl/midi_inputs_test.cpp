@@ -74,15 +74,15 @@ TEST(MidiGlue, ControlChangesReachTheQueue) {
 // stay inside, and the shell sees no devices and failed opens.
 TEST(MidiGlue, NoPortsMeansNoDevicesAndNoThrow) {
     MidiInputs inputs;
-    const uint32_t count = inputs.device_count();
+    const uint32_t count = inputs.input_count();
     EXPECT_LE(count, kMaxMidiInputs);
     std::vector<Received> got;
-    EXPECT_FALSE(inputs.open(count, &record, &got));
-    EXPECT_FALSE(inputs.open(kMaxMidiInputs, &record, &got));
-    inputs.start(count);
-    inputs.stop(count);
-    inputs.reset(count);
-    inputs.close(count);
+    EXPECT_FALSE(inputs.open_input(count, &record, &got));
+    EXPECT_FALSE(inputs.open_input(kMaxMidiInputs, &record, &got));
+    inputs.start_input(count);
+    inputs.stop_input(count);
+    inputs.reset_input(count);
+    inputs.close_input(count);
 }
 
 }  // namespace

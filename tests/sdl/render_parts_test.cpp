@@ -37,22 +37,28 @@ TEST(Render, FrameCountRunsToTheFirstFrameAtOrPastTheEnd) {
     }
 }
 
-TEST(Render, FfmpegCommandCarriesFormatRateAndStartOffset) {
+// The sound comes already cut and decoded through the sound pipe: ffmpeg
+// never reads the soundtrack file itself.
+TEST(Render, FfmpegCommandCarriesFormatRateAndTheSoundPipe) {
     VideoSettings settings;
     settings.output = "out.mp4.part";
     settings.soundtrack = "dir/brimwhistle.mp3";
     settings.fps = 25;
-    const auto args = ffmpeg_arguments(settings, 1, 12345, 51);
+    const auto args = ffmpeg_arguments(settings, 1, 51);
     auto after = [&](const std::string& flag) {
         auto it = std::find(args.begin(), args.end(), flag);
         return it == args.end() || it + 1 == args.end() ? std::string() : *(it + 1);
     };
     EXPECT_EQ(after("-pix_fmt"), "bgr24");
     EXPECT_EQ(after("-r"), "25");
-    EXPECT_EQ(after("-ss"), "12.345");
+    EXPECT_EQ(after("-ar"), "44100");
+    EXPECT_EQ(after("-ac"), "2");
+    EXPECT_NE(std::find(args.begin(), args.end(), "pipe:3"), args.end());
+    EXPECT_EQ(std::find(args.begin(), args.end(), "-ss"), args.end());
+    EXPECT_EQ(std::find(args.begin(), args.end(), settings.soundtrack), args.end());
     EXPECT_EQ(args.back(), "out.mp4.part");
     settings.soundtrack.clear();
-    const auto silent = ffmpeg_arguments(settings, 0, 0, 51);
+    const auto silent = ffmpeg_arguments(settings, 0, 51);
     EXPECT_EQ(std::count(silent.begin(), silent.end(), "-i"), 1);
     EXPECT_EQ(std::count(silent.begin(), silent.end(), "bgr0"), 1);
 }
@@ -152,7 +158,7 @@ TEST(Render, EachKindGetsItsCodecsAndContainer) {
         s.soundtrack = "a.mp3";
         s.width = 1280;
         s.height = 960;
-        const auto args = ffmpeg_arguments(s, 0, 0, 75);
+        const auto args = ffmpeg_arguments(s, 0, 75);
         auto after = [&](const std::string& flag) {
             auto it = std::find(args.rbegin(), args.rend(), flag);
             return it == args.rend() || it == args.rbegin() ? std::string() : *(it - 1);
@@ -170,14 +176,14 @@ TEST(Render, EachKindGetsItsCodecsAndContainer) {
     s.scale = ScaleFilter::Lanczos;
     s.width = 320;
     s.height = 240;
-    const auto args = ffmpeg_arguments(s, 0, 0, 75);
+    const auto args = ffmpeg_arguments(s, 0, 75);
     EXPECT_NE(std::find(args.begin(), args.end(), "1.500000"), args.end());
     EXPECT_NE(std::find(args.begin(), args.end(), "dir/frame_%06d.png"), args.end());
     EXPECT_NE(std::find(args.begin(), args.end(), "scale=320:240:flags=lanczos"), args.end());
     // No --size: the picture goes through unscaled.
     s.width = kShowWidth;
     s.height = kShowHeight;
-    const auto plain = ffmpeg_arguments(s, 0, 0, 75);
+    const auto plain = ffmpeg_arguments(s, 0, 75);
     EXPECT_EQ(std::find(plain.begin(), plain.end(), "-vf"), plain.end());
 }
 

@@ -26,12 +26,12 @@ class SdlDisplay : public ::testing::Test {
         options.window = window;
         options.message_boxes = false;
         auto platform = make_sdl_platform(options);
-        EXPECT_TRUE(platform->create_window());
-        EXPECT_TRUE(platform->create_display());
-        EXPECT_TRUE(platform->set_exclusive());
-        EXPECT_TRUE(platform->set_display_mode(640, 480, bits));
-        EXPECT_TRUE(platform->create_surfaces());
-        EXPECT_TRUE(platform->attach_back_buffer());
+        EXPECT_TRUE(platform->display().create_window());
+        EXPECT_TRUE(platform->display().create_display());
+        EXPECT_TRUE(platform->display().set_exclusive());
+        EXPECT_TRUE(platform->display().set_display_mode(640, 480, bits));
+        EXPECT_TRUE(platform->display().create_surfaces());
+        EXPECT_TRUE(platform->display().attach_back_buffer());
         return platform;
     }
 };
@@ -69,14 +69,14 @@ TEST_F(SdlDisplay, EachDepthShowsWhatWasWrittenToTheBackBuffer) {
         SCOPED_TRACE(c.bits);
         auto platform = open(false, c.bits);
         int32_t pitch = 0;
-        ASSERT_TRUE(platform->surface_pitch(pitch));
+        ASSERT_TRUE(platform->display().surface_pitch(pitch));
         EXPECT_GE(pitch, c.min_pitch);
         uint8_t* pixels = nullptr;
-        ASSERT_TRUE(platform->lock(pixels));
+        ASSERT_TRUE(platform->display().lock(pixels));
         ASSERT_NE(pixels, nullptr);
         write_pattern(pixels, pitch, c.bits);
-        platform->unlock();
-        EXPECT_EQ(platform->flip(), FlipResult::Ok);
+        platform->display().unlock();
+        EXPECT_EQ(platform->display().flip(), FlipResult::Ok);
 
         std::vector<uint32_t> shown;
         ASSERT_TRUE(read_presented_frame(*platform, shown));
@@ -93,22 +93,22 @@ TEST_F(SdlDisplay, EachDepthShowsWhatWasWrittenToTheBackBuffer) {
 
 TEST_F(SdlDisplay, RefusesOtherSizesAndDepthsAndKeepsTheLastGoodMode) {
     auto platform = open(true, 24);
-    EXPECT_FALSE(platform->set_display_mode(640, 480, 8));
-    EXPECT_FALSE(platform->set_display_mode(800, 600, 32));
+    EXPECT_FALSE(platform->display().set_display_mode(640, 480, 8));
+    EXPECT_FALSE(platform->display().set_display_mode(800, 600, 32));
     int32_t pitch = 0;
-    ASSERT_TRUE(platform->surface_pitch(pitch));
+    ASSERT_TRUE(platform->display().surface_pitch(pitch));
     EXPECT_GE(pitch, 1920);
     EXPECT_LT(pitch, 2560);
 
     // With message boxes off (as here) the text still reaches stderr.
     ::testing::internal::CaptureStderr();
-    platform->message_box("ORVANE QUILD", "SetTimer for FPS FAILED");
+    platform->display().message_box("ORVANE QUILD", "SetTimer for FPS FAILED");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quild: SetTimer for FPS FAILED\n");
 }
 
 TEST_F(SdlDisplay, NeverMoreThanOneTimerMessagePending) {
     auto platform = open(true, 32);
-    ASSERT_TRUE(platform->set_timer(1, 2));
+    ASSERT_TRUE(platform->clock().set_timer(1, 2));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     SDL_PumpEvents();
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 1);
@@ -116,7 +116,7 @@ TEST_F(SdlDisplay, NeverMoreThanOneTimerMessagePending) {
     int timers = 0;
     // Drain what is queued (window events of the new window, the timer).
     while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        ASSERT_TRUE(platform->get_message(msg));
+        ASSERT_TRUE(platform->clock().get_message(msg));
         if (msg.kind == MessageKind::Timer) {
             ++timers;
             EXPECT_EQ(msg.param, 1u);
@@ -125,16 +125,16 @@ TEST_F(SdlDisplay, NeverMoreThanOneTimerMessagePending) {
     EXPECT_EQ(timers, 1);
     // Once taken, the timer fires again.
     do {
-        ASSERT_TRUE(platform->get_message(msg));
+        ASSERT_TRUE(platform->clock().get_message(msg));
     } while (msg.kind != MessageKind::Timer);
-    platform->post_quit(0);
-    EXPECT_FALSE(platform->get_message(msg));
+    platform->clock().post_quit(0);
+    EXPECT_FALSE(platform->clock().get_message(msg));
 }
 
 Message next_interesting(Platform& platform) {
     Message msg;
     do {
-        EXPECT_TRUE(platform.get_message(msg));
+        EXPECT_TRUE(platform.clock().get_message(msg));
     } while (msg.kind == MessageKind::Other || msg.kind == MessageKind::Activate ||
              msg.kind == MessageKind::NcActivate || msg.kind == MessageKind::SetCursor);
     return msg;
@@ -170,8 +170,8 @@ TEST_F(SdlDisplay, KeysAndCloseRequestsBecomeShellMessages) {
         EXPECT_EQ(msg.kind, MessageKind::SysCommand);
         EXPECT_EQ(msg.param, kScClose);
         uint8_t* pixels = nullptr;
-        EXPECT_TRUE(platform->lock(pixels));  // the display is still there
-        platform->unlock();
+        EXPECT_TRUE(platform->display().lock(pixels));  // the display is still there
+        platform->display().unlock();
     }
     {
         auto platform = open(true, 32);
@@ -179,19 +179,19 @@ TEST_F(SdlDisplay, KeysAndCloseRequestsBecomeShellMessages) {
         const Message msg = next_interesting(*platform);
         EXPECT_EQ(msg.kind, MessageKind::Destroy);
         uint8_t* pixels = nullptr;
-        EXPECT_FALSE(platform->lock(pixels));
-        EXPECT_EQ(platform->flip(), FlipResult::SurfaceLost);
+        EXPECT_FALSE(platform->display().lock(pixels));
+        EXPECT_EQ(platform->display().flip(), FlipResult::SurfaceLost);
     }
 }
 
 TEST_F(SdlDisplay, DestroyWindowPostsOneDestroyMessage) {
     auto platform = open(true, 32);
-    platform->destroy_window();
+    platform->display().destroy_window();
     Message msg;
-    ASSERT_TRUE(platform->get_message(msg));
+    ASSERT_TRUE(platform->clock().get_message(msg));
     EXPECT_EQ(msg.kind, MessageKind::Destroy);
-    platform->post_quit(0);
-    EXPECT_FALSE(platform->get_message(msg));
+    platform->clock().post_quit(0);
+    EXPECT_FALSE(platform->clock().get_message(msg));
 }
 
 TEST_F(SdlDisplay, RestoreRebuildsTheBackBuffer) {
@@ -201,18 +201,18 @@ TEST_F(SdlDisplay, RestoreRebuildsTheBackBuffer) {
     SDL_PushEvent(&reset);
     Message msg;
     do {
-        ASSERT_TRUE(platform->get_message(msg));
+        ASSERT_TRUE(platform->clock().get_message(msg));
     } while (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0);
     uint8_t* pixels = nullptr;
-    EXPECT_FALSE(platform->lock(pixels));
-    EXPECT_EQ(platform->flip(), FlipResult::SurfaceLost);
-    ASSERT_TRUE(platform->restore());
+    EXPECT_FALSE(platform->display().lock(pixels));
+    EXPECT_EQ(platform->display().flip(), FlipResult::SurfaceLost);
+    ASSERT_TRUE(platform->display().restore());
     int32_t pitch = 0;
-    ASSERT_TRUE(platform->surface_pitch(pitch));
+    ASSERT_TRUE(platform->display().surface_pitch(pitch));
     EXPECT_GE(pitch, 1280);
-    ASSERT_TRUE(platform->lock(pixels));
-    platform->unlock();
-    EXPECT_EQ(platform->flip(), FlipResult::Ok);
+    ASSERT_TRUE(platform->display().lock(pixels));
+    platform->display().unlock();
+    EXPECT_EQ(platform->display().flip(), FlipResult::Ok);
 }
 
 }  // namespace

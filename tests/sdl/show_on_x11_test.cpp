@@ -20,6 +20,7 @@
 
 #include "show/engine.h"
 #include "mixer/effect.h"
+#include "mixer/effect_adapter.h"
 #include "platform/sdl/sdl_platform.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
@@ -63,6 +64,24 @@ int differences(const std::vector<uint32_t>& a, const uint32_t* b) {
     return count;
 }
 
+// The show a probe below runs in (effects are not told).
+Engine*& show_engine() {
+    static Engine* engine = nullptr;
+    return engine;
+}
+
+// Runs a probe written as one function of (message, call; null at load) as an effect.
+template <void (*F)(uint8_t, FrameContext*)>
+struct AsEffect {
+    struct State {
+        int32_t unused;
+    };
+    static void on_load(NoShared&, const LoadContext&) { F(kMsgLoad, nullptr); }
+    static void on_advance(State&, NoShared&, FrameContext& f) { F(kMsgAdvance, &f); }
+    static void on_input(State&, NoShared&, FrameContext& f) { F(kMsgInput, &f); }
+    static void on_render(State&, NoShared&, FrameContext& f) { F(kMsgRender, &f); }
+};
+
 // One effect, "probe", on the down deck for a minute, in a window.
 struct WindowShow {
     TempPack pack;
@@ -70,15 +89,16 @@ struct WindowShow {
     std::unique_ptr<platform::Platform> platform;
     ShowOptions options;
 
-    WindowShow(const Image& splash, EffectEntry probe)
+    WindowShow(const Image& splash, const EffectEntry& probe)
         : pack({
               {"quild\\run.txt",
                pack_bytes("00:00:00.000,effect,down,probe\n00:01:00.000,end\nEOF\n")},
               {"coltab.dat", std::vector<uint8_t>(128 * 256, 0)},
               {"quild\\splash\\head.tga", encode_tga(splash)},
           }) {
+        show_engine() = engine.get();
         engine->pack.path = pack.path;
-        engine->mixer.effects = {EffectRow{probe, "probe", 1}};
+        engine->mixer.effects = {EffectRow{&probe, "probe", 1}};
         platform::SdlOptions sdl;
         sdl.window = true;
         sdl.message_boxes = false;
@@ -103,11 +123,8 @@ Probe& probe() {
 // Draws the pattern; during load (the start-up image is up) and on the sixth
 // advance (earlier frames are on screen) it photographs the window; then it
 // presses Escape.
-void probe_effect(uint8_t message, CallRecord& rec) {
-    static int32_t live = 0;
-    rec.state = &live;
-    rec.state_size = sizeof live;
-    Engine& engine = *rec.engine;
+void probe_effect(uint8_t message, FrameContext* frame) {
+    Engine& engine = *show_engine();
     std::vector<uint32_t> shown;
     if (message == kMsgLoad) {
         SDL_Delay(200);  // let the X server finish drawing
@@ -129,7 +146,7 @@ void probe_effect(uint8_t message, CallRecord& rec) {
         escape.key.keysym.sym = SDLK_ESCAPE;
         SDL_PushEvent(&escape);
     } else if (message == kMsgRender) {
-        uint32_t* target = engine.render_target;
+        uint32_t* target = frame->target;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) target[y * kW + x] = pattern_pixel(x, y);
         }
@@ -154,7 +171,8 @@ TEST(OnX11, WindowShowsTheStartUpImageThenTheFramesAndEscapeEndsTheShow) {
                 static_cast<uint8_t>((x / 40 + y / 40) % 2 * 128 + x % 128);
         }
     }
-    WindowShow show(splash, probe_effect);
+    static constexpr EffectEntry kProbe = effect_entry<AsEffect<probe_effect>>();
+    WindowShow show(splash, kProbe);
     EXPECT_EQ(show.run(), 0);
     EXPECT_EQ(probe().splash_read_back, 0);
     EXPECT_EQ(probe().splash_on_screen, 0);
@@ -202,15 +220,12 @@ void push_key(SDL_Keycode sym) {
 // Draws the pattern, white once it has received the key Q. Presses F1 on the
 // fifth advance and photographs the window on the fifteenth; then sends a
 // real key press through the X server and waits for the frame that shows it.
-void live_probe_effect(uint8_t message, CallRecord& rec) {
-    static int32_t state = 0;
-    rec.state = &state;
-    rec.state_size = sizeof state;
-    Engine& engine = *rec.engine;
+void live_probe_effect(uint8_t message, FrameContext* frame) {
+    Engine& engine = *show_engine();
     LiveProbe& p = live_probe();
-    if (message == kMsgInput && rec.input->kind == kInputKeyDown && rec.input->key == 'Q') {
+    if (message == kMsgInput && frame->input->kind == kInputKeyDown && frame->input->key == 'Q') {
         p.key_seen = true;
-    } else if (message == kMsgAdvance && rec.deck == 0) {
+    } else if (message == kMsgAdvance && frame->deck == 0) {
         ++p.advances;
         if (p.advances == 5) push_key(SDLK_F1);
         if (p.advances == 15) {
@@ -248,7 +263,7 @@ void live_probe_effect(uint8_t message, CallRecord& rec) {
         if (p.advances >= 25 && !p.key_seen && p.frame_ms.size() < 1000) {
             p.frame_ms.push_back(now_ms());
         }
-        uint32_t* target = engine.render_target;
+        uint32_t* target = frame->target;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
                 target[y * kW + x] = p.key_seen ? 0xFFFFFF : pattern_pixel(x, y);
@@ -266,7 +281,8 @@ TEST(OnX11, LiveOverlayIsOnScreenButNeverInTheFrameBuffer) {
     splash.kind = kImageGrey;
     splash.width = splash.height = 4;
     splash.grey.assign(16, 0x40);
-    WindowShow show(splash, live_probe_effect);
+    static constexpr EffectEntry kProbe = effect_entry<AsEffect<live_probe_effect>>();
+    WindowShow show(splash, kProbe);
     show.engine->live.keys = true;
     show.engine->live.overlay_allowed = true;
     EXPECT_EQ(show.run(), 0);

@@ -95,15 +95,15 @@ TEST_F(Soundtrack, NoOutputOrNoFileIsRefused) {
 
     auto platform = make_sdl_platform({});
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    EXPECT_FALSE(platform->audio_init(44100));
-    platform->audio_free();
+    EXPECT_FALSE(platform->audio().init(44100));
+    platform->audio().free();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(platform->audio_init(44100));
-    EXPECT_FALSE(platform->audio_stream_create(*dir_ + "/absent.mp3"));
-    platform->audio_start();  // silent, but harmless
-    platform->audio_play();
-    platform->audio_set_position(176400);
-    platform->audio_free();
+    ASSERT_TRUE(platform->audio().init(44100));
+    EXPECT_FALSE(platform->audio().open_stream(*dir_ + "/absent.mp3"));
+    platform->audio().start();  // silent, but harmless
+    platform->audio().play();
+    platform->audio().set_position(176400);
+    platform->audio().free();
 }
 
 TEST_F(Soundtrack, OutputStartsAtTheRequestedByteOffset) {
@@ -114,14 +114,14 @@ TEST_F(Soundtrack, OutputStartsAtTheRequestedByteOffset) {
     const uint64_t start_frame = start_byte / 4;
     {
         auto platform = make_sdl_platform({});
-        ASSERT_TRUE(platform->audio_init(44100));
-        ASSERT_TRUE(platform->audio_stream_create(mp3()));
-        platform->audio_start();
+        ASSERT_TRUE(platform->audio().init(44100));
+        ASSERT_TRUE(platform->audio().open_stream(mp3()));
+        platform->audio().start();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // silence first
-        platform->audio_play();
-        platform->audio_set_position(start_byte);
+        platform->audio().play();
+        platform->audio().set_position(start_byte);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        platform->audio_free();
+        platform->audio().free();
     }
     std::ifstream file(out, std::ios::binary);
     const std::vector<char> raw{std::istreambuf_iterator<char>(file), {}};
@@ -160,14 +160,14 @@ std::vector<int16_t> play_through_disk(const std::string& file, uint32_t start_b
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     {
         auto platform = make_sdl_platform({});
-        EXPECT_TRUE(platform->audio_init(44100));
-        EXPECT_TRUE(platform->audio_stream_create(file));
-        platform->audio_start();
+        EXPECT_TRUE(platform->audio().init(44100));
+        EXPECT_TRUE(platform->audio().open_stream(file));
+        platform->audio().start();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // silence first
-        platform->audio_play();
-        platform->audio_set_position(start_byte);
+        platform->audio().play();
+        platform->audio().set_position(start_byte);
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        platform->audio_free();
+        platform->audio().free();
     }
     std::ifstream raw_file(out, std::ios::binary);
     const std::vector<char> raw{std::istreambuf_iterator<char>(raw_file), {}};

@@ -46,7 +46,7 @@ struct Rig {
     // Fetches the next message and hands it to the window procedure.
     void pump() {
         Message msg;
-        ASSERT_TRUE(platform.get_message(msg));
+        ASSERT_TRUE(platform.clock().get_message(msg));
         window_proc(*engine, platform, msg);
     }
     static HeadlessOptions with_log(HeadlessOptions o) {

@@ -14,6 +14,7 @@
 
 #include "show/engine.h"
 #include "mixer/effect.h"
+#include "mixer/effect_adapter.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
@@ -27,6 +28,7 @@ struct ProbeRecord {
     std::vector<int32_t> advance_ticks;
     std::vector<int32_t> advance_show_times;
     std::function<void(Engine&)> on_advance;
+    Engine* engine = nullptr;  // the show the probe runs in (effects are not told)
 };
 
 inline ProbeRecord& probe_record() {
@@ -34,22 +36,25 @@ inline ProbeRecord& probe_record() {
     return record;
 }
 
-inline void probe_entry(uint8_t message, CallRecord& rec) {
-    static int32_t live = 0;
-    rec.state = &live;
-    rec.state_size = sizeof live;
-    ProbeRecord& r = probe_record();
-    Engine& engine = *rec.engine;
-    if (message == kMsgLoad) {
+struct ShowProbe {
+    struct State {
+        int32_t unused;
+    };
+    static void on_load(NoShared&, const LoadContext&) {
+        ProbeRecord& r = probe_record();
         ++r.loads;
-        auto* headless = dynamic_cast<platform::HeadlessPlatform*>(engine.platform);
+        auto* headless =
+            r.engine ? dynamic_cast<platform::HeadlessPlatform*>(r.engine->platform) : nullptr;
         r.log_size_at_load = headless ? headless->log().size() : 0;
-    } else if (message == kMsgAdvance) {
-        r.advance_ticks.push_back(rec.ticks);
-        r.advance_show_times.push_back(engine.clock.show_time);
-        if (r.on_advance) r.on_advance(engine);
     }
-}
+    static void on_advance(State&, NoShared&, FrameContext& frame) {
+        ProbeRecord& r = probe_record();
+        r.advance_ticks.push_back(frame.ticks);
+        r.advance_show_times.push_back(frame.show_time);
+        if (r.on_advance && r.engine) r.on_advance(*r.engine);
+    }
+};
+inline constexpr EffectEntry probe_entry = effect_entry<ShowProbe>();
 
 inline std::vector<PackMember> show_members(const std::string& score) {
     Image splash;
@@ -74,8 +79,9 @@ struct ShowRun {
         : pack(members.empty() ? show_members(score) : members),
           platform(with_log(std::move(headless))) {
         probe_record() = ProbeRecord{};
+        probe_record().engine = engine.get();
         engine->pack.path = pack.path;
-        engine->mixer.effects = {EffectRow{probe_entry, "probe", 1}};
+        engine->mixer.effects = {EffectRow{&probe_entry, "probe", 1}};
         options.soundtrack = "music.mp3";
     }
 

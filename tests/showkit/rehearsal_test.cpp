@@ -7,17 +7,11 @@
 #include <map>
 #include <memory>
 
-#include "platform/platform.h"
+#include "platform/headless/headless_platform.h"
 #include "showkit/reference_run.h"
 
 namespace quild {
 namespace {
-
-class RealClockHeadless : public platform::HeadlessPlatform {
-  public:
-    using HeadlessPlatform::HeadlessPlatform;
-    int32_t virtual_fps() const override { return 0; }
-};
 
 platform::Message key(uint32_t code, uint32_t modifiers = 0) {
     platform::Message msg;
@@ -43,7 +37,8 @@ TEST(Rehearsal, JumpsAndLoopsPresentTheFramesOfARunFromTheStart) {
     platform::HeadlessOptions headless;
     headless.fps = 100;
     headless.sink = &sink;
-    RealClockHeadless platform(headless);
+    headless.hide_virtual_clock = true;
+    platform::HeadlessPlatform platform(headless);
     // Timer n is frame n - 3 (the splash and the message after it come first).
     platform.inject(key(platform::kKeyRight), 300);                 // about 3 s -> 13 s
     platform.inject(key(platform::kKeyLeft, platform::kModShift), 500);  // -> the start

@@ -21,6 +21,8 @@ constexpr int kConverter = SRC_SINC_MEDIUM_QUALITY;
 
 int16_t to_sample(float value) {
     const float scaled = std::nearbyint(value * 32768.0f);
+    // A float file may hold any bit pattern: NaN plays as silence.
+    if (std::isnan(scaled)) return 0;
     return static_cast<int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
@@ -73,6 +75,11 @@ bool SoundtrackDecoder::seek(uint64_t frame) {
     pending_ = 0;
     input_ended_ = finished_ = false;
     discard_ = 0;
+    // Past the end: the priming below would otherwise land inside the file.
+    if (target > source_->frames()) {
+        finished_ = true;
+        return false;
+    }
     if (resampler_ == nullptr) {
         finished_ = !source_->seek(target);
         return !finished_;
@@ -92,7 +99,8 @@ bool SoundtrackDecoder::seek(uint64_t frame) {
 
 // 44,100 Hz frames at the source's channel count.
 size_t SoundtrackDecoder::produce(float* out, size_t frames) {
-    if (resampler_ == nullptr) return source_->read(out, frames);
+    // After a failed seek the source stands where it was: nothing to read.
+    if (resampler_ == nullptr) return finished_ ? 0 : source_->read(out, frames);
     const size_t channels = source_->channels();
     const double ratio = double(kSoundtrackRate) / source_->rate();
     size_t made = 0;

@@ -46,6 +46,12 @@ class SoundtrackDecoder {
     // Moves to output frame `frame` (frames of 4 bytes from the start); false
     // past the end, and then `read` gives nothing.
     bool seek(uint64_t frame);
+    // Moves to a byte offset of decoded audio, the unit in which the show
+    // positions its soundtrack (the platform's audio_set_position): where
+    // playback starts, and where a render's sound starts.
+    bool set_position(uint32_t byte_position) {
+        return seek(byte_position / kSoundtrackFrameBytes);
+    }
     // Fills up to `bytes` bytes (rounded down to whole frames); returns the
     // bytes written, fewer than asked only at the end of the soundtrack.
     size_t read(uint8_t* out, size_t bytes);

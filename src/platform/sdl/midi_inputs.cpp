@@ -39,10 +39,10 @@ void forward_midi_message(double, std::vector<unsigned char>* message, void* lin
 MidiInputs::MidiInputs(bool virtual_port) : virtual_port_(virtual_port) {}
 
 MidiInputs::~MidiInputs() {
-    for (uint32_t device = 0; device < kMaxMidiInputs; ++device) close(device);
+    for (uint32_t device = 0; device < kMaxMidiInputs; ++device) close_input(device);
 }
 
-uint32_t MidiInputs::device_count() {
+uint32_t MidiInputs::input_count() {
     hardware_ports_ = 0;
     if (!sequencer_present()) return 0;
     try {
@@ -55,7 +55,7 @@ uint32_t MidiInputs::device_count() {
     }
 }
 
-bool MidiInputs::open(uint32_t device, MidiCallback callback, void* user) {
+bool MidiInputs::open_input(uint32_t device, MidiCallback callback, void* user) {
     if (device >= kMaxMidiInputs || ports_[device] || !sequencer_present()) return false;
     try {
         auto port = std::make_unique<Port>();
@@ -83,22 +83,22 @@ bool MidiInputs::open(uint32_t device, MidiCallback callback, void* user) {
 
 // RtMidi delivers as soon as a port is open; the link drops messages until
 // the port is started and after it is stopped.
-void MidiInputs::start(uint32_t device) {
+void MidiInputs::start_input(uint32_t device) {
     if (device < kMaxMidiInputs && ports_[device]) {
         ports_[device]->link.started.store(true, std::memory_order_release);
     }
 }
 
-void MidiInputs::stop(uint32_t device) {
+void MidiInputs::stop_input(uint32_t device) {
     if (device < kMaxMidiInputs && ports_[device]) {
         ports_[device]->link.started.store(false, std::memory_order_release);
     }
 }
 
 // Nothing is buffered on our side, so a reset has nothing to flush.
-void MidiInputs::reset(uint32_t) {}
+void MidiInputs::reset_input(uint32_t) {}
 
-void MidiInputs::close(uint32_t device) {
+void MidiInputs::close_input(uint32_t device) {
     if (device >= kMaxMidiInputs || !ports_[device]) return;
     try {
         ports_[device]->link.started.store(false, std::memory_order_release);

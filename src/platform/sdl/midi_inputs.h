@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/midi.h"
 
 class RtMidiIn;
 
@@ -37,19 +37,19 @@ struct MidiPortLink {
 // port is started and the message is a short one.
 void forward_midi_message(double time_stamp, std::vector<unsigned char>* message, void* link);
 
-class MidiInputs {
+class MidiInputs final : public Midi {
   public:
     explicit MidiInputs(bool virtual_port = false);
-    ~MidiInputs();
+    ~MidiInputs() override;
     MidiInputs(const MidiInputs&) = delete;
     MidiInputs& operator=(const MidiInputs&) = delete;
 
-    uint32_t device_count();
-    bool open(uint32_t device, MidiCallback callback, void* user);
-    void start(uint32_t device);
-    void stop(uint32_t device);
-    void reset(uint32_t device);
-    void close(uint32_t device);
+    uint32_t input_count() override;
+    bool open_input(uint32_t device, MidiCallback callback, void* user) override;
+    void start_input(uint32_t device) override;
+    void stop_input(uint32_t device) override;
+    void reset_input(uint32_t device) override;
+    void close_input(uint32_t device) override;
 
   private:
     struct Port {
@@ -57,7 +57,7 @@ class MidiInputs {
         MidiPortLink link;
     };
     bool virtual_port_ = false;
-    uint32_t hardware_ports_ = 0;  // ports counted by the last device_count()
+    uint32_t hardware_ports_ = 0;  // ports counted by the last input_count()
     std::unique_ptr<Port> ports_[kMaxMidiInputs];
 };
 

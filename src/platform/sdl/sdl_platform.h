@@ -1,5 +1,5 @@
-// The real-machine backend: SDL2 window and audio (the soundtrack decoded by
-// platform/audio), RtMidi input.
+// The real-machine backend: an SDL2 window, the soundtrack through SDL audio
+// (decoded by platform/audio), MIDI input through RtMidi.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_options.h"
 
 namespace quild::platform {
-
-struct SdlOptions {
-    bool window = false;           // a window instead of full screen
-    int32_t preferred_depth = 32;  // the depth asked for first (32, 24 or 16)
-    bool message_boxes = true;     // false: set-up failures go to stderr only (tests)
-    bool virtual_midi_port = false;  // also offer an input port "quild" to other programs
-};
 
 std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options);
 

@@ -54,7 +54,7 @@ bool SoundtrackPlayer::init(uint32_t frequency) {
     return true;
 }
 
-bool SoundtrackPlayer::create_stream(const std::string& path) {
+bool SoundtrackPlayer::open_stream(const std::string& path) {
     AudioLock lock(device_);
     playing_ = false;
     if (!decoder_.open(path)) {
@@ -78,7 +78,7 @@ void SoundtrackPlayer::play() {
 void SoundtrackPlayer::set_position(uint32_t byte_position) {
     AudioLock lock(device_);
     if (!decoder_.is_open()) return;
-    if (!decoder_.seek(byte_position / kSoundtrackFrameBytes)) {
+    if (!decoder_.set_position(byte_position)) {
         playing_ = false;  // past the end: nothing left to play
     }
 }

@@ -14,23 +14,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/audio/soundtrack_decoder.h"
 
 namespace quild::platform {
 
-class SoundtrackPlayer {
+class SoundtrackPlayer final : public Audio {
   public:
     SoundtrackPlayer() = default;
-    ~SoundtrackPlayer();
+    ~SoundtrackPlayer() override;
     SoundtrackPlayer(const SoundtrackPlayer&) = delete;
     SoundtrackPlayer& operator=(const SoundtrackPlayer&) = delete;
 
-    bool init(uint32_t frequency);
-    bool create_stream(const std::string& path);
-    void start();
-    void play();
-    void set_position(uint32_t byte_position);
-    void free();
+    bool init(uint32_t frequency) override;
+    bool open_stream(const std::string& path) override;
+    void start() override;
+    void play() override;
+    void set_position(uint32_t byte_position) override;
+    void free() override;
 
     const std::string& error() const { return error_; }
 

@@ -6,6 +6,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/audio/soundtrack_decoder.h"
+#include "platform/video/ffmpeg_pipe.h"
+
 namespace quild::video {
 
 namespace {
@@ -40,14 +43,6 @@ int32_t max_crf(OutputKind kind) {
 
 int32_t default_crf(OutputKind kind) {
     return kind == OutputKind::WebM ? 31 : 18;
-}
-
-// "12.345" for 12,345 ms.
-std::string seconds_text(int64_t milliseconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(milliseconds / 1000),
-                  static_cast<long long>(milliseconds % 1000));
-    return text;
 }
 
 // The length of `frames` frames at `fps` in seconds, to the microsecond.
@@ -186,7 +181,7 @@ std::vector<std::string> unused_options(const VideoSettings& s) {
 }
 
 std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, int32_t display_mode,
-                                          int32_t start_ms, uint64_t frames) {
+                                          uint64_t frames) {
     const bool sound = !s.soundtrack.empty();
     const bool sequence = s.kind == OutputKind::PngSequence;
     std::vector<std::string> args = {"ffmpeg",       "-nostdin",
@@ -197,7 +192,13 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, int32_t displa
                                      "-s",           "640x480",
                                      "-r",           std::to_string(s.fps),
                                      "-i",           "pipe:0"};
-    if (sound) append(args, {"-ss", seconds_text(start_ms), "-i", s.soundtrack});
+    if (sound) {
+        // Already cut at the first frame's time and resampled by quild's own
+        // decoder, exactly as the show plays it.
+        append(args, {"-f", "s16le", "-ar", std::to_string(platform::kSoundtrackRate), "-ac",
+                      std::to_string(platform::kSoundtrackChannels), "-i",
+                      "pipe:" + std::to_string(kSoundDescriptor)});
+    }
 
     // The picture.
     append(args, {"-map", "0:v"});

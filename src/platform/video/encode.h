@@ -32,8 +32,10 @@ inline constexpr const char* kSoundtrackWav = "soundtrack.wav";
 struct VideoSettings {
     std::string ffmpeg = "ffmpeg";  // the program, looked up in PATH
     OutputKind kind = OutputKind::Mp4;
-    std::string output;      // the file (or, for a PNG sequence, folder) ffmpeg writes
-    std::string soundtrack;  // empty: no audio track
+    std::string output;  // the file (or, for a PNG sequence, folder) ffmpeg writes
+    // The soundtrack quild decodes and feeds to ffmpeg as raw samples through
+    // the sound pipe; empty: no audio track.
+    std::string soundtrack;
     int32_t fps = 50;
     int32_t width = kShowWidth;  // picture size in the output
     int32_t height = kShowHeight;
@@ -52,11 +54,13 @@ bool check_settings(const VideoSettings& settings, std::string& error);
 // Options the chosen encoder has no use for (to warn about), e.g. "--preset".
 std::vector<std::string> unused_options(const VideoSettings& settings);
 
-// The ffmpeg command line for raw frames of `display_mode`, the soundtrack cut
-// at `start_ms`, and `frames` frames in all (the WAV beside a PNG sequence is
-// cut to their length; the video files end with their last frame).
+// The ffmpeg command line for raw frames of `display_mode` on its standard
+// input, the sound (when there is a soundtrack) as raw 44,100 Hz stereo 16-bit
+// samples on the sound pipe (kSoundDescriptor), and `frames` frames in all:
+// the WAV beside a PNG sequence is cut to their length, the video files end
+// with their last frame, and sound that ends early is padded with silence.
 std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings, int32_t display_mode,
-                                          int32_t start_ms, uint64_t frames);
+                                          uint64_t frames);
 
 // ffmpeg's name for the surface layout of a display depth; null when unknown.
 const char* raw_pixel_format(int32_t display_mode);

@@ -1,8 +1,13 @@
-// A child ffmpeg process fed through a pipe on its standard input.
+// A child ffmpeg process fed through a pipe on its standard input, and on
+// request through a second pipe for the sound.
 //
 // Started with posix_spawnp (no shell, so paths need no quoting). Writes never
 // raise SIGPIPE: the caller ignores that signal while a pipe is open, and a
 // write that fails because ffmpeg has gone reports false.
+//
+// The two pipes are fed by two threads that never wait for each other: ffmpeg
+// reads its inputs in whatever order its muxer needs, and a thread blocked on
+// one pipe must not keep the other from being filled.
 #pragma once
 
 #include <signal.h>
@@ -28,6 +33,13 @@ class IgnoreSigpipe {
     struct sigaction previous_ {};
 };
 
+// The descriptor on which the child reads the sound pipe ("pipe:3").
+inline constexpr int kSoundDescriptor = 3;
+
+// Writes all of `size` bytes at `data` to `fd`; false with errno set when the
+// reader is gone.
+bool write_all(int fd, const uint8_t* data, size_t size);
+
 class FfmpegPipe {
   public:
     FfmpegPipe() = default;
@@ -36,9 +48,16 @@ class FfmpegPipe {
     FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
     // Runs `program` with `args` (args[0] is the program name as ffmpeg sees
-    // it). False with a reason in `error()` when it cannot be started.
-    bool start(const std::string& program, const std::vector<std::string>& args);
+    // it); with `sound_input` the child also reads a second pipe on
+    // descriptor kSoundDescriptor. False with a reason in `error()` when it
+    // cannot be started.
+    bool start(const std::string& program, const std::vector<std::string>& args,
+               bool sound_input = false);
     bool running() const { return child_ > 0; }
+
+    // The write end of the sound pipe, handed over to the caller, who closes
+    // it when the sound is written; -1 when there is none (or it was taken).
+    int take_sound_input();
 
     // Writes all of `data`; false when the child stopped reading.
     bool write(const uint8_t* data, size_t size);
@@ -52,6 +71,7 @@ class FfmpegPipe {
   private:
     pid_t child_ = -1;
     int input_ = -1;
+    int sound_ = -1;
     std::string error_;
 };
 

@@ -1,0 +1,58 @@
+// The backends a program was built with, and how it picks one.
+//
+// Each backend lives in platform/NAME, is built as its own library when its
+// CMake option is on, and registers itself in one line:
+//
+//     extern const Backend backend_NAME = {"NAME", interactive, unavailable, open};
+//
+// The build writes the list of enabled backends (built_in_backends) in the
+// order CMake adds them, which is the order of preference.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace quild::platform {
+
+class FrameSink;
+
+// What the command line asks of a platform; each backend takes what applies
+// to it and ignores the rest.
+struct BackendSettings {
+    bool window = false;             // a window instead of full screen
+    int32_t preferred_depth = 32;    // the depth asked for first (32, 24 or 16)
+    bool virtual_midi_port = false;  // offer a MIDI input port to other programs
+    int32_t fps = 0;                 // a virtual clock's timer messages per second; 0: its own
+    FrameSink* sink = nullptr;       // where an off-screen display sends its frames; not owned
+};
+
+struct Backend {
+    const char* name;
+    // Shows the show to a person (a window, a canvas); false: draws off screen.
+    bool interactive;
+    // Why the backend cannot run on this machine now ("no display
+    // available"), or null when it can.
+    const char* (*unavailable)();
+    std::unique_ptr<Platform> (*open)(const BackendSettings& settings);
+};
+
+// Written by the build: the enabled backends, in order of preference.
+std::span<const Backend* const> built_in_backends();
+
+// The backend called `name`, or null.
+const Backend* find_backend(std::span<const Backend* const> backends, std::string_view name);
+
+struct BackendChoice {
+    const Backend* backend = nullptr;
+    const char* reason = nullptr;  // when no backend: why the first candidate cannot run
+};
+
+// The first interactive backend that can run here. With none, `reason` is the
+// first interactive backend's own reason, or null when none was built.
+BackendChoice choose_interactive(std::span<const Backend* const> backends);
+
+}  // namespace quild::platform

@@ -1,0 +1,130 @@
+#include "platform/headless/memory_display.h"
+
+#include "platform/headless/frame_sink.h"
+
+namespace quild::platform {
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+
+}  // namespace
+
+MemoryDisplay::MemoryDisplay(const HeadlessOptions& options, CallLog& log, VirtualClock& clock)
+    : options_(options), log_(log), clock_(clock) {}
+
+bool MemoryDisplay::step(SetupStep which, const char* name) {
+    bool ok = options_.failing_step != which;
+    log_.note(std::string(name) + (ok ? "" : " refused"));
+    return ok;
+}
+
+int32_t MemoryDisplay::display_mode() const {
+    return depth_ == 32 ? 0 : depth_ == 24 ? 1 : 2;
+}
+
+// ---------------------------------------------------------------- set-up
+
+bool MemoryDisplay::create_window() {
+    return step(SetupStep::CreateWindow, "create_window");
+}
+bool MemoryDisplay::create_display() {
+    return step(SetupStep::CreateDisplay, "create_display");
+}
+bool MemoryDisplay::set_exclusive() {
+    return step(SetupStep::SetExclusive, "set_exclusive");
+}
+
+bool MemoryDisplay::set_display_mode(int32_t width, int32_t height, int32_t bits) {
+    bool ok = width == kWidth && height == kHeight && (bits == 32 || bits == 24 || bits == 16) &&
+              !options_.refused_depths.count(bits);
+    log_.note("set_display_mode " + std::to_string(bits) + (ok ? "" : " refused"));
+    if (ok) depth_ = bits;
+    return ok;
+}
+
+bool MemoryDisplay::create_surfaces() {
+    if (!step(SetupStep::CreateSurfaces, "create_surfaces")) return false;
+    if (depth_ == 0) return false;
+    int32_t tight = kWidth * (depth_ / 8);
+    pitch_ = options_.pitch >= tight ? options_.pitch : tight;
+    back_buffer_.assign(std::size_t(pitch_) * kHeight, 0);
+    surfaces_ = true;
+    return true;
+}
+
+bool MemoryDisplay::attach_back_buffer() {
+    return step(SetupStep::AttachBackBuffer, "attach_back_buffer") && surfaces_;
+}
+
+bool MemoryDisplay::surface_pitch(int32_t& pitch) {
+    if (!step(SetupStep::SurfaceDesc, "surface_pitch") || !surfaces_) return false;
+    pitch = pitch_;
+    return true;
+}
+
+// ---------------------------------------------------------------- per frame
+
+bool MemoryDisplay::lock(uint8_t*& pixels) {
+    uint64_t attempt = locks_++;
+    pixels = nullptr;
+    if (!surfaces_ || options_.failing_locks.count(attempt)) {
+        log_.note("lock failed");
+        return false;
+    }
+    if (!options_.null_locks.count(attempt)) pixels = back_buffer_.data();
+    log_.note("lock");
+    return true;
+}
+
+void MemoryDisplay::unlock() {
+    log_.note("unlock");
+}
+
+FlipResult MemoryDisplay::flip() {
+    uint64_t call = flips_++;
+    if (options_.lost_flips.count(call)) {
+        log_.note("flip lost");
+        return FlipResult::SurfaceLost;
+    }
+    if (options_.busy_flips.count(call)) {
+        log_.note("flip busy");
+        return FlipResult::StillDrawing;
+    }
+    log_.note("flip");
+    if (options_.sink && surfaces_ && !sink_failed_) {
+        if (!options_.sink->frame(back_buffer_.data(), pitch_, display_mode(), frames_presented_)) {
+            sink_failed_ = true;
+            clock_.output_failed();
+        }
+    }
+    ++frames_presented_;
+    return FlipResult::Ok;
+}
+
+bool MemoryDisplay::restore() {
+    ++restores_;
+    log_.note(options_.restore_fails ? "restore failed" : "restore");
+    return !options_.restore_fails;
+}
+
+// ---------------------------------------------------------------- the end
+
+void MemoryDisplay::release_display() {
+    log_.note("release_display");
+    surfaces_ = false;
+}
+
+void MemoryDisplay::destroy_window() {
+    log_.note("destroy_window");
+    clock_.window_destroyed();
+}
+
+void MemoryDisplay::message_box(const char* caption, const char* text) {
+    log_.note(std::string("message_box ") + text);
+    last_message_box_ = text;
+    Display::message_box(caption, text);
+}
+
+}  // namespace quild::platform

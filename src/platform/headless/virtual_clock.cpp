@@ -1,0 +1,78 @@
+#include "platform/headless/virtual_clock.h"
+
+#include <string>
+
+namespace quild::platform {
+
+VirtualClock::VirtualClock(const HeadlessOptions& options, CallLog& log)
+    : options_(options), log_(log), fps_(options.fps > 0 ? options.fps : 100) {}
+
+bool VirtualClock::set_timer(uint32_t id, uint32_t period_ms) {
+    bool ok = options_.failing_step != SetupStep::SetTimer;
+    log_.note("set_timer " + std::to_string(id) + " " + std::to_string(period_ms) +
+              (ok ? "" : " refused"));
+    timer_set_ = ok;
+    return ok;
+}
+
+bool VirtualClock::get_message(Message& msg) {
+    // Posted messages first, in order, then the quit message, then the timer:
+    // the timer message is generated only when nothing else is waiting.
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->before_timer <= timers_delivered_) {
+            msg = it->msg;
+            pending_.erase(it);
+            return true;
+        }
+    }
+    if (quit_posted_ || output_failed_) return false;
+    if (!timer_set_) {
+        // Nothing could ever arrive: a real loop would wait forever.
+        if (pending_.empty()) return false;
+        timers_delivered_ = pending_.front().before_timer;
+        return get_message(msg);
+    }
+    ++timers_delivered_;
+    msg = Message{MessageKind::Timer, kFrameTimerId};
+    return true;
+}
+
+void VirtualClock::post_quit(int32_t code) {
+    log_.note("post_quit " + std::to_string(code));
+    quit_posted_ = true;
+    quit_code_ = code;
+}
+
+uint32_t VirtualClock::time_ms() {
+    uint32_t ms = 0;
+    virtual_time_after(0, ms);
+    return ms;
+}
+
+int32_t VirtualClock::virtual_fps() const {
+    return options_.hide_virtual_clock ? 0 : fps_;
+}
+
+bool VirtualClock::virtual_time_after(uint64_t count, uint32_t& ms) {
+    uint64_t elapsed = (timers_delivered_ + count) * 1000u / uint64_t(fps_);
+    ms = options_.clock_start + uint32_t(elapsed) + extra_ms_;
+    return true;
+}
+
+void VirtualClock::skip_timer_messages(uint64_t count) {
+    timers_delivered_ += count;
+}
+
+void VirtualClock::inject(Message msg, uint64_t before_timer) {
+    // Keep the queue ordered by delivery point; equal points keep injection order.
+    auto it = pending_.begin();
+    while (it != pending_.end() && it->before_timer <= before_timer) ++it;
+    pending_.insert(it, {before_timer, msg});
+}
+
+void VirtualClock::window_destroyed() {
+    timer_set_ = false;
+    pending_.push_front({0, Message{MessageKind::Destroy, 0}});
+}
+
+}  // namespace quild::platform

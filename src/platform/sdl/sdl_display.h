@@ -1,0 +1,65 @@
+// The SDL display: one window (full screen at 640 x 480 by default) with a
+// renderer and one streaming texture as the back buffer, in the pixel format
+// of the chosen depth: 32 bits ARGB8888 (bytes B, G, R, x), 24 bits BGR24,
+// 16 bits RGB565. Flipping copies the texture to the window and presents it;
+// the renderer scales when the window or the screen is larger than 640 x 480.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/sdl/sdl_options.h"
+
+namespace quild::platform {
+
+class SdlDisplay final : public Display {
+  public:
+    explicit SdlDisplay(const SdlOptions& options) : options_(options) {}
+    ~SdlDisplay() override;
+    SdlDisplay(const SdlDisplay&) = delete;
+    SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    bool create_window() override;
+    bool create_display() override;
+    bool set_exclusive() override;
+    bool set_display_mode(int32_t width, int32_t height, int32_t bits) override;
+    bool create_surfaces() override;
+    bool attach_back_buffer() override;
+    bool surface_pitch(int32_t& pitch) override;
+    bool lock(uint8_t*& pixels) override;
+    void unlock() override;
+    FlipResult flip() override;
+    bool restore() override;
+    void release_display() override;
+    void destroy_window() override;
+    void message_box(const char* caption, const char* text) override;
+
+    // ---- for the other SDL drivers
+    bool video_started() const { return video_; }
+    bool windowed() const { return options_.window; }
+    // The renderer lost its target or device: flips fail until a restore.
+    void mark_lost() { lost_ = true; }
+    // True once after destroy_window closed the window.
+    bool take_destroyed();
+
+    // The back buffer as the renderer converts it, 640 x 480 pixels 0x00RRGGBB.
+    bool read_presented(std::vector<uint32_t>& pixels);
+
+  private:
+    bool create_texture();
+
+    SdlOptions options_;
+    bool video_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int32_t bits_ = 0;
+    bool locked_ = false;
+    bool lost_ = false;       // the renderer reported a lost target or device
+    bool destroyed_ = false;  // a Destroy message is owed to the message loop
+};
+
+}  // namespace quild::platform

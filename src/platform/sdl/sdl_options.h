@@ -1,0 +1,15 @@
+// What the SDL backend is asked for.
+#pragma once
+
+#include <cstdint>
+
+namespace quild::platform {
+
+struct SdlOptions {
+    bool window = false;             // a window instead of full screen
+    int32_t preferred_depth = 32;    // the depth asked for first (32, 24 or 16)
+    bool message_boxes = true;       // false: set-up failures go to stderr only (tests)
+    bool virtual_midi_port = false;  // also offer an input port "quild" to other programs
+};
+
+}  // namespace quild::platform

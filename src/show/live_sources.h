@@ -1,0 +1,34 @@
+// The live sources (live/live_input.h) joined to the running show: the
+// window's messages and OSC reach the live state, and each frame records and
+// applies what they queued.
+#pragma once
+
+#include <cstdint>
+
+#include "live/live_view.h"
+#include "platform/platform.h"
+
+namespace quild {
+
+struct Engine;
+
+// What the live sources read of the show now.
+LiveShowView live_show_view(const Engine& engine);
+
+// A key (other than Escape), mouse or focus message of the show's window.
+void live_window_message(Engine& engine, const platform::Message& msg);
+
+// Frame tick, after the MIDI drain: the waiting mouse position first, then
+// every queued event (at most one queue's worth), recorded at show_time and
+// dispatched.
+void drain_live_events(Engine& engine);
+
+// OSC receiver callbacks; `user` is the Engine. They run on the receiver's
+// thread and only queue: a live event of the vocabulary in printable text
+// goes to the live queue, a controller change (0..127 both) to the MIDI
+// queue; anything else counts as ignored.
+void osc_event(void* user, const char* name, const char* argument);
+void osc_controller(void* user, int32_t controller, int32_t value);
+void osc_ignored(void* user);
+
+}  // namespace quild

@@ -1,0 +1,30 @@
+#include "show/overlay_view.h"
+
+#include "show/engine.h"
+#include "show/live_sources.h"
+
+namespace quild {
+
+OverlayView overlay_view(const Engine& engine) {
+    OverlayView view;
+    view.live = &engine.live;
+    view.keys = live_show_view(engine);
+    view.show_time = engine.clock.show_time;
+    view.end_time = engine.clock.end_time;
+    view.start_offset = engine.clock.start_offset;
+    const std::vector<EffectRow>& effects = engine.mixer.effects;
+    for (int32_t deck = 0; deck < 2; ++deck) {
+        const int32_t row = engine.mixer.decks[size_t(deck)].effect;
+        view.deck_effects[deck] =
+            row >= 0 && size_t(row) < effects.size() ? effects[size_t(row)].name : nullptr;
+    }
+    view.transition = engine.mixer.state.transition_name;
+    view.sequence = &engine.sequence;
+    return view;
+}
+
+void draw_overlay(const Engine& engine, const OverlaySurface& surface) {
+    draw_live_overlay(overlay_view(engine), surface);
+}
+
+}  // namespace quild
