@@ -15,7 +15,7 @@
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

@@ -12,7 +12,7 @@
 #include "effects/assets.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

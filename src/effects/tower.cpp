@@ -18,7 +18,7 @@
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
 #include "mixer/pixel_kernels.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

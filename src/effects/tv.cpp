@@ -11,7 +11,7 @@
 #include "effects/effect_kernels.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "core/frame.h"
 #include "mixer/pixel_kernels.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

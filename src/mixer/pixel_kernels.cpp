@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "core/frame.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/frame.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 #include "resources/fader_maps.h"
 
 namespace quild {

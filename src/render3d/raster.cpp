@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 #include "render3d/renderer.h"
 
 namespace quild {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/frame.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {

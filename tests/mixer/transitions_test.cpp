@@ -10,7 +10,7 @@
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 #include "show/engine.h"
 
 namespace quild {

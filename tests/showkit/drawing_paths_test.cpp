@@ -4,7 +4,7 @@
 // the show's own pictures, keys and transitions here.
 #include <gtest/gtest.h>
 
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 #include "showkit/reference_run.h"
 
 namespace quild {

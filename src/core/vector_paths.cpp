@@ -1,4 +1,4 @@
-#include "mixer/vector_paths.h"
+#include "core/vector_paths.h"
 
 #include <algorithm>
 #include <atomic>

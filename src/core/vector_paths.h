@@ -10,13 +10,12 @@
 // value it may need unconditionally and chooses with selects: a load inside a
 // branch keeps the narrower copies from vectorising.
 //
-// Hand-written kernels with intrinsics (pixel_kernels.h) use the same paths.
-// Tests lower the limit to run every path on the same inputs.
+// Hand-written kernels with intrinsics (the mixer's pixel and blend kernels,
+// the effects' kernels) use the same paths. Tests lower the limit to run every
+// path on the same inputs.
 #pragma once
 
 #include <cstdint>
-
-#include "mixer/blend.h"
 
 // Code generation for the two vector paths. No floating-point contraction
 // is enabled, so a float expression would round as on the baseline.
@@ -29,6 +28,13 @@
 #define QUILD_ROWS inline __attribute__((always_inline))
 
 namespace quild {
+
+// The drawing paths, narrowest first.
+enum : uint8_t {
+    kBlendScalar = 0,
+    kBlendAvx2 = 1,    // 32-bit gathers
+    kBlendAvx512 = 2,  // byte permutes (AVX-512 VBMI) with the rows held in registers
+};
 
 // The widest path this CPU runs: kBlendAvx512 needs AVX-512 F, BW, VL, DQ, CD
 // and VBMI; kBlendAvx2 needs AVX2 and BMI2.
