@@ -11,8 +11,10 @@
 #include "core/frame.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -41,17 +43,54 @@ struct CreditsShared {
 // `step` and wrapping at the picture's end (exactly 307,200 reads byte 0).
 // The step is a float near 1, so it is a whole number of 2^-24 units, and the
 // start is whole: every position is exact in 24.24 fixed point, the same values
-// a double accumulator holds, on a shorter integer dependency chain.
-void hold_sweep(uint32_t* target, const uint8_t* source, int32_t start, float step, uint8_t flip) {
-    constexpr int kFraction = 24;
-    constexpr int64_t kLength = int64_t(kFramePixels) << kFraction;
-    const int64_t advance = int64_t(std::ldexp(double(step), kFraction));
-    int64_t pos = int64_t(start) << kFraction;
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        target[i] = grey(uint8_t(source[size_t(pos >> kFraction)] ^ flip));
-        pos += advance;
-        if (pos >= kLength) pos -= kLength;
+// a double accumulator holds.
+//
+// Position i is (start + i * advance) mod the length, so each row starts from
+// its own position and its bytes are looked up together (grey_lookup). Within a row,
+// with the row's position split into whole part h and fraction l and the
+// advance into 2^24 + delta, pixel j reads h + j + floor((l + j * delta) /
+// 2^24), less the picture's length once the position has wrapped; all of it
+// fits 32 bits (|j * delta| < 2^29).
+struct Sweep {
+    uint32_t* target;
+    const uint8_t* source;
+    int64_t start;    // 24.24 fixed point
+    int64_t advance;  // 24.24 fixed point
+    uint32_t flip;    // 0 or 0xFFFFFF
+    uint8_t path;     // the vector path of the lookups
+};
+
+constexpr int kFraction = 24;
+constexpr int64_t kLength = int64_t(kFramePixels) << kFraction;
+
+QUILD_ROWS void sweep_rows(const Sweep* s) {
+    uint32_t index[kFrameWidth];
+    const int32_t delta = int32_t(s->advance - (int64_t(1) << kFraction));
+    const int32_t length = int32_t(kFramePixels);
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        const int64_t first = (s->start + int64_t(y) * kFrameWidth * s->advance) % kLength;
+        const int32_t whole = int32_t(first >> kFraction);
+        const int32_t fraction = int32_t(first & ((int64_t(1) << kFraction) - 1));
+        for (int32_t j = 0; j < kFrameWidth; ++j) {
+            const int32_t at = whole + j + ((fraction + j * delta) >> kFraction);
+            index[j] = uint32_t(at >= length ? at - length : at);
+        }
+        uint32_t* row = s->target + size_t(y) * kFrameWidth;
+        grey_lookup(row, s->source, kFramePixels, index, kFrameWidth, s->path);
+        for (int32_t j = 0; j < kFrameWidth; ++j) row[j] ^= s->flip;
     }
+}
+
+void hold_sweep(uint32_t* target, const uint8_t* source, int32_t start, float step, uint8_t flip) {
+    Sweep s;
+    s.target = target;
+    s.source = source;
+    s.start = int64_t(start) << kFraction;
+    s.advance = int64_t(std::ldexp(double(step), kFraction));
+    s.flip = grey(flip);
+    s.path = drawing_path();
+    const Sweep* sweep = &s;
+    run_rows<sweep_rows>(sweep);
 }
 
 // Draws `name` at rows -y and 480 - y. Rolls grow without bound, so positions

@@ -16,6 +16,7 @@
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -70,11 +71,11 @@ void load(EndShared& shared, const LoadContext& load) {
 
 // Wave rows 16-255, columns r to r + 639: grey below t, else white, written
 // to target row j and mirrored to row 479 - j.
-void wave_band(uint32_t* target, const Image& wave, int32_t r, int32_t t) {
+QUILD_ROWS void wave_rows(uint32_t* target, const uint8_t* wave, size_t stride, int32_t t) {
     for (int32_t j = 0; j < kBandRows; ++j) {
-        const uint8_t* in = wave.grey.data() + size_t(kWaveRowOffset + j) * wave.width + r;
-        uint32_t* upper = target + size_t(j) * kFrameWidth;
-        uint32_t* lower = target + size_t(kFrameHeight - 1 - j) * kFrameWidth;
+        const uint8_t* in = wave + size_t(kWaveRowOffset + j) * stride;
+        uint32_t* __restrict upper = target + size_t(j) * kFrameWidth;
+        uint32_t* __restrict lower = target + size_t(kFrameHeight - 1 - j) * kFrameWidth;
         for (int32_t x = 0; x < kFrameWidth; ++x) {
             const uint32_t pixel = in[x] < t ? grey(in[x]) : kWhite;
             upper[x] = pixel;
@@ -83,21 +84,40 @@ void wave_band(uint32_t* target, const Image& wave, int32_t r, int32_t t) {
     }
 }
 
+void wave_band(uint32_t* target, const Image& wave, int32_t r, int32_t t) {
+    const uint8_t* first = wave.grey.data() + r;
+    run_rows<wave_rows>(target, first, size_t(wave.width), t);
+}
+
 // ANDs the tint mask into every pixel whose map value is below t2. Wild's
 // pictures give their green channel, the tower's map its grey byte.
-void darken(uint32_t* target, const Image& map, int32_t t2, uint32_t mask) {
+QUILD_ROWS void darken_colour_rows(uint32_t* target, const uint32_t* map, size_t stride, int32_t t2,
+                                   uint32_t mask) {
     for (int32_t y = 0; y < kFrameHeight; ++y) {
-        uint32_t* row = target + size_t(y) * kFrameWidth;
-        const size_t base = size_t(y) * map.width;
-        if (map.kind == kImageColour) {
-            const uint32_t* in = map.colour.data() + base;
-            for (int32_t x = 0; x < kFrameWidth; ++x)
-                if (int32_t((in[x] >> 8) & 0xFF) < t2) row[x] &= mask;
-        } else {
-            const uint8_t* in = map.grey.data() + base;
-            for (int32_t x = 0; x < kFrameWidth; ++x)
-                if (in[x] < t2) row[x] &= mask;
-        }
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
+        const uint32_t* in = map + size_t(y) * stride;
+        for (int32_t x = 0; x < kFrameWidth; ++x)
+            row[x] &= int32_t((in[x] >> 8) & 0xFF) < t2 ? mask : ~0u;
+    }
+}
+
+QUILD_ROWS void darken_grey_rows(uint32_t* target, const uint8_t* map, size_t stride, int32_t t2,
+                                 uint32_t mask) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
+        const uint8_t* in = map + size_t(y) * stride;
+        for (int32_t x = 0; x < kFrameWidth; ++x) row[x] &= in[x] < t2 ? mask : ~0u;
+    }
+}
+
+void darken(uint32_t* target, const Image& map, int32_t t2, uint32_t mask) {
+    const size_t stride = size_t(map.width);
+    if (map.kind == kImageColour) {
+        const uint32_t* in = map.colour.data();
+        run_rows<darken_colour_rows>(target, in, stride, t2, mask);
+    } else {
+        const uint8_t* in = map.grey.data();
+        run_rows<darken_grey_rows>(target, in, stride, t2, mask);
     }
 }
 
@@ -106,36 +126,55 @@ int32_t spark_threshold(Rng& rng, int32_t level) {
     return ((rng_next(rng) % level) * 2) % 256;
 }
 
+// Every `step`-th pixel of a row from `first` takes `colour` where the strip
+// byte under it is above the row's threshold; the strip is read at the same
+// columns as the pixels written.
+QUILD_ROWS void spark_rows(uint32_t* target, const uint8_t* strip, size_t stride,
+                           const int16_t* thresholds, int32_t first, int32_t step,
+                           uint32_t colour) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        const uint8_t* in = strip + size_t(y) * stride;
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
+        const int32_t v = thresholds[y];
+        if (step == 2) {
+            for (int32_t k = 0; k < kFrameWidth / 2; ++k) {
+                const uint32_t old = row[2 * k + first];
+                row[2 * k + first] = in[2 * k] > v ? colour : old;
+            }
+        } else {
+            for (int32_t x = 0; x < kFrameWidth; ++x) {
+                const uint32_t old = row[x];
+                row[x] = in[x] > v ? colour : old;
+            }
+        }
+    }
+}
+
+// The thresholds of all rows are drawn first (one per row, whether or not
+// the strip is there), then the rows are drawn.
+void sparkles(uint32_t* target, Rng& rng, int32_t level, const Image* strip, int32_t start,
+              int32_t first, int32_t step, uint32_t colour) {
+    int16_t thresholds[kFrameHeight];
+    for (int16_t& v : thresholds) v = int16_t(spark_threshold(rng, level));
+    if (strip == nullptr) return;
+    const uint8_t* in = strip->grey.data() + size_t(start) * strip->width;
+    const int16_t* rows = thresholds;
+    run_rows<spark_rows>(target, in, size_t(strip->width), rows, first, step, colour);
+}
+
 // White sparkles on every second column: strip 1 on the even columns or
 // strip 2 on the odd ones, sampled at the strip's even columns.
 void white_sparkles(const EndShared& images, uint32_t* target, Rng& rng, int32_t level) {
     const bool first = rng_next(rng) % 2 == 1;
     const Image* strip = images.strips[first ? 0 : 1];
-    const int32_t column = first ? 0 : 1;
     const int32_t start = rng_next(rng) % kStripStarts;
-    const bool ready = strip != nullptr;
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-        const int32_t v = spark_threshold(rng, level);
-        if (!ready) continue;
-        const uint8_t* in = strip->grey.data() + size_t(start + y) * strip->width;
-        uint32_t* row = target + size_t(y) * kFrameWidth + column;
-        for (int32_t k = 0; k < kFrameWidth / 2; ++k)
-            if (in[2 * k] > v) row[2 * k] = kWhite;
-    }
+    sparkles(target, rng, level, strip, start, first ? 0 : 1, 2, kWhite);
 }
 
 void red_sparkles(const EndShared& images, uint32_t* target, Rng& rng, int32_t level) {
     const Image* strip = images.strips[rng_next(rng) % 2 == 1 ? 0 : 1];
     const int32_t start = rng_next(rng) % kStripStarts;
-    const bool ready = strip != nullptr;
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-        const int32_t v = spark_threshold(rng, level);
-        if (!ready) continue;
-        const uint8_t* in = strip->grey.data() + size_t(start + y) * strip->width;
-        uint32_t* row = target + size_t(y) * kFrameWidth;
-        for (int32_t x = 0; x < kFrameWidth; ++x)
-            if (in[x] > v) row[x] = kRed;
-    }
+    sparkles(target, rng, level, strip, start, 0, 1, kRed);
 }
 
 // The red flash's tint byte: a strong random red, every other flash frame dim.

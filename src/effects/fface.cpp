@@ -8,7 +8,6 @@
 // cloud window, and key Q sweeps the tv effect's face photograph in along a
 // fade map. Keys W and E restart the flash cycle, key R makes the clouds flicker.
 
-#include <cstring>
 #include <limits>
 
 #include "core/frame.h"
@@ -16,6 +15,7 @@
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -116,15 +116,20 @@ void input(FfaceState& live, const InputRecord& in) {
     }
 }
 
-void blend_row(const FfaceShared& images, uint32_t* row, int32_t a, int32_t b) {
-    const uint8_t* s1 = images.strip1->grey.data() + size_t(a) * kFrameWidth;
-    const uint8_t* s2 = images.strip2->grey.data() + size_t(b) * kFrameWidth;
-    for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = grey(uint8_t(s1[x] / 2 + s2[x] / 2));
+// Screen row y blends strip 1 row a[y] with strip 2 row b[y], half and half.
+QUILD_ROWS void blend_rows(uint32_t* target, const uint8_t* s1, const uint8_t* s2, const int16_t* a,
+                           const int16_t* b) {
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
+        const uint8_t* r1 = s1 + size_t(a[y]) * kFrameWidth;
+        const uint8_t* r2 = s2 + size_t(b[y]) * kFrameWidth;
+        for (int32_t x = 0; x < kFrameWidth; ++x) row[x] = grey(uint8_t(r1[x] / 2 + r2[x] / 2));
+    }
 }
 
 // Both halves blend the strips row by row; the wave column pushes them on, the
 // bottom half reading the wave back upwards and moving the first strip one row
-// less per screen row.
+// less per screen row. The strip rows of every screen row come first.
 void strips(const FfaceState& live, const FfaceShared& images, Rng& rng, uint32_t* target,
             const Image& wave, int32_t column) {
     int32_t a = live.row_a;
@@ -138,48 +143,61 @@ void strips(const FfaceState& live, const FfaceShared& images, Rng& rng, uint32_
     auto wave_at = [&](int32_t r) {
         return int32_t(wave.grey[size_t(r) * size_t(wave.width) + size_t(column)] / 64);
     };
+    int16_t rows_a[kFrameHeight], rows_b[kFrameHeight];
     for (int32_t y = 0; y < kHalfRows; ++y) {
-        blend_row(images, target + size_t(y) * kFrameWidth, a, b);
+        rows_a[y] = int16_t(a);
+        rows_b[y] = int16_t(b);
         const int32_t s = wave_at(y);
         a = (a + s + 1) % kStripRows;
         b = (b + s + 1) % kStripRows;
     }
     for (int32_t j = 0; j < kHalfRows; ++j) {
-        blend_row(images, target + size_t(kHalfRows + j) * kFrameWidth, a, b);
+        rows_a[kHalfRows + j] = int16_t(a);
+        rows_b[kHalfRows + j] = int16_t(b);
         const int32_t s = wave_at(kHalfRows - j);
         a = (a + s) % kStripRows;
         b = (b + s + 1) % kStripRows;
     }
+    const uint8_t* s1 = images.strip1->grey.data();
+    const uint8_t* s2 = images.strip2->grey.data();
+    const int16_t* ra = rows_a;
+    const int16_t* rb = rows_b;
+    run_rows<blend_rows>(target, s1, s2, ra, rb);
+}
+
+QUILD_ROWS void flash_rows(uint32_t* __restrict target, const uint8_t* map, int32_t k) {
+    for (size_t i = 0; i < kFramePixels; ++i) target[i] &= map[i] <= k ? 0u : ~0u;
 }
 
 void flash(const Image& blast, uint32_t* target, int32_t h) {
     static constexpr int32_t kReach[4] = {0, 82, 141, 255};  // h = 14..17
-    const int32_t k = kReach[h - 14];
     const uint8_t* map = blast.grey.data();
-    for (size_t i = 0; i < kFramePixels; ++i) target[i] &= map[i] <= k ? 0u : ~0u;
+    run_rows<flash_rows>(target, map, kReach[h - 14]);
+}
+
+QUILD_ROWS void sweep_rows(uint32_t* __restrict target, const uint8_t* order, const uint32_t* photo,
+                           int32_t low, int32_t high) {
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int32_t g = order[i];
+        const uint32_t take = (uint32_t(g > low) & uint32_t(g <= high)) != 0 ? ~0u : 0u;
+        target[i] = (target[i] & ~take) | (photo[i] & take);
+    }
 }
 
 void sweep(const FfaceState& live, const Image& fade, uint32_t* target, const Image& face) {
     const uint8_t* order = fade.grey.data();
     const uint32_t* photo = face.colour.data();
-    const int32_t low = live.wipe - kWipeBand;
-    const int32_t high = live.wipe;
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const int32_t g = order[i];
-        const uint32_t take = g > low && g <= high ? ~0u : 0u;
-        target[i] = (target[i] & ~take) | (photo[i] & take);
-    }
+    run_rows<sweep_rows>(target, order, photo, live.wipe - kWipeBand, live.wipe);
 }
 
 // Copies photo pixels where the mask (w bytes per row) is non-zero: mask row y
 // goes to target row y + dy, read from photo row y, columns from x0.
-void brain_through(uint32_t* target, const uint8_t* mask, int32_t w, int32_t rows, int32_t x0,
-                   int32_t dy, const uint32_t* photo) {
+QUILD_ROWS void brain_rows(uint32_t* target, const uint8_t* mask, int32_t w, int32_t rows,
+                           int32_t x0, int32_t dy, const uint32_t* photo) {
     for (int32_t y = 0; y < rows; ++y) {
         const uint8_t* m = mask + size_t(y) * size_t(w);
         const uint32_t* src = photo + size_t(y) * kFrameWidth + size_t(x0);
-        uint32_t* dst = target + size_t(y + dy) * kFrameWidth + size_t(x0);
-        // A select rather than a branch, so that the loop vectorises.
+        uint32_t* __restrict dst = target + size_t(y + dy) * kFrameWidth + size_t(x0);
         for (int32_t c = 0; c < w; ++c) {
             const uint32_t keep = m[c] != 0 ? 0u : ~0u;
             dst[c] = (dst[c] & keep) | (src[c] & ~keep);
@@ -191,30 +209,44 @@ void brain_through(uint32_t* target, const uint8_t* mask, int32_t w, int32_t row
 // above, which is past the animation and shows its last mask. Every mask copies
 // the brain pixel at the same place, so the order of the four does not matter:
 // each row ORs the four masks at their offsets and copies once.
-void head_trail(const FfaceShared& images, Rng& rng, uint32_t* target, int32_t h) {
-    const Image &heads = *images.heads, &head_b1 = *images.head_b1, &head_b2 = *images.head_b2;
-    constexpr int32_t kLeftmost = 230 - 59;
-    constexpr int32_t kSpan = 59 + kMaskW;
+struct Trail {
+    uint32_t* target;
+    const uint32_t* photo;
     const uint8_t* mask[4];
     int32_t shift[4];
-    for (int32_t k = 0; k < 4; ++k) {
-        const uint8_t v = uint8_t(h - k);
-        mask[k] = v < kMasks    ? heads.grey.data() + size_t(v) * kMaskFrameRows * kMaskW
-                  : v == kMasks ? head_b1.grey.data()
-                                : head_b2.grey.data();
-        shift[k] = 230 - rng_next(rng) % 60 - kLeftmost;
-    }
-    uint8_t any[kSpan];
+};
+
+constexpr int32_t kTrailLeft = 230 - 59;
+constexpr int32_t kTrailSpan = 59 + kMaskW;
+
+QUILD_ROWS void trail_rows(const Trail* t) {
+    uint8_t any[kTrailSpan];
     for (int32_t y = 0; y < kFrameHeight; ++y) {
-        std::memset(any, 0, sizeof any);
+        for (int32_t c = 0; c < kTrailSpan; ++c) any[c] = 0;
         for (int32_t k = 0; k < 4; ++k) {
-            const uint8_t* m = mask[k] + size_t(y) * kMaskW;
-            uint8_t* out = any + shift[k];
+            const uint8_t* m = t->mask[k] + size_t(y) * kMaskW;
+            uint8_t* __restrict out = any + t->shift[k];
             for (int32_t c = 0; c < kMaskW; ++c) out[c] |= m[c];
         }
-        brain_through(target + size_t(y) * kFrameWidth, any, kSpan, 1, kLeftmost, 0,
-                      images.brain->colour.data() + size_t(y) * kFrameWidth);
+        brain_rows(t->target + size_t(y) * kFrameWidth, any, kTrailSpan, 1, kTrailLeft, 0,
+                   t->photo + size_t(y) * kFrameWidth);
     }
+}
+
+void head_trail(const FfaceShared& images, Rng& rng, uint32_t* target, int32_t h) {
+    const Image &heads = *images.heads, &head_b1 = *images.head_b1, &head_b2 = *images.head_b2;
+    Trail t;
+    t.target = target;
+    t.photo = images.brain->colour.data();
+    for (int32_t k = 0; k < 4; ++k) {
+        const uint8_t v = uint8_t(h - k);
+        t.mask[k] = v < kMasks    ? heads.grey.data() + size_t(v) * kMaskFrameRows * kMaskW
+                    : v == kMasks ? head_b1.grey.data()
+                                  : head_b2.grey.data();
+        t.shift[k] = 230 - rng_next(rng) % 60 - kTrailLeft;
+    }
+    const Trail* trail = &t;
+    run_rows<trail_rows>(trail);
 }
 
 void cloud_window(const FfaceState& live, const FfaceShared& images, Rng& rng, uint32_t* target,
@@ -222,7 +254,8 @@ void cloud_window(const FfaceState& live, const FfaceShared& images, Rng& rng, u
     const int32_t x0 = rng_next(rng) % 16 + 150;
     const bool second = live.cloud_flip && (time / 500) % 2 == 1;
     const uint8_t* mask = images.clouds->grey.data() + (second ? size_t(kCloudH) * kCloudW : 0);
-    brain_through(target, mask, kCloudW, kCloudH, x0, kCloudTop, images.brain->colour.data());
+    const uint32_t* photo = images.brain->colour.data();
+    run_rows<brain_rows>(target, mask, kCloudW, kCloudH, x0, kCloudTop, photo);
 }
 
 void render(const FfaceState& live, const FfaceShared& images, FrameContext& frame) {

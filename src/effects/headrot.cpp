@@ -15,6 +15,7 @@
 #include "effects/assets.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -104,31 +105,46 @@ void slit_scan(const HeadrotState& live, const HeadrotShared& images, uint8_t* s
 // channel; 121 to thr: the cover texture; 64 to 120: the background as it is.
 // The cover pixel depends only on the column, so one row of it is made first
 // and the pass is a chain of selects that vectorises.
-void key_pass(const Image& cover, uint32_t* target, const uint8_t* scratch, int32_t thr,
-              int32_t r) {
-    const uint8_t* tex = cover.grey.data() + size_t(r + 32) * kFrameWidth;
-    uint32_t cover_row[kFrameWidth];
-    for (int32_t x = 0; x < kFrameWidth; ++x)
-        cover_row[x] = grey(tex[size_t(kFrameWidth - 1 - x) * 32]);
+QUILD_ROWS void key_rows(uint32_t* target, const uint8_t* scratch, const uint32_t* cover_row,
+                         int32_t thr) {
     for (int32_t y = 0; y < kFrameHeight; ++y) {
-        uint32_t* row = target + size_t(y) * kFrameWidth;
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
         const uint8_t* keys = scratch + size_t(y) * kFrameWidth;
         for (int32_t x = 0; x < kFrameWidth; ++x) {
             const int32_t h = keys[x];
+            const uint32_t texture = cover_row[x];
             uint32_t p = row[x];
             p = h < 64 ? p & 0x1F1F1Fu : p;
-            p = h > 120 && h <= thr ? cover_row[x] : p;
+            p = (uint32_t(h > 120) & uint32_t(h <= thr)) != 0 ? texture : p;
             p = h > thr ? kWhite : p;
             row[x] = p;
         }
     }
 }
 
+void key_pass(const Image& cover, uint32_t* target, const uint8_t* scratch, int32_t thr,
+              int32_t r) {
+    const uint8_t* tex = cover.grey.data() + size_t(r + 32) * kFrameWidth;
+    uint32_t cover_row[kFrameWidth];
+    for (int32_t x = 0; x < kFrameWidth; ++x)
+        cover_row[x] = grey(tex[size_t(kFrameWidth - 1 - x) * 32]);
+    const uint32_t* texture = cover_row;
+    run_rows<key_rows>(target, scratch, texture, thr);
+}
+
 // `rows` rows from row y show the scratch with only the bits of `keep`.
+QUILD_ROWS void band_rows(uint32_t* __restrict target, const uint8_t* scratch, size_t start,
+                          size_t end, uint8_t keep) {
+    for (size_t i = start; i < end; ++i) target[i] = grey(scratch[i] & keep);
+}
+
 void band(uint32_t* target, const uint8_t* scratch, int32_t y, int32_t rows, uint8_t keep) {
     const size_t start = size_t(y) * kFrameWidth;
-    const size_t end = start + size_t(rows) * kFrameWidth;
-    for (size_t i = start; i < end; ++i) target[i] = grey(scratch[i] & keep);
+    run_rows<band_rows>(target, scratch, start, start + size_t(rows) * kFrameWidth, keep);
+}
+
+QUILD_ROWS void fade_rows(uint32_t* __restrict target, const uint8_t* order, int32_t level) {
+    for (size_t i = 0; i < kFramePixels; ++i) target[i] &= order[i] < level ? 0u : ~0u;
 }
 
 void render(const HeadrotState& live, const HeadrotShared& images, FrameContext& frame) {
@@ -151,8 +167,7 @@ void render(const HeadrotState& live, const HeadrotShared& images, FrameContext&
     band(target, scratch, rng_next(frame.rng) % 150 + 64, 32, 0xE0);
     if (live.fade_level != 0) {
         const uint8_t* order = images.fade->grey.data();
-        const int32_t level = live.fade_level;
-        for (size_t i = 0; i < kFramePixels; ++i) target[i] &= order[i] < level ? 0u : ~0u;
+        run_rows<fade_rows>(target, order, live.fade_level);
     }
 }
 

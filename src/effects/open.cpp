@@ -12,6 +12,7 @@
 #include "effects/assets.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -43,19 +44,36 @@ struct OpenShared {
 // at most t, the set or the clear source as the scan pattern's bit says.
 // t arrives clamped to -1..400, which gives the same choices for bytes 0-255
 // as any larger or smaller threshold.
+struct Compose {
+    uint32_t* target;
+    const uint8_t* back;
+    const uint8_t* sweep;
+    const uint8_t* order;
+    const uint8_t* pattern;
+    const uint32_t* photo;
+    const uint32_t* clear_source;
+    int32_t t;
+};
+
+QUILD_ROWS void compose_rows(Compose c) {
+    uint32_t* __restrict target = c.target;
+    const int32_t low = c.t - kBandWidth;
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        const int32_t g = c.sweep[i];
+        const uint32_t face_pixel = c.photo[i];
+        const uint32_t back_pixel = grey(c.back[i]);
+        const uint32_t p = (g > low && g < c.t) ? face_pixel : back_pixel;
+        const uint32_t clear = c.clear_source[i];
+        const uint32_t mixed = (c.pattern[i] & kScanBit) ? face_pixel : clear;
+        target[i] = int32_t(c.order[i]) <= c.t ? mixed : p;
+    }
+}
+
 void compose(const OpenShared& images, uint32_t* target, int32_t t, const uint8_t* pattern,
              const uint32_t* clear_source) {
-    const uint8_t* back = images.background->grey.data();
-    const uint8_t* sweep = images.sweep_map->grey.data();
-    const uint8_t* order = images.uncover_map->grey.data();
-    const uint32_t* photo = images.face->colour.data();
-    const int32_t low = t - kBandWidth;
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const int32_t g = sweep[i];
-        uint32_t p = (g > low && g < t) ? photo[i] : grey(back[i]);
-        const uint32_t mixed = (pattern[i] & kScanBit) ? photo[i] : clear_source[i];
-        target[i] = int32_t(order[i]) <= t ? mixed : p;
-    }
+    run_rows<compose_rows>(Compose{target, images.background->grey.data(),
+                                   images.sweep_map->grey.data(), images.uncover_map->grey.data(),
+                                   pattern, images.face->colour.data(), clear_source, t});
 }
 
 // The first pattern row of this render; the pattern holds 480 rows from it.

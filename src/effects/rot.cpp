@@ -15,9 +15,11 @@
 
 #include "core/frame.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -102,27 +104,69 @@ void advance(RotState& live, uint8_t ticks) {
     live.scroll_row = int32_t(moved) % kStripRows;
 }
 
-void invert_bands(FrameContext& frame, double level) {
-    uint32_t* target = frame.target;
-    int32_t n = int32_t(level);
+// The bands and strips drawn over the picture, in the order the generator
+// chose them. A band of width 0 changes nothing and is not kept, so there are
+// fewer bands than the level (at most 360).
+struct Overlay {
+    int32_t band_x[360], band_w[360];
+    int32_t bands = 0;
+    int32_t strip_sx[kNoiseSlots], strip_w[kNoiseSlots], strip_slot[kNoiseSlots];
+    int32_t strips = 0;
+};
+
+void choose_bands(Rng& rng, int32_t n, Overlay& o) {
     while (n > 1) {
-        const int32_t w = rng_next(frame.rng) % n;
+        const int32_t w = rng_next(rng) % n;
         n -= w;
-        const int32_t x = rng_next(frame.rng) % (kFrameWidth - w);
-        for (int32_t y = 0; y < kFrameHeight; ++y) {
-            uint32_t* row = target + size_t(y) * kFrameWidth + x;
+        const int32_t x = rng_next(rng) % (kFrameWidth - w);
+        if (w == 0) continue;
+        o.band_x[o.bands] = x;
+        o.band_w[o.bands] = w;
+        ++o.bands;
+    }
+}
+
+void choose_strips(Rng& rng, double level, Overlay& o) {
+    for (int32_t slot = 0; slot < kNoiseSlots; ++slot) {
+        const int32_t r = rng_next(rng) % kFrameHeight;
+        if (!(level > r)) continue;
+        o.strip_sx[o.strips] = rng_next(rng) % (kFrameWidth - kNoiseSlot);
+        o.strip_w[o.strips] = rng_next(rng) % kNoiseSlot + 1;
+        o.strip_slot[o.strips] = slot;
+        ++o.strips;
+    }
+}
+
+// Rows [y, y + rows) of every band inverted.
+QUILD_ROWS void invert_rows(uint32_t* target, int32_t y, int32_t rows, const Overlay* o) {
+    for (int32_t b = 0; b < o->bands; ++b) {
+        for (int32_t r = y; r < y + rows; ++r) {
+            uint32_t* __restrict row = target + size_t(r) * kFrameWidth + o->band_x[b];
+            const int32_t w = o->band_w[b];
             for (int32_t c = 0; c < w; ++c) row[c] ^= 0xFFFFFFu;
         }
     }
 }
 
-void noise_strips(const Image& noise, FrameContext& frame, double level) {
-    for (int32_t slot = 0; slot < kNoiseSlots; ++slot) {
-        const int32_t r = rng_next(frame.rng) % kFrameHeight;
-        if (!(level > r)) continue;
-        const int32_t sx = rng_next(frame.rng) % (kFrameWidth - kNoiseSlot);
-        const int32_t w = rng_next(frame.rng) % kNoiseSlot + 1;
-        blit_grey_keyed(frame.target, slot * kNoiseSlot, 0, w, kFrameHeight, noise, sx, 0, 0);
+// The picture through the index map, then the inverted bands, then the keyed
+// noise strips, each drawn in full over the one before. Each step only
+// changes the pixels it covers, so the frame is drawn a few rows at a time
+// with every step, while those rows are in cache.
+void draw(const RotShared& shared, uint32_t* target, const uint8_t* window, const Overlay& o) {
+    constexpr int32_t kRows = 8;
+    static_assert(kFrameHeight % kRows == 0);
+    const auto* index = reinterpret_cast<const uint32_t*>(shared.index_map.data());
+    const uint8_t path = drawing_path();
+    const Overlay* overlay = &o;
+    for (int32_t y = 0; y < kFrameHeight; y += kRows) {
+        const size_t start = size_t(y) * kFrameWidth;
+        grey_lookup(target + start, window, kWindowBytes, index + start,
+                    size_t(kRows) * kFrameWidth, path);
+        run_rows_on<invert_rows>(path, target, y, kRows, overlay);
+        for (int32_t s = 0; s < o.strips; ++s)
+            blit_grey_keyed(target, o.strip_slot[s] * kNoiseSlot, y, o.strip_w[s], kRows,
+                            *shared.noise,
+                            o.strip_sx[s], y, 0);
     }
 }
 
@@ -137,12 +181,11 @@ void render(const RotState& live, const RotShared& shared, FrameContext& frame) 
     uint8_t* window = frame.grey_scratch.data();
     std::memcpy(window, shared.strip.grey.data() + size_t(live.scroll_row) * kWindowW,
                 kWindowBytes);
-    const int32_t* index = shared.index_map.data();
-    for (size_t i = 0; i < kFramePixels; ++i) target[i] = grey(window[index[i]]);
-
     const double level = (std::sin(double(live.phase)) + 2.0) * 120.0;
-    invert_bands(frame, level);
-    noise_strips(*shared.noise, frame, level);
+    Overlay o;
+    choose_bands(frame.rng, int32_t(level), o);
+    choose_strips(frame.rng, level, o);
+    draw(shared, target, window, o);
 }
 
 struct Rot {

@@ -9,6 +9,7 @@
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -29,17 +30,23 @@ struct SplashShared {
 
 constexpr ImageExpect kOrderExpect = expect_exact(kImageGrey, kFrameWidth, kFrameHeight);
 
-void dissolve(const Image& order_map, uint32_t* target, int32_t level) {
-    const uint8_t* order = order_map.grey.data();
+QUILD_ROWS void dissolve_rows(uint32_t* target, const uint8_t* order, int32_t level) {
     for (int32_t y = 0; y < kFrameHeight; ++y) {
-        uint32_t* row = target + size_t(y) * kFrameWidth;
+        uint32_t* __restrict row = target + size_t(y) * kFrameWidth;
         const uint8_t* map = order + size_t(y) * kFrameWidth;
-        for (int32_t x = 0; x < kFrameWidth; ++x) {
+        const uint32_t parity = uint32_t(y) & 1u;
+        for (uint32_t x = 0; x < uint32_t(kFrameWidth); ++x) {
             const int32_t g = map[x];
-            const bool odd_square = ((x + y) & 1) != 0;
-            if ((level >= g && odd_square) || level - kFullBlackLag >= g) row[x] = 0;
+            const uint32_t odd_square = (x ^ parity) & 1u;
+            const uint32_t black =
+                (uint32_t(level >= g) & odd_square) | uint32_t(level - kFullBlackLag >= g);
+            row[x] = black != 0 ? 0u : row[x];
         }
     }
+}
+
+void dissolve(const Image& order_map, uint32_t* target, int32_t level) {
+    run_rows<dissolve_rows>(target, static_cast<const uint8_t*>(order_map.grey.data()), level);
 }
 
 void render(SplashState& live, const SplashShared& shared, FrameContext& frame) {

@@ -13,9 +13,12 @@
 
 #include "core/frame.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
 #include "mixer/image_cache.h"
+#include "mixer/pixel_kernels.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -45,8 +48,6 @@ constexpr int32_t kSignalOffset = 1702;  // the signal's top lies 202 rows above
 constexpr int32_t kSignalSlice = 3;
 constexpr uint8_t kSignalFirst = 8;
 constexpr uint8_t kTowerKey = 255;
-constexpr uint32_t kSnowPixel = 0x010101u;
-constexpr uint32_t kBrightSnowPixel = 0x020202u;
 constexpr int32_t kSnowHalf = 500;
 // Rows of the tv snow strip this effect reads: a window starting below row 1000
 // indexed by offsets up to 255 x 640 + 255.
@@ -120,9 +121,10 @@ void input(TowerState& live, const InputRecord& in) {
     }
 }
 
-// The frame is drawn row by row, every step on a row while it is in cache;
-// each step depends only on the pixel it works on and the steps before it,
-// so this gives the same picture as drawing each step over the whole frame.
+// The frame is drawn a band of rows at a time, every step on the band while
+// it is in cache; each step depends only on the pixel it works on and the
+// steps before it, so this gives the same picture as drawing each step over
+// the whole frame.
 struct Frame {
     uint32_t* target;
     const uint32_t* photo;
@@ -131,18 +133,31 @@ struct Frame {
     uint32_t band_span;   // e - 1: the band is mask - (b + 1) < e - 1
     int32_t signal_top;   // target row of the signal layer's row 0
     int32_t slice_top[kSlices];
-    const uint8_t* snow;  // the 256-row window of the tv snow strip
-    const TowerShared* images;
+    const uint8_t* snow;   // the 256-row window of the tv snow strip
+    const uint8_t* layer;  // the signal layer, 400 x 400
+    const uint8_t* tower;  // the tower, 640 bytes a row
+    int64_t tower_rows;
+    const uint8_t* off_x;
+    const uint8_t* off_y;
+    const uint8_t* burn_order;
+    const uint8_t* red;  // the red edge's byte (mask 0)
+    bool burn;
+    int32_t burn_level;
+    uint8_t path;  // the vector path of the kernels
 };
 
-// Clears the row and lets the photograph through where b < mask < b + e.
-void photograph_band(const Frame& f, int32_t y) {
+constexpr int32_t kBandRows = 16;
+static_assert(kFrameHeight % kBandRows == 0);
+
+// Clears the rows and lets the photograph through where b < mask < b + e.
+QUILD_ROWS void photograph_band(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f.target + start;
-    const uint8_t* mask = f.mask + start;
-    const uint32_t* src = f.photo + start;
-    for (int32_t x = 0; x < kFrameWidth; ++x) {
-        const uint32_t take = uint32_t(mask[x]) - f.band_low < f.band_span ? ~0u : 0u;
+    uint32_t* __restrict row = f->target + start;
+    const uint8_t* mask = f->mask + start;
+    const uint32_t* src = f->photo + start;
+    const uint32_t low = f->band_low, span = f->band_span;
+    for (int32_t x = 0; x < kBandRows * kFrameWidth; ++x) {
+        const uint32_t take = uint32_t(mask[x]) - low < span ? ~0u : 0u;
         row[x] = src[x] & take;
     }
 }
@@ -158,54 +173,50 @@ void build_signal_layer(const TowerState& live, TowerShared& images) {
     }
 }
 
-// One row of the keyed blit of the signal layer to (-42, signal_top).
-void signal(const Frame& f, int32_t y) {
-    if (y < f.signal_top || y >= f.signal_top + kSignalSize) return;
-    blit_grey_keyed(f.target, kSignalX, y, kSignalSize, 1, f.images->signal_layer, 0,
-                    y - f.signal_top, 0);
+// Rows [from, to) of `top` .. `top + rows` that lie in the band from y.
+struct Span {
+    int64_t from, to;
+};
+
+Span rows_in_band(int32_t y, int64_t top, int64_t rows) {
+    return {std::max<int64_t>(y, top), std::min<int64_t>(y + kBandRows, top + rows)};
+}
+
+// The band's rows of the keyed blit of the signal layer to (-42, signal_top):
+// layer columns 42-399 to target columns 0-357, key 0.
+QUILD_ROWS void signal(const Frame* f, int32_t y) {
+    const Span s = rows_in_band(y, f->signal_top, kSignalSize);
+    if (s.from >= s.to) return;
+    const uint8_t* src = f->layer + (s.from - f->signal_top) * kSignalSize - kSignalX;
+    uint32_t* dst = f->target + s.from * kFrameWidth;
+    keyed_grey_block({dst, src, kSignalSize + kSignalX, s.to - s.from, kFrameWidth, kSignalSize}, 0,
+                     f->path);
 }
 
 // Slice i covers target columns x to x + 79 (cut to the frame) from the same
 // columns of the tower, all its rows from row trunc(slice_y) - 1500 down, with
 // 255 transparent: the block that a keyed blit of (x, top, 80, all rows) from
-// source (x, 0) draws. Written as a select so that the copy vectorises.
-void tower_slices(const Frame& f, int32_t y) {
-    const Image& tower = *f.images->tower;
-    uint32_t* dst = f.target + size_t(y) * kFrameWidth;
+// source (x, 0) draws. Later slices are drawn over earlier ones.
+QUILD_ROWS void tower_slices(const Frame* f, int32_t y) {
     for (int32_t i = 0; i < kSlices; ++i) {
-        const int64_t source_row = int64_t(y) - f.slice_top[i];
-        if (source_row < 0 || source_row >= tower.height) continue;
+        const Span s = rows_in_band(y, f->slice_top[i], f->tower_rows);
+        if (s.from >= s.to) continue;
         const int32_t x = -kSliceStep / 2 + kSliceStep * i;
         const int32_t left = x < 0 ? 0 : x;
         const int32_t right = x + kSliceWidth > kFrameWidth ? kFrameWidth : x + kSliceWidth;
-        const uint8_t* src = tower.grey.data() + size_t(source_row) * kFrameWidth;
-        for (int32_t c = left; c < right; ++c) dst[c] = src[c] != kTowerKey ? grey(src[c]) : dst[c];
+        const uint8_t* src = f->tower + (s.from - f->slice_top[i]) * kFrameWidth + left;
+        uint32_t* dst = f->target + s.from * kFrameWidth + left;
+        keyed_grey_block({dst, src, right - left, s.to - s.from, kFrameWidth, kFrameWidth},
+                         kTowerKey, f->path);
     }
 }
 
 // Grey 1 takes snow, grey 2 bright snow (128-252 in steps of 4); a grey 1 that
 // becomes grey 2 is brightened in the same pass.
-void snow_fill(const Frame& f, int32_t y) {
+QUILD_ROWS void snow_fill(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f.target + start;
-    const uint8_t* ox = f.images->off_x->grey.data() + start;
-    const uint8_t* oy = f.images->off_y->grey.data() + start;
-    constexpr int32_t kRun = 16;  // runs without a marked pixel are skipped in one test
-    static_assert(kFrameWidth % kRun == 0);
-    for (int32_t run = 0; run < kFrameWidth; run += kRun) {
-        bool marked = false;
-        for (int32_t x = run; x < run + kRun; ++x)
-            marked |= (row[x] == kSnowPixel) | (row[x] == kBrightSnowPixel);
-        if (!marked) continue;
-        for (int32_t x = run; x < run + kRun; ++x) {
-            uint32_t p = row[x];
-            if (p != kSnowPixel && p != kBrightSnowPixel) continue;
-            const uint8_t v = f.snow[size_t(oy[x]) * kFrameWidth + ox[x]];
-            if (p == kSnowPixel) p = grey(v);
-            if (p == kBrightSnowPixel) p = grey(uint8_t((v | 0xE0) << 2));
-            row[x] = p;
-        }
-    }
+    fill_snow(f->target + start, f->off_x + start, f->off_y + start, f->snow,
+              size_t(kBandRows) * kFrameWidth, f->path);
 }
 
 // Burnt (g <= t) goes black, then a red edge (t, t + 8) and a white one
@@ -213,23 +224,34 @@ void snow_fill(const Frame& f, int32_t y) {
 // With 0 <= t < 255 each edge is a range test on unsigned differences:
 // t < g < t + 8 is g - (t + 1) < 7, t + 8 < g < t + 16 is g - (t + 9) < 7;
 // from 255 on every pixel is burnt.
-void burn(const TowerState& live, const Frame& f, int32_t y) {
+QUILD_ROWS void burn(const Frame* f, int32_t y) {
     const size_t start = size_t(y) * kFrameWidth;
-    uint32_t* row = f.target + start;
-    if (live.burn_level >= 255) {
-        std::fill(row, row + kFrameWidth, 0u);
+    uint32_t* __restrict row = f->target + start;
+    constexpr int32_t kPixels = kBandRows * kFrameWidth;
+    if (f->burn_level >= 255) {
+        for (int32_t x = 0; x < kPixels; ++x) row[x] = 0;
         return;
     }
-    const uint32_t t = uint32_t(live.burn_level);
-    const uint8_t* order = f.images->burn_order->grey.data() + start;
-    const uint8_t* red = f.images->masks[0]->grey.data() + start;
-    for (int32_t x = 0; x < kFrameWidth; ++x) {
+    const uint32_t t = uint32_t(f->burn_level);
+    const uint8_t* order = f->burn_order + start;
+    const uint8_t* red = f->red + start;
+    for (int32_t x = 0; x < kPixels; ++x) {
         const uint32_t g = order[x];
         const uint32_t red_edge = g - (t + 1) < 7 ? ~0u : 0u;
         const uint32_t white_edge = g - (t + 9) < 7 ? ~0u : 0u;
         const uint32_t burnt = g <= t ? ~0u : 0u;
         const uint32_t edge = (uint32_t(red[x] | 0x80) << 16 & red_edge) | (0xFFFFFFu & white_edge);
         row[x] = (row[x] & ~(red_edge | white_edge | burnt)) | edge;
+    }
+}
+
+QUILD_ROWS void tower_rows(const Frame* f) {
+    for (int32_t y = 0; y < kFrameHeight; y += kBandRows) {
+        photograph_band(f, y);
+        signal(f, y);
+        tower_slices(f, y);
+        snow_fill(f, y);
+        if (f->burn) burn(f, y);
     }
 }
 
@@ -257,16 +279,20 @@ void render(const TowerState& live, TowerShared& images, FrameContext& frame) {
     f.signal_top = int32_t(live.slice_y[kSignalSlice]) - kSignalOffset;
     for (int32_t i = 0; i < kSlices; ++i) f.slice_top[i] = int32_t(live.slice_y[i]) - kSliceOffset;
     f.snow = snow_strip.grey.data() + size_t(snow_row) * kFrameWidth;
-    f.images = &images;
+    f.layer = images.signal_layer.grey.data();
+    f.tower = images.tower->grey.data();
+    f.tower_rows = images.tower->height;
+    f.off_x = images.off_x->grey.data();
+    f.off_y = images.off_y->grey.data();
+    f.burn_order = images.burn_order->grey.data();
+    f.red = images.masks[0]->grey.data();
+    f.burn = live.burn != 0;
+    f.burn_level = live.burn_level;
+    f.path = drawing_path();
 
     build_signal_layer(live, images);
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
-        photograph_band(f, y);
-        signal(f, y);
-        tower_slices(f, y);
-        snow_fill(f, y);
-        if (live.burn) burn(live, f, y);
-    }
+    const Frame* rows = &f;
+    run_rows<tower_rows>(rows);
 }
 
 struct Tower {

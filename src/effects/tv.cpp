@@ -8,8 +8,10 @@
 
 #include "core/frame.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -58,13 +60,7 @@ void load(TvShared& shared, const LoadContext& load) {
 // target[i] = grey(texture[v][u]) with u, v the map's two planes offset by d, mod 256.
 void map_lookup(uint32_t* target, const Image& map, const Image& texture, uint8_t d) {
     const uint8_t* u = map.grey.data();
-    const uint8_t* v = u + kFramePixels;
-    const uint8_t* tex = texture.grey.data();
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint8_t tu = uint8_t(u[i] + d);
-        const uint8_t tv = uint8_t(v[i] + d);
-        target[i] = grey(tex[size_t(tv) * 256 + tu]);
-    }
+    grey_texels(target, u, u + kFramePixels, texture.grey.data(), d, kFramePixels, drawing_path());
 }
 
 void noise_frame(const TvShared& images, FrameContext& frame) {
@@ -80,31 +76,67 @@ void centred_logo(const TvShared& images, uint32_t* target, const Image& image) 
     blit_grey_keyed(target, x, y, -1, -1, image, 0, 0, kLogoKey);
 }
 
-// The clean picture in one pass: the mask lookup goes to the scratch frame as
-// always, the picture lookup to the target, black where the mask is 0, and
-// (with kWipe) the face where the wipe-order value c lies in (t - 90, t].
-template <bool kWipe>
-void clean_picture(const TvShared& images, uint32_t* target, uint32_t* mask, uint8_t d, int32_t t) {
-    const uint8_t* pu = images.picture_map->grey.data();
-    const uint8_t* pv = pu + kFramePixels;
-    const uint8_t* mu = images.mask_map->grey.data();
-    const uint8_t* mv = mu + kFramePixels;
-    const uint8_t* ptex = images.picture_texture->grey.data();
-    const uint8_t* mtex = images.mask_texture->grey.data();
-    const uint8_t* order = images.fade->grey.data();
-    const uint32_t* photo = images.face->colour.data();
-    const int32_t low = t - kWipeBand;
-    for (size_t i = 0; i < kFramePixels; ++i) {
-        const uint8_t m = mtex[size_t(uint8_t(mv[i] + d)) * 256 + uint8_t(mu[i] + d)];
-        const uint8_t p = ptex[size_t(uint8_t(pv[i] + d)) * 256 + uint8_t(pu[i] + d)];
-        mask[i] = grey(m);
-        uint32_t out = m == 0 ? 0u : grey(p);
-        if constexpr (kWipe) {
-            const int32_t c = order[i];
-            if (c > low && c <= t) out = photo[i];
+struct Clean {
+    uint32_t* target;
+    uint32_t* mask;
+    const uint8_t* picture_map;
+    const uint8_t* mask_map;
+    const uint8_t* picture_texture;
+    const uint8_t* mask_texture;
+    const uint8_t* order;
+    const uint32_t* photo;
+    uint8_t d;
+    int32_t t;
+    bool wipe;
+    uint8_t path;  // the vector path of the texture lookups
+};
+
+// The clean picture row by row: the mask lookup goes to the scratch frame as
+// always, the picture lookup to the target, then the target goes black where
+// the mask is 0 and (with the wipe) shows the face where the wipe-order value
+// c lies in (t - 90, t].
+QUILD_ROWS void clean_rows(const Clean* c) {
+    const int32_t low = c->t - kWipeBand;
+    const int32_t t = c->t;
+    for (size_t start = 0; start < kFramePixels; start += kFrameWidth) {
+        uint32_t* __restrict out = c->target + start;
+        const uint32_t* mask = c->mask + start;
+        grey_texels(c->mask + start, c->mask_map + start, c->mask_map + kFramePixels + start,
+                    c->mask_texture, c->d, kFrameWidth, c->path);
+        grey_texels(out, c->picture_map + start, c->picture_map + kFramePixels + start,
+                    c->picture_texture, c->d, kFrameWidth, c->path);
+        if (c->wipe) {
+            const uint8_t* order = c->order + start;
+            const uint32_t* photo = c->photo + start;
+            for (int32_t x = 0; x < kFrameWidth; ++x) {
+                const int32_t v = order[x];
+                const uint32_t face_pixel = photo[x];
+                const uint32_t picture = mask[x] == 0 ? 0u : out[x];
+                out[x] = (uint32_t(v > low) & uint32_t(v <= t)) != 0 ? face_pixel : picture;
+            }
+        } else {
+            for (int32_t x = 0; x < kFrameWidth; ++x) out[x] = mask[x] == 0 ? 0u : out[x];
         }
-        target[i] = out;
     }
+}
+
+void clean_picture(const TvShared& images, uint32_t* target, uint32_t* mask, uint8_t d, bool wipe,
+                   int32_t t) {
+    Clean c;
+    c.target = target;
+    c.mask = mask;
+    c.picture_map = images.picture_map->grey.data();
+    c.mask_map = images.mask_map->grey.data();
+    c.picture_texture = images.picture_texture->grey.data();
+    c.mask_texture = images.mask_texture->grey.data();
+    c.order = images.fade->grey.data();
+    c.photo = images.face->colour.data();
+    c.d = d;
+    c.t = t;
+    c.wipe = wipe;
+    c.path = drawing_path();
+    const Clean* clean = &c;
+    run_rows<clean_rows>(clean);
 }
 
 void noisy_frame(TvState& live, const TvShared& images, FrameContext& frame) {
@@ -159,9 +191,9 @@ void render(TvState& live, const TvShared& images, FrameContext& frame) {
         return;
     }
     if (live.wipe < kWipeLimit)
-        clean_picture<true>(images, target, mask, d, live.wipe & 0xFF);
+        clean_picture(images, target, mask, d, true, live.wipe & 0xFF);
     else
-        clean_picture<false>(images, target, mask, d, 0);
+        clean_picture(images, target, mask, d, false, 0);
 }
 
 void advance(TvState& live, uint8_t ticks) {

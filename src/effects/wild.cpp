@@ -10,8 +10,10 @@
 #include "core/frame.h"
 #include "core/state_archive.h"
 #include "effects/assets.h"
+#include "effects/effect_kernels.h"
 #include "mixer/draw.h"
 #include "mixer/effect_adapter.h"
+#include "core/vector_paths.h"
 #include "render3d/matrix.h"
 
 namespace quild {
@@ -125,15 +127,11 @@ void wild_face_callback(Renderer& r, const Face& face) {
 void texture_pass(const WildAssets& assets, uint32_t* target, int32_t m, int32_t inverted) {
     const uint32_t* sources[4];
     for (int j = 0; j < 4; ++j) sources[j] = assets.images[std::size_t(j)]->colour.data();
-    for (std::size_t i = 0; i < kFramePixels; ++i) {
-        const uint32_t p = target[i];
-        const uint32_t id = p & 0xFFu;
-        if (id - 1u >= 4u || p != id * 0x010101u) continue;
-        uint32_t source = sources[id - 1][i];
-        if (i < kInvertedPixels && int32_t(id) - 1 == inverted) source = ~source;
-        const uint32_t g = (source >> 8) & 0xFFu;
-        target[i] = (int32_t(id) == m ? g << 16 : g * 0x010101u) ^ p;
-    }
+    const uint8_t path = drawing_path();
+    texture_ids(target, sources, m, inverted + 1, kInvertedPixels, path);
+    const uint32_t* rest[4];
+    for (int j = 0; j < 4; ++j) rest[j] = sources[j] + kInvertedPixels;
+    texture_ids(target + kInvertedPixels, rest, m, 0, kFramePixels - kInvertedPixels, path);
 }
 
 void mesh_frame(WildAssets& assets, uint32_t* target, Rng& rng) {

@@ -9,13 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quild {
+#include "core/vector_paths.h"
 
-enum : uint8_t {
-    kBlendScalar = 0,
-    kBlendAvx2 = 1,    // 32-bit gathers
-    kBlendAvx512 = 2,  // byte permutes (AVX-512 VBMI) with the rows held in registers
-};
+namespace quild {
 
 struct BlendInput {
     uint32_t* frame;

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "mixer/pixel_kernels.h"
+#include "core/vector_paths.h"
 
 namespace quild {
 namespace {
@@ -79,11 +81,7 @@ void blit_grey(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t h, con
     if (!clip_block(b, image.width, image.height)) return;
     const uint8_t* src = image.grey.data() + b.sy * image.width + b.sx;
     uint32_t* dst = target + b.y * kFrameWidth + b.x;
-    for (int64_t r = 0; r < b.h; ++r) {
-        for (int64_t c = 0; c < b.w; ++c) dst[c] = grey(src[c]);
-        src += image.width;
-        dst += kFrameWidth;
-    }
+    grey_block({dst, src, b.w, b.h, kFrameWidth, image.width}, drawing_path());
 }
 
 void blit_grey_keyed(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -93,13 +91,7 @@ void blit_grey_keyed(uint32_t* target, int32_t x, int32_t y, int32_t w, int32_t 
     if (!clip_block(b, image.width, image.height)) return;
     const uint8_t* src = image.grey.data() + b.sy * image.width + b.sx;
     uint32_t* dst = target + b.y * kFrameWidth + b.x;
-    for (int64_t r = 0; r < b.h; ++r) {
-        for (int64_t c = 0; c < b.w; ++c) {
-            if (src[c] != key) dst[c] = grey(src[c]);
-        }
-        src += image.width;
-        dst += kFrameWidth;
-    }
+    keyed_grey_block({dst, src, b.w, b.h, kFrameWidth, image.width}, key, drawing_path());
 }
 
 void clear_target(uint32_t* target) {

@@ -14,6 +14,7 @@
 #include "core/frame.h"
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
+#include "core/vector_paths.h"
 #include "resources/fader_maps.h"
 
 namespace quild {
@@ -133,6 +134,23 @@ void shift2(MixerContext& mixer, const MixerFrames& frames) {
     push_rows(frames.target, down_buffer(mixer), up_buffer(mixer), f * 480 / 255);
 }
 
+// Black where the map is at or above f and a neighbour (left, right, above,
+// below) is below it: the edge of the region the up deck shows. The frame's
+// outer rows and columns are left alone.
+QUILD_ROWS void outline_rows(uint32_t* frame, const uint8_t* m, int32_t f) {
+    for (int32_t y = 1; y < kFrameHeight - 1; ++y) {
+        const uint8_t* row = m + size_t(y) * kFrameWidth;
+        uint32_t* __restrict out = frame + size_t(y) * kFrameWidth;
+        for (int32_t x = 1; x < kFrameWidth - 1; ++x) {
+            const uint32_t below = uint32_t(row[x - 1] < f) | uint32_t(row[x + 1] < f) |
+                                   uint32_t(row[x - kFrameWidth] < f) |
+                                   uint32_t(row[x + kFrameWidth] < f);
+            const uint32_t edge = uint32_t(row[x] >= f) & below;
+            out[x] = edge != 0 ? 0u : out[x];
+        }
+    }
+}
+
 void map(MixerContext& mixer, const MixerFrames& frames) {
     // The stored number is reduced as the score expects (it may stay negative);
     // the slot read is always brought into 0-19.
@@ -145,16 +163,7 @@ void map(MixerContext& mixer, const MixerFrames& frames) {
     uint32_t* frame = frames.target;
     select_by_map(blend_input(mixer, frames), m, f);
     if (mixer.state.fader_outline == 0) return;
-    for (int32_t y = 1; y < kFrameHeight - 1; ++y) {
-        const uint8_t* row = m + size_t(y) * kFrameWidth;
-        uint32_t* out = frame + size_t(y) * kFrameWidth;
-        for (int32_t x = 1; x < kFrameWidth - 1; ++x) {
-            if (row[x] < f) continue;
-            if (row[x - 1] < f || row[x + 1] < f || row[x - kFrameWidth] < f ||
-                row[x + kFrameWidth] < f)
-                out[x] = 0;
-        }
-    }
+    run_rows<outline_rows>(frame, m, f);
 }
 
 // luma_key (with the up picture) and shade (without): the weight comes from the

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/vector_paths.h"
 #include "render3d/renderer.h"
 
 namespace quild {
@@ -17,6 +18,18 @@ void record(SpanTables& spans, int32_t x, int64_t row) {
 bool traceable(const VertexRecord& r) {
     return std::abs(int64_t(r.screen_x)) <= kScreenLimit &&
            std::abs(int64_t(r.screen_y)) <= kScreenLimit;
+}
+
+// Rows top to bottom: the traced span of each row, cut to the frame, in `pixel`.
+QUILD_ROWS void fill_rows(uint32_t* target, const int32_t* left, const int32_t* right, int32_t top,
+                          int32_t bottom, uint32_t pixel) {
+    for (int32_t y = top; y <= bottom; ++y) {
+        const int32_t l = left[y], r = right[y];
+        if (l == kSpanLeftUnset || r == kSpanRightUnset) continue;
+        const int32_t from = std::max(l, 0), to = std::min(r, kFrameWidth - 1);
+        uint32_t* __restrict row = target + std::size_t(y) * kFrameWidth;
+        for (int32_t x = from; x <= to; ++x) row[x] = pixel;
+    }
 }
 
 }  // namespace
@@ -71,14 +84,9 @@ void fill_triangle(Renderer& renderer, const Face& face, uint8_t c0, uint8_t c1,
     trace_edge(b.screen_x, b.screen_y, c.screen_x, c.screen_y, spans);
 
     const uint32_t pixel = uint32_t(c0) << 16 | uint32_t(c1) << 8 | uint32_t(c2);
-    for (int32_t y = top; y <= bottom; ++y) {
-        const int32_t left = spans.left[std::size_t(y)], right = spans.right[std::size_t(y)];
-        if (left == kSpanLeftUnset || right == kSpanRightUnset) continue;
-        const int32_t from = std::max(left, 0), to = std::min(right, kFrameWidth - 1);
-        if (from > to) continue;
-        uint32_t* row = renderer.target + std::size_t(y) * kFrameWidth;
-        std::fill(row + from, row + to + 1, pixel);
-    }
+    const int32_t* left = spans.left.data();
+    const int32_t* right = spans.right.data();
+    run_rows<fill_rows>(renderer.target, left, right, top, bottom, pixel);
 }
 
 }  // namespace quild

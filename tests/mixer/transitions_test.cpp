@@ -10,6 +10,7 @@
 #include "mixer/blend.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
+#include "core/vector_paths.h"
 #include "show/engine.h"
 
 namespace quild {
@@ -198,6 +199,29 @@ TEST(Transitions, EveryTransitionMatchesItsReferenceAndDrawCount) {
                 EXPECT_EQ(bad, 0u) << "first differing pixel " << bad - 1 << ": got " << std::hex
                                    << engine->frame_buffer[bad - 1] << " want " << want[bad - 1];
             }
+        }
+    }
+}
+
+// The outline of "map" is drawn by a loop compiled for each drawing path;
+// every path draws the reference's outline.
+TEST(Transitions, MapOutlineMatchesItsReferenceOnEveryDrawingPath) {
+    auto engine = transition_engine();
+    for (int32_t f : {1, 128, 254}) {
+        for (uint8_t path = kBlendScalar; path <= best_drawing_path(); ++path) {
+            SCOPED_TRACE("fader " + std::to_string(f) + " path " + std::to_string(path));
+            std::fill(engine->frame_buffer.begin(), engine->frame_buffer.end(), kStartPixel);
+            set_transition(*engine, "map", f);
+            engine->mixer.state.fader_outline = 1;
+            Rng expected_rng = engine->rng;
+            const std::vector<uint32_t> want = reference("map", f, true, expected_rng);
+            set_drawing_path_limit(path);
+            mix_frame(engine->mixer, mixer_frames(*engine), 0);
+            set_drawing_path_limit(kBlendAvx512);
+            size_t bad = 0;
+            for (size_t i = 0; i < kFramePixels && bad == 0; ++i)
+                if (engine->frame_buffer[i] != want[i]) bad = i + 1;
+            EXPECT_EQ(bad, 0u) << "first differing pixel " << bad - 1;
         }
     }
 }
