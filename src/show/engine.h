@@ -22,6 +22,7 @@
 #include "mixer/image_cache.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
+#include "plugins/frei0r_catalog.h"
 #include "resources/image.h"
 #include "resources/pack.h"
 #include "events/midi_queue.h"
@@ -72,6 +73,9 @@ struct Engine {
     Pack pack;
     Sequence sequence;
     VariablesState variables;
+    // The frei0r plugins installed, found when the show loads; declared before
+    // the mixer, whose plugin instances it outlives.
+    Frei0rCatalog plugins;
     MixerContext mixer;
     ImageCache images;  // the effects' pictures, read once per show
     Image splash;

@@ -1,0 +1,70 @@
+// frei0r plugins in the mixer: a chain of up to four filters on each deck,
+// applied in order to what the deck's effect draws, and a two-input mixer as
+// the transition ("fader,frei0r.screen").
+//
+// What a show chose (the plugins' names and the parameters it set) is plain
+// data in the mixer state and travels in snapshots; the running instances
+// are made from it when first needed, so a restored show makes them again.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugins/plugin_slot.h"
+
+namespace quild {
+
+struct MixerContext;
+struct MixerFrames;
+struct Frei0rCatalog;
+class Frei0rInstance;
+
+inline constexpr int32_t kMaxFilters = 4;
+
+struct FilterChain {
+    PluginSlot filters[kMaxFilters];
+    int32_t count = 0;
+};
+
+// What the show chose: in snapshots.
+struct PluginChoices {
+    FilterChain chains[2];  // down, up
+    PluginSlot fader;       // the mixer of a "frei0r." transition
+};
+
+// The running instances and the frame they work in: never in snapshots.
+struct PluginRuntime {
+    PluginRuntime();
+    ~PluginRuntime();
+    std::unique_ptr<Frei0rInstance[]> filters;  // deck * kMaxFilters + n
+    std::unique_ptr<Frei0rInstance> fader;
+    std::vector<uint32_t> frame;  // 640 x 480, made with the first plugin in use
+};
+
+// Appends a filter to the deck's chain ("" when done, otherwise why not: an
+// unknown plugin, one that is no filter, a full chain).
+std::string add_filter(MixerContext& mixer, int32_t deck, std::string_view name);
+void clear_filters(MixerContext& mixer, int32_t deck);
+// Runs the deck's chain over frames.target (which holds the deck's picture).
+void apply_filters(MixerContext& mixer, const MixerFrames& frames, int32_t deck);
+
+// True for a transition name that names a frei0r mixer.
+bool is_plugin_transition(std::string_view name);
+// The "frei0r." transition: at fader 0 the down deck, otherwise the mixer's
+// output of both decks blended over the down deck by the fader (all of it at
+// 255). A name that is no usable mixer shows the down deck.
+void run_plugin_transition(MixerContext& mixer, const MixerFrames& frames, std::string_view name);
+
+// The slot a param event's target names: "down"/"up" (the deck's effect, when
+// it is a plugin), "downN"/"upN" (the deck's N-th filter, from 1) or "fader";
+// null when there is none.
+PluginSlot* plugin_target(MixerContext& mixer, std::string_view target);
+// Sets parameter `index` of the slot's plugin from `value` ("" when done,
+// otherwise why not).
+std::string set_plugin_param(const Frei0rCatalog* catalog, PluginSlot& slot, int32_t index,
+                             std::string_view value);
+
+}  // namespace quild
