@@ -10,6 +10,7 @@
 
 #include "events/score_check.h"
 #include "mixer/transitions.h"
+#include "plugins/frei0r_instance.h"
 #include "platform/audio/soundtrack_probe.h"
 #include "resources/pack.h"
 #include "shell/run.h"
@@ -89,6 +90,7 @@ int check_show(const CheckOptions& options) {
         for (const EffectRow& row : engine->mixer.effects)
             if (row.entry != nullptr && row.enabled == 1) names.effects.emplace_back(row.name);
         for (const TransitionRow& row : kTransitions) names.transitions.emplace_back(row.name);
+        names.plugins = &engine->plugins;
         std::vector<ScoreProblem> problems;
         check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
                     names, problems, summary);
@@ -96,6 +98,28 @@ int check_show(const CheckOptions& options) {
             std::string where = score_name;
             if (p.line > 0) where.append(":").append(std::to_string(p.line));
             report.add(where + ": " + p.text);
+        }
+    }
+
+    // Each plugin the score uses, run twice on the same input and time (and
+    // once after other frames): one whose output differs makes a replay
+    // differ, a problem; one that keeps history only makes seeks slower.
+    std::set<std::string> with_history;
+    for (const std::string& name : summary.plugins) {
+        Frei0rPlugin* plugin = find_frei0r(engine->plugins, name);
+        if (plugin == nullptr) continue;
+        switch (check_frei0r_repeatable_apart(*plugin, 10.0)) {
+            case Frei0rRepeat::Random:
+                report.add(name + ": not repeatable, a replay will differ");
+                break;
+            case Frei0rRepeat::KeepsHistory:
+                with_history.insert(name);
+                break;
+            case Frei0rRepeat::TooSlow:
+                report.add(name + ": over 10 s on two test frames; too slow to play");
+                break;
+            default:
+                break;
         }
     }
 
@@ -127,6 +151,12 @@ int check_show(const CheckOptions& options) {
     std::printf("effects (%zu): %s\n", summary.effects.size(), joined(summary.effects).c_str());
     std::printf("transitions (%zu): %s\n", summary.transitions.size(),
                 joined(summary.transitions).c_str());
+    if (!summary.plugins.empty())
+        std::printf("frei0r plugins (%zu): %s\n", summary.plugins.size(),
+                    joined(summary.plugins).c_str());
+    if (!with_history.empty())
+        std::printf("keeping history of earlier frames (a seek replays from the start): %s\n",
+                    joined(with_history).c_str());
     int32_t total = 0;
     std::string kinds;
     for (const auto& [name, count] : summary.events) {

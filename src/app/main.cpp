@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/check.h"
+#include "app/list_plugins.h"
 #include "app/cycle_log.h"
 #include "app/options.h"
 #include "events/sequence.h"
@@ -202,6 +203,8 @@ int main(int argc, char** argv) {
         case quild::app::CliAction::Version:
             std::printf("quild %s\n", kVersion);
             return 0;
+        case quild::app::CliAction::ListPlugins:
+            return quild::app::list_plugins();
         case quild::app::CliAction::Bad:
             std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
                          quild::app::usage_text().c_str());

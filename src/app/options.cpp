@@ -137,6 +137,9 @@ const OptionRow kOptions[] = {
          o.osc_bind_given = true;
          return set_text(o.osc_bind, v);
      }},
+    {"--list-plugins", nullptr, nullptr,
+     "list the frei0r plugins installed: kind, author, parameters, repeatable",
+     [](O&, V) { return true; }, nullptr, CliAction::ListPlugins},
     {"--help", "-h", nullptr, "print this text", [](O&, V) { return true; }, nullptr,
      CliAction::Help},
     {"--version", nullptr, nullptr, "print the version", [](O&, V) { return true; }, nullptr,

@@ -41,7 +41,7 @@ struct CliOptions {
     bool osc_bind_given = false;
 };
 
-enum class CliAction : uint8_t { Run, Help, Version, Bad };
+enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };
 
 struct OptionRow {
     const char* name;   // "--fps"

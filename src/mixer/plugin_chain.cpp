@@ -41,27 +41,6 @@ void blend_over(uint32_t* out, const uint32_t* down, const uint32_t* mixed, uint
     }
 }
 
-std::string param_problem(const Frei0rPlugin& plugin, int32_t index, std::string_view value) {
-    if (index < 0 || size_t(index) >= plugin.params.size())
-        return plugin.name + " has " + std::to_string(plugin.params.size()) +
-               " parameters (0-" + std::to_string(int64_t(plugin.params.size()) - 1) + "), not " +
-               std::to_string(index);
-    if (index >= kSlotParams)
-        return "quild sets the first " + std::to_string(kSlotParams) + " parameters of a plugin";
-    const Frei0rParamDesc& param = plugin.params[size_t(index)];
-    double v[3];
-    if (!parse_param_value(param.type, value, v)) {
-        const char* form = param.type == kFrei0rColour     ? "R:G:B with each 0..1"
-                           : param.type == kFrei0rPosition ? "X:Y"
-                           : param.type == kFrei0rString   ? "nothing quild can set (a string)"
-                                                           : "a number";
-        return plugin.name + " parameter " + std::to_string(index) + " (\"" + param.name +
-               "\", " + frei0r_param_type_name(param.type) + ") takes " + form + ", not \"" +
-               std::string(value) + "\"";
-    }
-    return {};
-}
-
 }  // namespace
 
 PluginRuntime::PluginRuntime()
@@ -169,7 +148,7 @@ std::string set_plugin_param(const Frei0rCatalog* catalog, PluginSlot& slot, int
                              std::string_view value) {
     Frei0rPlugin* plugin = catalog != nullptr ? find_frei0r(*catalog, slot_name(slot)) : nullptr;
     if (plugin == nullptr || !open_frei0r(*plugin)) return "no plugin there";
-    std::string problem = param_problem(*plugin, index, value);
+    std::string problem = frei0r_param_problem(*plugin, index, value);
     if (!problem.empty()) return problem;
     parse_param_value(plugin->params[size_t(index)].type, value, slot.values[index]);
     slot.set |= uint64_t(1) << index;

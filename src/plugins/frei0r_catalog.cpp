@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "plugins/frei0r_instance.h"
+#include "plugins/plugin_slot.h"
 
 namespace quild {
 namespace {
@@ -172,6 +173,32 @@ std::string nearest_frei0r(const Frei0rCatalog& catalog, std::string_view name) 
         }
     }
     return best;
+}
+
+std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index, std::string_view value) {
+    if (index < 0 || size_t(index) >= plugin.params.size())
+        return plugin.name + " has " + std::to_string(plugin.params.size()) +
+               " parameters (0-" + std::to_string(int64_t(plugin.params.size()) - 1) + "), not " +
+               std::to_string(index);
+    if (index >= kSlotParams)
+        return "quild sets the first " + std::to_string(kSlotParams) + " parameters of a plugin";
+    const Frei0rParamDesc& param = plugin.params[size_t(index)];
+    double v[3];
+    if (!parse_param_value(param.type, value, v)) {
+        const char* form = param.type == kFrei0rColour     ? "R:G:B with each 0..1"
+                           : param.type == kFrei0rPosition ? "X:Y"
+                           : param.type == kFrei0rString   ? "nothing quild can set (a string)"
+                                                           : "a number";
+        return plugin.name + " parameter " + std::to_string(index) + " (\"" + param.name +
+               "\", " + frei0r_param_type_name(param.type) + ") takes " + form + ", not \"" +
+               std::string(value) + "\"";
+    }
+    if (param.type == kFrei0rColour)
+        for (double component : v)
+            if (component < 0 || component > 1)
+                return plugin.name + " parameter " + std::to_string(index) + " (\"" + param.name +
+                       "\") is a colour R:G:B with each 0..1, not \"" + std::string(value) + "\"";
+    return {};
 }
 
 const char* frei0r_kind_name(int32_t kind) {

@@ -69,6 +69,10 @@ bool open_frei0r(Frei0rPlugin& plugin);
 // The installed name nearest to `name` (edit distance), or "".
 std::string nearest_frei0r(const Frei0rCatalog& catalog, std::string_view name);
 
+// Why `value` cannot be parameter `index` of the (opened) plugin, or "".
+std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index,
+                                 std::string_view value);
+
 // "source", "filter", "mixer2", "mixer3".
 const char* frei0r_kind_name(int32_t kind);
 // "bool", "double", "color", "position", "string".

@@ -1,5 +1,11 @@
 #include "plugins/frei0r_instance.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "core/frame.h"
@@ -177,6 +183,41 @@ Frei0rRepeat check_frei0r_repeatable(Frei0rPlugin& plugin) {
     if (!three.make(plugin)) return Frei0rRepeat::Unusable;
     three.run(1.04, in1, in2, b.data());
     return a == b ? Frei0rRepeat::Repeatable : Frei0rRepeat::KeepsHistory;
+}
+
+}  // namespace quild
+
+namespace quild {
+
+Frei0rRepeat check_frei0r_repeatable_apart(Frei0rPlugin& plugin, double seconds) {
+    if (!open_frei0r(plugin)) return Frei0rRepeat::Unusable;
+    int fds[2];
+    if (pipe(fds) != 0) return check_frei0r_repeatable(plugin);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return check_frei0r_repeatable(plugin);
+    }
+    if (child == 0) {
+        close(fds[0]);
+        const uint8_t result = uint8_t(check_frei0r_repeatable(plugin));
+        const ssize_t written = write(fds[1], &result, 1);
+        _exit(written == 1 ? 0 : 1);
+    }
+    close(fds[1]);
+    pollfd wait_for{fds[0], POLLIN, 0};
+    uint8_t result = uint8_t(Frei0rRepeat::TooSlow);
+    if (poll(&wait_for, 1, int(seconds * 1000)) == 1) {
+        uint8_t byte = 0;
+        if (read(fds[0], &byte, 1) == 1 && byte <= uint8_t(Frei0rRepeat::TooSlow)) result = byte;
+        else result = uint8_t(Frei0rRepeat::Unusable);  // the child died on the test frames
+    }
+    close(fds[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return Frei0rRepeat(result);
 }
 
 }  // namespace quild

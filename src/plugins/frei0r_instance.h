@@ -52,8 +52,12 @@ void read_frei0r_defaults(Frei0rPlugin& plugin);
 // Whether the plugin gives the same output for the same input and time:
 // twice from fresh instances, and after other frames (a plugin that keeps
 // history of earlier frames fails the second).
-enum class Frei0rRepeat : uint8_t { Repeatable, KeepsHistory, Random, Unusable };
+enum class Frei0rRepeat : uint8_t { Repeatable, KeepsHistory, Random, Unusable, TooSlow };
 Frei0rRepeat check_frei0r_repeatable(Frei0rPlugin& plugin);
+// The same check in a child process that is stopped after `seconds`
+// (TooSlow), so that a plugin that hangs or crashes on the test frames
+// cannot take the caller with it.
+Frei0rRepeat check_frei0r_repeatable_apart(Frei0rPlugin& plugin, double seconds);
 
 // Red and blue of n pixels exchanged.
 void swap_red_blue(const uint32_t* in, uint32_t* out, size_t n);

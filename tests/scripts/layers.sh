@@ -11,7 +11,7 @@ declare -A allowed=(
   [core]="core"
   [platform]="core platform"
   [resources]="core resources"
-  [events]="core resources events"
+  [events]="core resources plugins events"
   [plugins]="core plugins"
   [mixer]="core resources events plugins mixer"
   [render3d]="core resources render3d"
@@ -42,7 +42,7 @@ for dir in "$src"/*/; do
   done < <(grep -rHE '^#include "[a-z0-9_]+/' "$dir" || true)
 done
 if [ "$bad" != 0 ]; then
-  echo "layers: includes must point down: core <- resources, events, plugins <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app; platform knows only core"
+  echo "layers: includes must point down: core <- resources, plugins <- events <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app; platform knows only core"
   exit 1
 fi
 echo "layers: every include points down"
