@@ -118,6 +118,28 @@ void run_plugin_transition(MixerContext& mixer, const MixerFrames& frames, std::
     blend_over(frames.target, mixer.deck_buffers[0].data(), mixed, uint32_t(f));
 }
 
+bool plugins_keep_history(MixerContext& mixer) {
+    if (mixer.plugins == nullptr || mixer.plugins->plugins.empty()) return false;
+    auto inexact = [&](std::string_view name) {
+        Frei0rPlugin* plugin = find_frei0r(*mixer.plugins, name);
+        return plugin != nullptr && open_frei0r(*plugin) && !frei0r_replays_exactly(*plugin);
+    };
+    for (int32_t deck = 0; deck < 2; ++deck) {
+        const Deck& d = mixer.decks[size_t(deck)];
+        if (d.effect >= 0 && size_t(d.effect) < mixer.effects.size() &&
+            mixer.effects[size_t(d.effect)].name == kFrei0rPrefix &&
+            d.saved.size() == sizeof(PluginSlot) &&
+            inexact(slot_name(*reinterpret_cast<const PluginSlot*>(d.saved.data()))))
+            return true;
+        const FilterChain& chain = mixer.plugin_choices.chains[deck];
+        for (int32_t n = 0; n < std::clamp(chain.count, 0, kMaxFilters); ++n)
+            if (inexact(slot_name(chain.filters[n]))) return true;
+    }
+    const char* name = mixer.state.transition_name;
+    const std::string_view transition(name, strnlen(name, sizeof mixer.state.transition_name));
+    return is_plugin_transition(transition) && inexact(transition);
+}
+
 PluginSlot* plugin_target(MixerContext& mixer, std::string_view target) {
     if (target == "fader") return &mixer.plugin_choices.fader;
     int32_t deck = -1;

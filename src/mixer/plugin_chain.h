@@ -58,6 +58,13 @@ bool is_plugin_transition(std::string_view name);
 // 255). A name that is no usable mixer shows the down deck.
 void run_plugin_transition(MixerContext& mixer, const MixerFrames& frames, std::string_view name);
 
+// True when a plugin in use (a deck's source, a filter, the mixer of the
+// current transition) does not replay exactly from a snapshot: one that keeps
+// history of earlier frames or draws its own random numbers. No seek
+// snapshot is taken then, so a seek replays from a point before the plugin
+// came in, or from the start.
+bool plugins_keep_history(MixerContext& mixer);
+
 // The slot a param event's target names: "down"/"up" (the deck's effect, when
 // it is a plugin), "downN"/"upN" (the deck's N-th filter, from 1) or "fader";
 // null when there is none.

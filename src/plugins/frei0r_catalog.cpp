@@ -176,6 +176,7 @@ std::string nearest_frei0r(const Frei0rCatalog& catalog, std::string_view name) 
 }
 
 std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index, std::string_view value) {
+    if (plugin.params.empty()) return plugin.name + " has no parameters";
     if (index < 0 || size_t(index) >= plugin.params.size())
         return plugin.name + " has " + std::to_string(plugin.params.size()) +
                " parameters (0-" + std::to_string(int64_t(plugin.params.size()) - 1) + "), not " +

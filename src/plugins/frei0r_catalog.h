@@ -42,6 +42,10 @@ struct Frei0rPlugin {
     int32_t colour_model = kFrei0rBgra8888;
     int32_t version_major = 0, version_minor = 0;
     std::vector<Frei0rParamDesc> params;
+    // Whether its output depends only on its input, time and parameters:
+    // -1 not yet known, 0 no (it keeps history or draws its own random
+    // numbers), 1 yes. See frei0r_replays_exactly.
+    int8_t exact = -1;
 };
 
 struct Frei0rCatalog {

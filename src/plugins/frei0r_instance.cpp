@@ -189,6 +189,12 @@ Frei0rRepeat check_frei0r_repeatable(Frei0rPlugin& plugin) {
 
 namespace quild {
 
+bool frei0r_replays_exactly(Frei0rPlugin& plugin) {
+    if (plugin.exact < 0)
+        plugin.exact = check_frei0r_repeatable(plugin) == Frei0rRepeat::Repeatable ? 1 : 0;
+    return plugin.exact == 1;
+}
+
 Frei0rRepeat check_frei0r_repeatable_apart(Frei0rPlugin& plugin, double seconds) {
     if (!open_frei0r(plugin)) return Frei0rRepeat::Unusable;
     int fds[2];

@@ -54,6 +54,9 @@ void read_frei0r_defaults(Frei0rPlugin& plugin);
 // history of earlier frames fails the second).
 enum class Frei0rRepeat : uint8_t { Repeatable, KeepsHistory, Random, Unusable, TooSlow };
 Frei0rRepeat check_frei0r_repeatable(Frei0rPlugin& plugin);
+// True when the plugin passes that check; found once per plugin and kept.
+bool frei0r_replays_exactly(Frei0rPlugin& plugin);
+
 // The same check in a child process that is stopped after `seconds`
 // (TooSlow), so that a plugin that hangs or crashes on the test frames
 // cannot take the caller with it.
