@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -91,6 +92,8 @@ Frei0rCatalog find_frei0r_plugins(const std::vector<std::string>& folders) {
 }
 
 Frei0rCatalog find_frei0r_plugins() {
+    const char* off = std::getenv("QUILD_NO_FREI0R");
+    if (off != nullptr && off[0] != '\0' && off[0] != '0') return {};
     return find_frei0r_plugins(frei0r_folders(std::getenv("FREI0R_PATH"), std::getenv("HOME")));
 }
 

@@ -59,7 +59,8 @@ std::vector<std::string> frei0r_folders(const char* frei0r_path, const char* hom
 // Lists the plugin files in `folders` (and one level of vendor subfolders);
 // opens none of them.
 Frei0rCatalog find_frei0r_plugins(const std::vector<std::string>& folders);
-// The same for this process's environment.
+// The same for this process's environment; none at all when QUILD_NO_FREI0R
+// is set to anything but 0 (a run as on a machine without frei0r).
 Frei0rCatalog find_frei0r_plugins();
 
 // The plugin called `name` ("frei0r.x"), or null.

@@ -1,6 +1,7 @@
 #include "show/live_sources.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "events/sequence.h"
 #include "live/live_input.h"
@@ -30,7 +31,9 @@ LiveShowView live_show_view(const Engine& engine) {
     LiveShowView view;
     for (const EffectRow& row : engine.mixer.effects) {
         if (view.effect_count == kEffectKeys) break;
-        if (row.enabled) view.effects[view.effect_count++] = row.name;
+        // The frei0r row stands for many names and takes none of the keys.
+        if (row.enabled && std::string_view(row.name) != kFrei0rPrefix)
+            view.effects[view.effect_count++] = row.name;
     }
     view.cross_fade = engine.mixer.state.cross_fade;
     return view;
