@@ -104,8 +104,12 @@ void render_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck) {
         (deck == 0 && (target == 0 || target == 2)) || (deck == 1 && (target == 1 || target == 2))
             ? 1
             : 0;
-    if (!deck_call(mixer, frames, deck, kMsgRender, 0, control)) clear_target(frames.target);
-    apply_filters(mixer, frames, deck);
+    // A deck with filters may draw into a frame of its own (see
+    // deck_drawing_frame); the chain ends in the target.
+    MixerFrames drawing = frames;
+    drawing.target = deck_drawing_frame(mixer, deck, frames.target);
+    if (!deck_call(mixer, drawing, deck, kMsgRender, 0, control)) clear_target(drawing.target);
+    apply_filters(mixer, frames, deck, drawing.target);
 }
 
 void advance_decks(MixerContext& mixer, const MixerFrames& frames, uint32_t ticks) {

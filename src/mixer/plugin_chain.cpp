@@ -70,24 +70,39 @@ void clear_filters(MixerContext& mixer, int32_t deck) {
     mixer.plugin_choices.chains[deck] = FilterChain{};
 }
 
-void apply_filters(MixerContext& mixer, const MixerFrames& frames, int32_t deck) {
-    if (!valid_deck(deck) || mixer.plugins == nullptr) return;
-    FilterChain& chain = mixer.plugin_choices.chains[deck];
-    const int32_t count = std::clamp(chain.count, 0, kMaxFilters);
+int32_t filter_count(const MixerContext& mixer, int32_t deck) {
+    if (!valid_deck(deck) || mixer.plugins == nullptr) return 0;
+    return std::clamp(mixer.plugin_choices.chains[deck].count, 0, kMaxFilters);
+}
+
+uint32_t* deck_drawing_frame(MixerContext& mixer, int32_t deck, uint32_t* target) {
+    if (filter_count(mixer, deck) % 2 == 0) return target;
+    std::vector<uint32_t>& frame = mixer.plugin_runtime.deck_frames[deck];
+    if (frame.size() < kSpareFramePixels) frame.assign(kSpareFramePixels, 0);
+    return frame.data();
+}
+
+void apply_filters(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint32_t* drawn) {
+    const int32_t count = filter_count(mixer, deck);
     if (count == 0) return;
-    uint32_t* picture = frames.target;
-    uint32_t* spare = work_frame(mixer).data();
-    uint32_t* in = picture;
-    uint32_t* out = spare;
+    FilterChain& chain = mixer.plugin_choices.chains[deck];
+    uint32_t* target = frames.target;
+    uint32_t* spare = drawn != target ? drawn : deck_drawing_frame(mixer, deck, nullptr);
+    if (spare == nullptr) {  // an even chain drew into the target: its spare is the mixer's frame
+        spare = work_frame(mixer).data();
+    }
+    uint32_t* in = drawn;
     for (int32_t n = 0; n < count; ++n) {
         const PluginSlot& slot = chain.filters[n];
         Frei0rInstance& instance = mixer.plugin_runtime.filters[size_t(deck * kMaxFilters + n)];
         if (!bind_frei0r(instance, *mixer.plugins, slot_name(slot), kFrei0rFilter)) continue;
+        uint32_t* out = in == target ? spare : target;
         instance.apply(slot);
         instance.run(show_seconds(frames), in, nullptr, out);
-        std::swap(in, out);
+        in = out;
     }
-    if (in != picture) std::memcpy(picture, in, kFramePixels * sizeof(uint32_t));
+    // A filter that could not run shifts the chain's end off the target.
+    if (in != target) std::memcpy(target, in, kFramePixels * sizeof(uint32_t));
 }
 
 bool is_plugin_transition(std::string_view name) {

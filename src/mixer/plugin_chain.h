@@ -41,15 +41,21 @@ struct PluginRuntime {
     ~PluginRuntime();
     std::unique_ptr<Frei0rInstance[]> filters;  // deck * kMaxFilters + n
     std::unique_ptr<Frei0rInstance> fader;
-    std::vector<uint32_t> frame;  // 640 x 480, made with the first plugin in use
+    std::vector<uint32_t> frame;  // 640 x 480: the mixer's output, made when first needed
+    std::vector<uint32_t> deck_frames[2];  // where a deck with filters draws, likewise
 };
 
 // Appends a filter to the deck's chain ("" when done, otherwise why not: an
 // unknown plugin, one that is no filter, a full chain).
 std::string add_filter(MixerContext& mixer, int32_t deck, std::string_view name);
 void clear_filters(MixerContext& mixer, int32_t deck);
-// Runs the deck's chain over frames.target (which holds the deck's picture).
-void apply_filters(MixerContext& mixer, const MixerFrames& frames, int32_t deck);
+// The frame the deck's effect draws into so that its filters end in
+// `target` without a copy: `target` itself for an even number of filters, a
+// frame of the deck's own for an odd number.
+uint32_t* deck_drawing_frame(MixerContext& mixer, int32_t deck, uint32_t* target);
+// Runs the deck's chain from `drawn` (what deck_drawing_frame gave) into
+// frames.target.
+void apply_filters(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint32_t* drawn);
 
 // True for a transition name that names a frei0r mixer.
 bool is_plugin_transition(std::string_view name);
