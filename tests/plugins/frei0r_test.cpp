@@ -21,6 +21,7 @@
 #include "plugins/frei0r_instance.h"
 #include "plugins/plugin_slot.h"
 #include "shell/run.h"
+#include "show/show_state.h"
 #include "show/engine.h"
 #include "showkit/reference_run.h"
 
@@ -191,9 +192,9 @@ TEST(Frei0r, MixerTransitionBlendsItsOutputOverTheDownDeckByTheFader) {
 TEST(Frei0r, StartingLaterGivesTheFramesOfARunFromTheStart) {
     Frei0rCatalog catalog = find_frei0r_plugins();
     NEED_PLUGIN(catalog, pixeliz0r);
-    NEED_PLUGIN(catalog, plasma);
+    NEED_PLUGIN(catalog, lissajous0r);
     const std::string score =
-        "00:00:00.000,effect,down,frei0r.plasma\n"
+        "00:00:00.000,effect,down,frei0r.lissajous0r\n"
         "00:00:00.000,effect,up,quild_tv\n"
         "00:00:00.200,filter,up,frei0r.pixeliz0r\n"
         "00:00:00.300,param,up1,0,0.1\n"
@@ -203,6 +204,29 @@ TEST(Frei0r, StartingLaterGivesTheFramesOfARunFromTheStart) {
     ASSERT_EQ(whole.status, 0);
     ASSERT_EQ(later.status, 0);
     for (int32_t t : {1300, 1700}) EXPECT_EQ(later.frames.at(t), whole.frames.at(t)) << t;
+}
+
+TEST(Frei0r, SnapshotsKeepTheChainsAndTheFadersMixer) {
+    Frei0rCatalog catalog = find_frei0r_plugins();
+    NEED_PLUGIN(catalog, pixeliz0r);
+    auto engine = std::make_unique<Engine>();
+    allocate_frames(*engine);
+    engine->mixer.plugins = &catalog;
+    ASSERT_EQ(add_filter(engine->mixer, 1, "frei0r.pixeliz0r"), "");
+    PluginSlot* slot = plugin_target(engine->mixer, "up1");
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(set_plugin_param(&catalog, *slot, 1, "0.125"), "");
+    set_slot_name(engine->mixer.plugin_choices.fader, "frei0r.screen");
+    const std::vector<uint8_t> saved = save_show_state(*engine);
+    clear_filters(engine->mixer, 1);
+    engine->mixer.plugin_choices.fader = PluginSlot{};
+    ASSERT_TRUE(restore_show_state(*engine, saved.data(), saved.size()));
+    const PluginChoices& choices = engine->mixer.plugin_choices;
+    EXPECT_EQ(choices.chains[1].count, 1);
+    EXPECT_EQ(slot_name(choices.chains[1].filters[0]), "frei0r.pixeliz0r");
+    EXPECT_EQ(choices.chains[1].filters[0].set, 2u);
+    EXPECT_EQ(choices.chains[1].filters[0].values[1][0], 0.125);
+    EXPECT_EQ(slot_name(choices.fader), "frei0r.screen");
 }
 
 TEST(Frei0r, CheckerNamesBadPluginsTargetsIndicesAndValues) {
