@@ -99,6 +99,12 @@ bool SdlDisplay::set_display_mode(int32_t width, int32_t height, int32_t bits) {
     if (!options_.window && !covered_) {
         cover_screen();
         covered_ = true;
+        // One black frame at the new size: some GL drivers take a window's
+        // new size only at a buffer swap, and the next frame (the start-up
+        // image) may stay up for seconds.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
     }
     const int32_t previous = bits_;
     bits_ = bits;
@@ -114,6 +120,8 @@ void SdlDisplay::cover_screen() {
     // the picture is scaled), if it takes: the window must then cover the
     // screen in that mode.
     const int display = options_.display;
+    // Without a window manager the answer is known at once.
+    const uint32_t timeout = window_manager_running(window_) ? kCoverTimeoutMs : 0;
     SDL_DisplayMode want{};
     want.w = kWidth;
     want.h = kHeight;
@@ -122,13 +130,13 @@ void SdlDisplay::cover_screen() {
     if (SDL_GetClosestDisplayMode(display, &want, &closest) != nullptr &&
         SDL_SetWindowDisplayMode(window_, &closest) == 0 &&
         SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w == closest.w &&
-        bounds.h == closest.h && wait_until_covers(window_, bounds, kCoverTimeoutMs)) {
+        bounds.h == closest.h && wait_until_covers(window_, bounds, timeout)) {
         return;
     }
     // Then the desktop as it is, without a mode switch.
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
-    if (wait_until_covers(window_, bounds, kCoverTimeoutMs)) return;
+    if (wait_until_covers(window_, bounds, timeout)) return;
     // No window manager carried the request out: a borderless window laid
     // over the whole screen is the same to the viewer.
     SDL_SetWindowFullscreen(window_, 0);

@@ -6,15 +6,24 @@ namespace quild::platform {
 
 namespace {
 
-bool x11_rect(SDL_Window* window, SDL_Rect& out) {
 #if defined(SDL_VIDEO_DRIVER_X11)
+bool x11_window(SDL_Window* window, ::Display*& display, Window& own) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         return false;
     }
-    ::Display* display = info.info.x11.display;
-    const Window own = info.info.x11.window;
+    display = info.info.x11.display;
+    own = info.info.x11.window;
+    return true;
+}
+#endif
+
+bool x11_rect(SDL_Window* window, SDL_Rect& out) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!x11_window(window, display, own)) return false;
     XSync(display, False);
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, own, &attributes) == 0) return false;
@@ -45,6 +54,20 @@ WindowRect window_screen_rect(SDL_Window* window) {
     SDL_GetWindowPosition(window, &real.rect.x, &real.rect.y);
     real.position_known = SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") != 0;
     return real;
+}
+
+bool window_manager_running(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!x11_window(window, display, own)) return true;
+    char name[32];
+    SDL_snprintf(name, sizeof name, "WM_S%d", DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
+#else
+    (void)window;
+    return true;
+#endif
 }
 
 bool wait_until_covers(SDL_Window* window, const SDL_Rect& bounds, uint32_t timeout_ms) {

@@ -21,6 +21,11 @@ struct WindowRect {
 
 WindowRect window_screen_rect(SDL_Window* window);
 
+// False when the window is on an X server that no window manager runs (no
+// one owns the screen's WM_Sn selection): nobody will carry out a full-screen
+// request. True everywhere else.
+bool window_manager_running(SDL_Window* window);
+
 // True once the window covers `bounds` exactly, checked until `timeout_ms`
 // has passed (window managers act a little after the request).
 bool wait_until_covers(SDL_Window* window, const SDL_Rect& bounds, uint32_t timeout_ms);
