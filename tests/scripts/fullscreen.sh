@@ -45,13 +45,13 @@ check_screen() {
     # The pointer waits in a bar, where a visible one would show.
     xdotool mousemove 5 5
     # A late start keeps the start-up image up while the show is replayed to
-    # that time (seconds), long enough to photograph it.
-    "$build/quild" --data "$work/show" --scale "$scale" --start 3:00 --no-seek-cache \
+    # that time (4 s in a release build), long enough to photograph it.
+    "$build/quild" --data "$work/show" --scale "$scale" --start 1:00 --no-seek-cache \
         > "$work/quild.log" 2>&1 &
     quild_pid=$!
     local verdict="no photograph taken" matched=""
-    for _ in $(seq 60); do
-        sleep 0.5
+    for _ in $(seq 100); do
+        sleep 0.25
         kill -0 "$quild_pid" 2> /dev/null || { cat "$work/quild.log"; fail "$name: quild ended"; }
         ffmpeg -nostdin -v error -y -f x11grab -video_size "$screen" -i "$DISPLAY" -frames:v 1 \
             -pix_fmt rgb24 -f rawvideo "$work/shot.raw" || fail "$name: cannot photograph the screen"
@@ -82,6 +82,10 @@ for r in range(sh):
     line = shot[r * row:(r + 1) * row]
     outside = line if not y <= r < y + h else line[:x * 3] + line[(x + w) * 3:]
     bars += len(outside) - outside.count(0)
+where = "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]) if box else "nowhere"
+if box != (x, y, w, h) or bars:
+    print("picture at %s, want %dx%d+%d+%d; %d lit bytes in the bars" % (where, w, h, x, y, bars))
+    sys.exit(1)
 # The pixels: nearest-neighbour sampling may pick the next source pixel
 # where the two scalers round differently.
 far = 0
@@ -91,10 +95,9 @@ for r in range(y, y + h):
     b = shot[r * row + x * 3:r * row + (x + w) * 3]
     total += len(a)
     far += sum(abs(p - q) > 40 for p, q in zip(a, b))
-print("picture at %s, want %dx%d+%d+%d; %d lit bytes in the bars; %d of %d bytes off by more "
-      "than 40" % ("%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]) if box else "nowhere",
-                   w, h, x, y, bars, far, total))
-sys.exit(0 if box == (x, y, w, h) and bars == 0 and far * 100 <= total else 1)
+print("picture at %s as wanted, black bars; %d of %d bytes off by more than 40"
+      % (where, far, total))
+sys.exit(0 if far * 100 <= total else 1)
 PY
         ); then
             matched=yes
@@ -105,7 +108,8 @@ PY
     [ -n "$matched" ] || fail "$name: the screen never showed the frame"
 
     xdotool key Escape
-    for _ in $(seq 600); do kill -0 "$quild_pid" 2> /dev/null || break; sleep 0.1; done
+    # The replay ends before the first key is read.
+    for _ in $(seq 1200); do kill -0 "$quild_pid" 2> /dev/null || break; sleep 0.1; done
     kill -0 "$quild_pid" 2> /dev/null && fail "$name: Escape did not end the show"
     wait "$quild_pid"
     local status=$?

@@ -7,6 +7,7 @@
 
 start_xvfb() {
     # Xvfb picks a free display number and writes it to fd 3.
+    rm -f "$1/display"
     Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x24" -br -nolisten tcp 3> "$1/display" 2> "$1/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
