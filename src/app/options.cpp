@@ -179,7 +179,7 @@ const OptionRule kRules[] = {
      "--render plays the score alone; it takes no --live or --osc"},
     {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
-     "--scale and --display are for a screen; a render takes --size and --scale-filter"},
+     "--scale and --display go with a screen or window, not --headless or --render"},
 };
 
 const OptionRow* find_option(std::string_view arg) {

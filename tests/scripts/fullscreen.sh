@@ -5,9 +5,8 @@
 # headless start-up frame, scaled and placed the same way. The picture's place
 # and size must agree exactly, the bars must be black (no pointer either), and
 # the pixels must agree up to the scaler's sampling. Escape then ends the show.
-set -u
-build=$1
-work=$(mktemp -d)
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
 xvfb_pid=""
 quild_pid=""
 cleanup() {
@@ -16,14 +15,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
 
-for command in Xvfb ffmpeg xdotool python3; do
-    command -v "$command" > /dev/null || skip "$command is not installed"
-done
-[ -x "$build/quild" ] && [ -x "$build/showkit" ] || skip "quild or showkit not built"
-"$build/quild" --help | grep -q -- '--display' || skip "quild built without a display backend"
+need_commands Xvfb ffmpeg xdotool python3
+need_tools quild showkit
+[ -x "$build/test_sdl" ] || skip "built without the SDL backend"
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 "$build/quild" --headless --frames 1 --dump "$work/ref" --data "$work/show" > /dev/null 2>&1 ||
     fail "headless start-up frame"
