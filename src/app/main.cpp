@@ -12,7 +12,6 @@
 #include "app/cycle_log.h"
 #include "app/options.h"
 #include "events/sequence.h"
-#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
@@ -21,6 +20,7 @@
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
 #include "show/engine.h"
+#include "show/live_sources.h"
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
@@ -123,6 +123,8 @@ int play(const CliOptions& cli) {
     if (backend == nullptr) return 1;
     quild::platform::BackendSettings settings;
     settings.window = cli.window;
+    settings.scale = cli.scale;
+    settings.display = cli.display;
     settings.preferred_depth = cli.depth;
     settings.virtual_midi_port = cli.live;
     if (cli.fps > 0) settings.fps = cli.fps;
@@ -150,8 +152,8 @@ int play(const CliOptions& cli) {
                              std::strerror(errno));
                 return 1;
             }
-            cycle_sink = std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(),
-                                                                    sink.get());
+            cycle_sink =
+                std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(), sink.get());
             settings.sink = cycle_sink.get();
         }
     }
@@ -203,8 +205,7 @@ int main(int argc, char** argv) {
             std::printf("quild %s\n", kVersion);
             return 0;
         case quild::app::CliAction::Bad:
-            std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
-                         quild::app::usage_text().c_str());
+            std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::usage_text().c_str());
             return 2;
         case quild::app::CliAction::Run:
             break;

@@ -61,6 +61,21 @@ using V = std::string_view;
 
 const OptionRow kOptions[] = {
     {"--window", nullptr, nullptr, "play in a window", [](O& o, V) { return o.window = true; }},
+    {"--scale", nullptr, "MODE",
+     "how the picture fills the screen: fit (default: as large as it\n"
+     "fits) or integer (whole factors only: even pixels, wider bars)",
+     [](O& o, V v) {
+         o.display_settings_given = true;
+         o.scale = v == "integer" ? platform::ScaleMode::Integer : platform::ScaleMode::Fit;
+         return v == "integer" || v == "fit";
+     },
+     "write integer or fit"},
+    {"--display", nullptr, "N", "show on monitor N (0 is the first; default 0)",
+     [](O& o, V v) {
+         o.display_settings_given = true;
+         return parse_number<int32_t>(v, o.display, 0, 63);
+     },
+     "write a monitor number: 0 is the first"},
     {"--headless", nullptr, nullptr, "no display or sound; virtual clock",
      [](O& o, V) { return o.headless = true; }},
     {"--fps", nullptr, "N", "headless timer rate (default 100) or render frame rate",
@@ -163,6 +178,8 @@ const OptionRule kRules[] = {
     {[](const O& o) { return !o.render_file.empty() && (o.live || o.osc_port != 0); },
      "--render plays the score alone; it takes no --live or --osc"},
     {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
+    {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
+     "--scale and --display go with a screen or window, not --headless or --render"},
 };
 
 const OptionRow* find_option(std::string_view arg) {

@@ -7,11 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/letterbox.h"
+
 namespace quild::app {
 
 struct CliOptions {
     bool window = false;
     bool headless = false;
+    // How the picture fills the screen or window, and which monitor shows it.
+    platform::ScaleMode scale = platform::ScaleMode::Fit;
+    int32_t display = 0;
+    bool display_settings_given = false;
     int32_t fps = 0;       // 0: the default of the chosen mode
     uint64_t frames = 0;   // 0: no limit
     std::string dump_dir;  // headless PNG frames
