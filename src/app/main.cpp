@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/check.h"
 #include "app/cycle_log.h"
+#include "app/map_check.h"
 #include "app/options.h"
+#include "effects/effects.h"
 #include "events/sequence.h"
-#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
@@ -21,6 +23,7 @@
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
 #include "show/engine.h"
+#include "show/live_sources.h"
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
@@ -53,6 +56,8 @@ bool open_osc(const CliOptions& cli, quild::Engine& engine, quild::platform::Osc
     handlers.user = &engine;
     handlers.event = quild::osc_event;
     handlers.controller = quild::osc_controller;
+    handlers.raw_midi = quild::osc_raw_midi;
+    handlers.control = quild::osc_control;
     handlers.ignored = quild::osc_ignored;
     std::string error;
     if (!osc.open(cli.osc_bind, static_cast<uint16_t>(cli.osc_port), handlers, error)) {
@@ -119,6 +124,19 @@ int play(const CliOptions& cli) {
     // The overlay is for a person at a display, never for dumped frames.
     engine->live.overlay_allowed = cli.live && !cli.headless;
 
+    // A bad map stops the show before anything opens.
+    if (!cli.map_file.empty()) {
+        std::vector<std::string> problems;
+        const auto names = quild::app::score_names(quild::default_effect_table());
+        if (!quild::app::read_control_map(cli.map_file, names, engine->controls, problems)) {
+            for (const std::string& line : problems)
+                std::fprintf(stderr, "quild: %s\n", line.c_str());
+            return 1;
+        }
+        // The map reads notes, programs and pitch bend, not only controllers.
+        engine->midi_queue.channel_messages = true;
+    }
+
     const quild::platform::Backend* backend = choose_backend(cli);
     if (backend == nullptr) return 1;
     quild::platform::BackendSettings settings;
@@ -150,8 +168,8 @@ int play(const CliOptions& cli) {
                              std::strerror(errno));
                 return 1;
             }
-            cycle_sink = std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(),
-                                                                    sink.get());
+            cycle_sink =
+                std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(), sink.get());
             settings.sink = cycle_sink.get();
         }
     }
@@ -203,8 +221,7 @@ int main(int argc, char** argv) {
             std::printf("quild %s\n", kVersion);
             return 0;
         case quild::app::CliAction::Bad:
-            std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
-                         quild::app::usage_text().c_str());
+            std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::usage_text().c_str());
             return 2;
         case quild::app::CliAction::Run:
             break;
@@ -214,6 +231,7 @@ int main(int argc, char** argv) {
         options.data_dir = cli.data_dir;
         options.soundtrack = cli.soundtrack;
         options.score_file = cli.score_file;
+        options.map_file = cli.map_file;
         return quild::app::check_show(options);
     }
     if (!cli.render_file.empty()) {

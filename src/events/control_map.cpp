@@ -1,8 +1,6 @@
 #include "events/control_map.h"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 #include "events/event_table.h"
 #include "events/outside_text.h"
@@ -261,23 +259,6 @@ void parse_control_map(std::string_view text, ControlMap& map,
             map.rules.push_back(std::move(rule));
         }
     }
-}
-
-bool load_control_map(const std::string& path, ControlMap& map, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    std::vector<ControlMapError> errors;
-    parse_control_map(text, map, errors);
-    error.clear();
-    for (const ControlMapError& e : errors) {
-        if (!error.empty()) error += '\n';
-        error += path + ":" + std::to_string(e.line) + ": " + e.text;
-    }
-    return errors.empty();
 }
 
 std::string control_rule_text(const ControlRule& rule) {

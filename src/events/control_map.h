@@ -74,10 +74,6 @@ bool parse_control_rule(std::string_view line, ControlRule& rule, bool& blank, s
 void parse_control_map(std::string_view text, ControlMap& map,
                        std::vector<ControlMapError>& errors);
 
-// Reads the file at `path`; false with one line per problem in `error`, each
-// "PATH:LINE: what is wrong" (or "PATH: ..." when it cannot be read).
-bool load_control_map(const std::string& path, ControlMap& map, std::string& error);
-
 // The line a rule is written as (what MIDI learn appends to a map).
 std::string control_rule_text(const ControlRule& rule);
 

@@ -1,7 +1,11 @@
 #include "show/live_sources.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "events/control_match.h"
+#include "events/midi_bytes.h"
+#include "events/midi_queue.h"
 #include "events/sequence.h"
 #include "live/live_input.h"
 #include "show/dispatch.h"
@@ -22,6 +26,23 @@ void record_and_apply(void* user, const LiveEvent& event) {
     std::memcpy(entry.argument, event.argument, sizeof entry.argument);
     record_event(engine.sequence, entry.time, entry.name, entry.argument);
     dispatch_event(engine, entry);
+}
+
+void queue_mapped_event(void* user, const char* name, const char* argument) {
+    offer_live_event(*static_cast<LiveState*>(user), name, argument);
+}
+
+// A message from the network takes the hardware ports' way in.
+struct RawMidi {
+    Engine& engine;
+    bool any = false;
+};
+
+void queue_raw_message(void* user, const MidiMessage& message) {
+    auto& raw = *static_cast<RawMidi*>(user);
+    const uint8_t bytes[3] = {message.status, message.data1, message.data2};
+    midi_input_callback(&raw.engine.midi_queue, 0, bytes, midi_message_length(message.status));
+    raw.any = true;
 }
 
 }  // namespace
@@ -56,6 +77,38 @@ void osc_controller(void* user, int32_t controller, int32_t value) {
 
 void osc_ignored(void* user) {
     count_ignored(static_cast<Engine*>(user)->live);
+}
+
+void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message) {
+    RawMidi raw{*static_cast<Engine*>(user)};
+    // One OSC MIDI argument is a whole message: a two-byte kind's third byte
+    // is padding, not running status.
+    if (message && size > 0) size = std::min<size_t>(size, midi_message_length(bytes[0]));
+    split_midi_bytes(bytes, size, &raw, queue_raw_message);
+    if (!raw.any) count_ignored(raw.engine.live);
+}
+
+bool osc_control(void* user, const char* path, const platform::OscControl& value) {
+    Engine& engine = *static_cast<Engine*>(user);
+    OscValue v;
+    switch (value.type) {
+        case 'f':
+            v.kind = OscValueKind::Float;
+            v.real = value.real;
+            break;
+        case 'i':
+            v.kind = OscValueKind::Int;
+            v.whole = value.whole;
+            break;
+        case 'T':
+        case 'F':
+            v.kind = OscValueKind::Bool;
+            v.whole = value.whole;
+            break;
+        default:
+            break;
+    }
+    return match_osc(engine.controls, path, v, &engine.live, queue_mapped_event);
 }
 
 }  // namespace quild
