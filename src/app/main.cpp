@@ -18,6 +18,7 @@
 #include "live/record_writer.h"
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
+#include "platform/osc_sender.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "shell/seek.h"
@@ -135,6 +136,17 @@ int play(const CliOptions& cli) {
         }
         // The map reads notes, programs and pitch bend, not only controllers.
         engine->midi_queue.channel_messages = true;
+    }
+
+    // Feedback to a control surface: resolved once, here.
+    quild::platform::OscSender feedback;
+    if (!cli.osc_out.empty()) {
+        std::string error;
+        if (!feedback.open(cli.osc_out, error)) {
+            std::fprintf(stderr, "quild: %s\n", error.c_str());
+            return 1;
+        }
+        engine->feedback.out = &feedback;
     }
 
     const quild::platform::Backend* backend = choose_backend(cli);

@@ -12,6 +12,7 @@
 #include "shell/shell.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
+#include "show/feedback.h"
 
 namespace quild {
 
@@ -33,6 +34,7 @@ void drain_midi_queue(Engine& engine) {
         if ((message.status & 0xF0) != 0xB0) continue;
         std::snprintf(argument, sizeof argument, "%d,%d", message.data1, message.data2);
         record_event(engine.sequence, engine.clock.show_time, "midi", argument);
+        note_applied_event(engine.feedback, "midi", argument);
         apply_controller(engine, message.data1, message.data2);
     }
 }

@@ -27,6 +27,7 @@
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
+#include "show/feedback.h"
 
 namespace quild {
 
@@ -70,6 +71,7 @@ struct Engine {
     MidiQueue midi_queue;
     ControlMap controls;   // --map: rules for MIDI and OSC messages (empty: none)
     Cc14Pairs cc14_pairs;  // halves of 14-bit controller pairs seen so far
+    FeedbackState feedback;  // --osc-out: what the show sends to a control surface
     LiveState live;        // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;
 

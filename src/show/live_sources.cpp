@@ -33,16 +33,9 @@ void queue_mapped_event(void* user, const char* name, const char* argument) {
 }
 
 // A message from the network takes the hardware ports' way in.
-struct RawMidi {
-    Engine& engine;
-    bool any = false;
-};
-
 void queue_raw_message(void* user, const MidiMessage& message) {
-    auto& raw = *static_cast<RawMidi*>(user);
     const uint8_t bytes[3] = {message.status, message.data1, message.data2};
-    midi_input_callback(&raw.engine.midi_queue, 0, bytes, midi_message_length(message.status));
-    raw.any = true;
+    midi_input_callback(user, 0, bytes, midi_message_length(message.status));
 }
 
 }  // namespace
@@ -80,12 +73,15 @@ void osc_ignored(void* user) {
 }
 
 void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message) {
-    RawMidi raw{*static_cast<Engine*>(user)};
+    Engine& engine = *static_cast<Engine*>(user);
     // One OSC MIDI argument is a whole message: a two-byte kind's third byte
     // is padding, not running status.
     if (message && size > 0) size = std::min<size_t>(size, midi_message_length(bytes[0]));
-    split_midi_bytes(bytes, size, &raw, queue_raw_message);
-    if (!raw.any) count_ignored(raw.engine.live);
+    // Nothing queued (no message, or none the queue takes): ignored.
+    const int32_t written = engine.midi_queue.write_index.load(std::memory_order_relaxed);
+    split_midi_bytes(bytes, size, &engine.midi_queue, queue_raw_message);
+    if (engine.midi_queue.write_index.load(std::memory_order_relaxed) == written)
+        count_ignored(engine.live);
 }
 
 bool osc_control(void* user, const char* path, const platform::OscControl& value) {
