@@ -1,25 +1,25 @@
 // Turns the MIDI messages the input threads queued since the last frame into
 // score events, in the order they arrived. A message a rule of the controller
-// map claims becomes that rule's events on the live queue, which this frame
-// records and applies after the drain. Any other control change is recorded
-// as a "midi" entry at the current show time and applied.
+// map claims becomes that rule's events, recorded and applied as live events
+// are; any other control change is recorded as a "midi" entry at the current
+// show time and applied.
 #include <cstdio>
 
 #include "events/control_match.h"
 #include "events/midi_queue.h"
 #include "events/sequence.h"
-#include "live/live_input.h"
 #include "shell/shell.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
 #include "show/feedback.h"
+#include "show/live_sources.h"
 
 namespace quild {
 
 namespace {
 
-void queue_mapped_event(void* user, const char* name, const char* argument) {
-    offer_live_event(*static_cast<LiveState*>(user), name, argument);
+void apply_mapped_event(void* user, const char* name, const char* argument) {
+    apply_live_event(*static_cast<Engine*>(user), name, argument);
 }
 
 }  // namespace
@@ -28,8 +28,7 @@ void drain_midi_queue(Engine& engine) {
     MidiMessage message;
     char argument[16];
     while (midi_queue_pop(engine.midi_queue, message)) {
-        if (match_midi(engine.controls, engine.cc14_pairs, message, &engine.live,
-                       queue_mapped_event))
+        if (match_midi(engine.controls, engine.cc14_pairs, message, &engine, apply_mapped_event))
             continue;
         if ((message.status & 0xF0) != 0xB0) continue;
         std::snprintf(argument, sizeof argument, "%d,%d", message.data1, message.data2);

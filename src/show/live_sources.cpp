@@ -6,6 +6,7 @@
 #include "events/control_match.h"
 #include "events/midi_bytes.h"
 #include "events/midi_queue.h"
+#include "events/outside_text.h"
 #include "events/sequence.h"
 #include "live/live_input.h"
 #include "show/dispatch.h"
@@ -53,6 +54,17 @@ LiveShowView live_show_view(const Engine& engine) {
 void live_window_message(Engine& engine, const platform::Message& msg) {
     if (!engine.live.keys) return;
     live_input_message(engine.live, live_show_view(engine), msg);
+}
+
+void apply_live_event(Engine& engine, std::string_view name, std::string_view argument) {
+    if (!is_live_event(name, argument)) {
+        count_ignored(engine.live);
+        return;
+    }
+    LiveEvent event;
+    std::memcpy(event.name, name.data(), name.size());
+    std::memcpy(event.argument, argument.data(), argument.size());
+    record_and_apply(&engine, event);
 }
 
 void drain_live_events(Engine& engine) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "live/live_view.h"
 #include "platform/osc_control.h"
@@ -19,6 +20,11 @@ LiveShowView live_show_view(const Engine& engine);
 
 // A key (other than Escape), mouse or focus message of the show's window.
 void live_window_message(Engine& engine, const platform::Message& msg);
+
+// A live event made on the engine thread (a mapped MIDI message): recorded at
+// show_time and dispatched at once, when it passes the rule for text from
+// outside (events/outside_text.h); otherwise counted as ignored.
+void apply_live_event(Engine& engine, std::string_view name, std::string_view argument);
 
 // Frame tick, after the MIDI drain: the waiting mouse position first, then
 // every queued event (at most one queue's worth), recorded at show_time and

@@ -21,7 +21,6 @@
 
 #include "effects/effects.h"
 #include "platform/osc_sender.h"
-#include "shell/shell.h"
 #include "show/engine.h"
 
 // Allocations while `counting` is set, on any thread of this test program.
@@ -112,7 +111,8 @@ TEST_F(FeedbackFixture, EachFrameSendsItsEventsAndWhatChanged) {
         std::vector<std::string> sent;
     };
     const Step steps[] = {
-        {"the first frame sends everything", 0,
+        {"the first frame sends everything",
+         0,
          [](Engine& e) {
              note_applied_event(e.feedback, "fader", "strobo");
              std::strcpy(e.mixer.state.transition_name, "strobo");
@@ -122,13 +122,15 @@ TEST_F(FeedbackFixture, EachFrameSendsItsEventsAndWhatChanged) {
           "/quild/deck down ", "/quild/deck up quild_tv", "/quild/time 0ms"}},
         {"nothing changed within 100 ms", 99, [](Engine&) {}, {}},
         {"time once 100 ms have passed", 100, [](Engine&) {}, {"/quild/time 100ms"}},
-        {"fader and deck on change", 150,
+        {"fader and deck on change",
+         150,
          [](Engine& e) {
              e.mixer.state.cross_fade = 255;
              e.mixer.decks[0].effect = 0;
          },
          {"/quild/fader 255", "/quild/deck down quild"}},
-        {"a jump back sends the time at once", 40,
+        {"a jump back sends the time at once",
+         40,
          [](Engine& e) { note_applied_event(e.feedback, "midi", "101,3"); },
          {"/quild/event midi 101,3", "/quild/time 40ms"}},
     };
@@ -155,35 +157,31 @@ TEST_F(FeedbackFixture, AFrameKeepsItsFirst64EventsAndASeekOnlyItsLast) {
     EXPECT_EQ(listener.take(), std::vector<std::string>{"/quild/event mixer swap_effects"});
 }
 
-// The frame's own work for feedback and for a mapped message: matching,
-// queueing, recording and applying are done on fixed buffers.
-TEST_F(FeedbackFixture, NeitherFeedbackNorAMappedMessageAllocates) {
+// A frame's feedback and the matching of its MIDI messages are done on fixed
+// buffers. (Recording an event adds a score entry, as for every live event.)
+TEST_F(FeedbackFixture, NeitherFeedbackNorMatchingAllocates) {
     std::vector<ControlMapError> errors;
-    parse_control_map("note * 36 -> fader,luma_key\ncc 1 7 -> value,cross_fade,{value:0..255}\n",
+    parse_control_map("note * 36 -> fader,luma_key\ncc14 1 7 -> value,cross_fade,{value:0..255}\n",
                       engine->controls, errors);
     ASSERT_TRUE(errors.empty());
-    engine->midi_queue.channel_messages = true;
     send_feedback(*engine);  // the first frame's sends
     listener.take();
-    // The score's first entry is allocated once, as any recording does.
-    midi_queue_push(engine->midi_queue, MidiMessage{0xB0, 101, 1});
-    drain_midi_queue(*engine);
 
+    auto apply = [](void* user, const char* name, const char* argument) {
+        note_applied_event(static_cast<Engine*>(user)->feedback, name, argument);
+    };
     counting = true;
     for (int frame = 1; frame <= 20; ++frame) {
         engine->clock.show_time = frame * 60;
-        midi_queue_push(engine->midi_queue, MidiMessage{0x90, 36, 100});
-        midi_queue_push(engine->midi_queue, MidiMessage{0xB0, 7, uint8_t(frame)});
-        drain_midi_queue(*engine);
-        LiveEvent event;
-        while (live_queue_pop(engine->live.queue, event))
-            note_applied_event(engine->feedback, event.name, event.argument);
+        for (const MidiMessage& m : {MidiMessage{0x90, 36, 100}, MidiMessage{0xB0, 7, 1},
+                                     MidiMessage{0xB0, 39, uint8_t(frame)}})
+            match_midi(engine->controls, engine->cc14_pairs, m, engine.get(), apply);
         engine->mixer.state.cross_fade = frame;
         send_feedback(*engine);
     }
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
-    EXPECT_GT(listener.take().size(), 40u);
+    EXPECT_GT(listener.take().size(), 60u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A control surface and raw MIDI over OSC reaching a show with a controller
 // map: each packet goes through the receiver's decoding and the show's
-// handlers, then one MIDI drain, as in a frame. Mapped events wait in the
-// live queue; an unmapped controller is recorded and applied at once.
+// handlers, then one MIDI drain, as in a frame. A mapped MIDI message's
+// events are recorded and applied by the drain, in arrival order with the
+// unmapped controllers; a surface's mapped events wait in the live queue.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -72,24 +73,29 @@ TEST(OscControls, PacketsReachTheMapLikeAPortsMessages) {
     const Case cases[] = {
         {"a note as the MIDI type",
          message("/quild/midi/raw", {midi(0x90, 36, 100)}),
-         {"fader|strobo"},
          {},
+         {"fader|strobo"},
          0},
         {"notes in a blob, running status",
          message("/quild/midi/raw", {blob({0x90, 36, 100, 37, 1})}),
-         {"fader|strobo", "effect|down,quild_tv"},
          {},
+         {"fader|strobo", "effect|down,quild_tv"},
          0},
         {"several MIDI arguments",
          message("/quild/midi/raw", {midi(0x90, 37, 9), midi(0x90, 36, 9)}),
-         {"effect|down,quild_tv", "fader|strobo"},
          {},
+         {"effect|down,quild_tv", "fader|strobo"},
          0},
         // Its fourth byte is padding, not a second program change.
         {"a program change as the MIDI type",
          message("/quild/midi/raw", {midi(0xC0, 5, 0)}),
-         {"value|cross_fade,5"},
          {},
+         {"value|cross_fade,5"},
+         0},
+        {"mapped and unmapped in arrival order",
+         message("/quild/midi/raw", {blob({0xB0, 105, 9, 0x90, 36, 1, 0xB0, 106, 1})}),
+         {},
+         {"midi|105,9", "fader|strobo", "midi|106,1"},
          0},
         {"SysEx skipped, an unmapped controller recorded",
          message("/quild/midi/raw", {blob({0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7, 0xB0, 101, 64})}),
@@ -121,6 +127,8 @@ TEST(OscControls, WithoutAMapOnlyControllersComeThrough) {
     EXPECT_TRUE(after.queued.empty());
     EXPECT_EQ(after.recorded, std::vector<std::string>{"midi|105,3"});
     EXPECT_EQ(send(*engine, message("/1/fader1", {real(1.0f)})).ignored, 1u);
+    // A note no queue takes without a map: nothing came through.
+    EXPECT_EQ(send(*engine, message("/quild/midi/raw", {midi(0x90, 36, 100)})).ignored, 2u);
 }
 
 }  // namespace
