@@ -125,17 +125,22 @@ int play(const CliOptions& cli) {
     // The overlay is for a person at a display, never for dumped frames.
     engine->live.overlay_allowed = cli.live && !cli.headless;
 
-    // A bad map stops the show before anything opens.
+    // A bad map stops the show before anything opens. A live show may start
+    // from a map that does not exist yet: learning (F12) writes it.
     if (!cli.map_file.empty()) {
         std::vector<std::string> problems;
         const auto names = quild::app::score_names(quild::default_effect_table());
-        if (!quild::app::read_control_map(cli.map_file, names, engine->controls, problems)) {
+        std::error_code ec;
+        const bool absent = cli.live && !std::filesystem::exists(cli.map_file, ec);
+        if (!absent &&
+            !quild::app::read_control_map(cli.map_file, names, engine->controls, problems)) {
             for (const std::string& line : problems)
                 std::fprintf(stderr, "quild: %s\n", line.c_str());
             return 1;
         }
         // The map reads notes, programs and pitch bend, not only controllers.
         engine->midi_queue.channel_messages = true;
+        if (cli.live) engine->live.map_file = cli.map_file;
     }
 
     // Feedback to a control surface: resolved once, here.

@@ -9,6 +9,7 @@
 #include "events/midi_queue.h"
 #include "events/sequence.h"
 #include "shell/shell.h"
+#include "show/control_learning.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
 #include "show/feedback.h"
@@ -28,7 +29,12 @@ void drain_midi_queue(Engine& engine) {
     MidiMessage message;
     char argument[16];
     while (midi_queue_pop(engine.midi_queue, message)) {
-        if (match_midi(engine.controls, engine.cc14_pairs, message, &engine, apply_mapped_event))
+        if (learn_from_midi(engine, message)) continue;
+        // The map's rules, then those learnt since the show began.
+        const bool mapped =
+            match_midi(engine.controls, engine.cc14_pairs, message, &engine, apply_mapped_event);
+        if (match_midi(engine.learned, engine.cc14_pairs, message, &engine, apply_mapped_event) ||
+            mapped)
             continue;
         if ((message.status & 0xF0) != 0xB0) continue;
         std::snprintf(argument, sizeof argument, "%d,%d", message.data1, message.data2);

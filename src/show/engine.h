@@ -69,10 +69,11 @@ struct Engine {
 
     ClockState clock;
     MidiQueue midi_queue;
-    ControlMap controls;   // --map: rules for MIDI and OSC messages (empty: none)
-    Cc14Pairs cc14_pairs;  // halves of 14-bit controller pairs seen so far
+    ControlMap controls;     // --map: rules for MIDI and OSC messages (empty: none)
+    ControlMap learned;      // rules made by MIDI learn while the show runs (engine thread)
+    Cc14Pairs cc14_pairs;    // halves of 14-bit controller pairs seen so far
     FeedbackState feedback;  // --osc-out: what the show sends to a control surface
-    LiveState live;        // live sources: window keys and mouse, OSC (idle in a plain run)
+    LiveState live;          // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;
 
     Pack pack;
