@@ -9,29 +9,18 @@
 # same events. A bad map stops the show with its file and line. The script
 # prints the delay from a mapped message leaving to its event's feedback
 # (the frame that applied it) and the feedback rate; it fails on neither.
-set -u
-build=$1
-work=$(mktemp -d)
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
+# shellcheck source=x11_session.bash
+source "$(dirname "$0")/x11_session.bash"
 xvfb_pid=""
 quild_pid=""
-cleanup() {
-    [ -n "$quild_pid" ] && kill -9 "$quild_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
+trap end_session EXIT
 
-command -v Xvfb > /dev/null || skip "Xvfb is not installed"
-command -v xdotool > /dev/null || skip "xdotool is not installed"
-[ -x "$build/quild" ] && [ -x "$build/showkit" ] || skip "quild or showkit not built"
+need_commands Xvfb xdotool oscsend python3
+need_tools quild showkit quildpack
 "$build/quild" --help | grep -q -- '--osc ' || skip "built without OSC"
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
-
-free_port() {
-    python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 cat > "$work/pads.map" << 'MAP'
 # pads, a fader and a tablet
@@ -55,12 +44,10 @@ grep -q "$work/bad.map:2: cc needs a channel 1-16" "$work/bad.log" ||
     { cat "$work/bad.log"; fail "the bad map's line is not named"; }
 [ -e "$work/never.txt" ] && fail "a show with a bad map recorded"
 
-# shellcheck source=x11_session.bash
-source "$(dirname "$0")/x11_session.bash"
 start_xvfb "$work"
 
-port=$(free_port)
-back=$(free_port)
+port=$(free_udp_port)
+back=$(free_udp_port)
 rec=$work/take.txt
 python3 - "$port" "$back" "$work/feedback.txt" > "$work/drive.log" 2>&1 << 'PY' &
 # Waits for the show's feedback, plays the controllers, then times mapped

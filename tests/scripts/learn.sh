@@ -3,31 +3,21 @@
 # then a note sent as raw MIDI over OSC. The map file, which did not exist,
 # gains the rule, and the same note then plays the transition into the
 # recording. Escape first cancels a learning under way, then ends the show.
-set -u
-build=$1
-work=$(mktemp -d)
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
+# shellcheck source=x11_session.bash
+source "$(dirname "$0")/x11_session.bash"
 xvfb_pid=""
 quild_pid=""
-cleanup() {
-    [ -n "$quild_pid" ] && kill -9 "$quild_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 0; }
+trap end_session EXIT
 
-command -v Xvfb > /dev/null || skip "Xvfb is not installed"
-command -v xdotool > /dev/null || skip "xdotool is not installed"
-command -v oscsend > /dev/null || skip "oscsend (liblo-tools) is not installed"
-[ -x "$build/quild" ] && [ -x "$build/showkit" ] || skip "quild or showkit not built"
+need_commands Xvfb xdotool oscsend python3
+need_tools quild showkit quildpack
 "$build/quild" --help | grep -q -- '--osc ' || skip "built without OSC"
 "$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 
-# shellcheck source=x11_session.bash
-source "$(dirname "$0")/x11_session.bash"
 start_xvfb "$work"
-port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(free_udp_port)
 map=$work/mine.map
 rec=$work/take.txt
 
