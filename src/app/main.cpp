@@ -23,6 +23,7 @@
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
+#include "show/controller_echo.h"
 #include "show/engine.h"
 #include "show/live_sources.h"
 #ifdef QUILD_HAVE_OSC
@@ -140,7 +141,11 @@ int play(const CliOptions& cli) {
         }
         // The map reads notes, programs and pitch bend, not only controllers.
         engine->midi_queue.channel_messages = true;
-        if (cli.live) engine->live.map_file = cli.map_file;
+        if (cli.live) {
+            engine->live.map_file = cli.map_file;
+            // Values go back to the controller on the virtual port's output.
+            quild::plan_controller_echo(engine->controller_echo, engine->controls, engine->learned);
+        }
     }
 
     // Feedback to a control surface: resolved once, here.

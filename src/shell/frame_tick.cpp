@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/splash.h"
+#include "show/controller_echo.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
 #include "show/feedback.h"
@@ -81,6 +82,7 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
     } else {
         timeline_frame(engine, engine.platform->clock().time_ms());
         send_feedback(engine);
+        if (engine.controller_echo.count > 0) echo_controllers(engine, engine.platform->midi());
     }
     present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);
 }

@@ -10,6 +10,7 @@
 #include "events/sequence.h"
 #include "shell/shell.h"
 #include "show/control_learning.h"
+#include "show/controller_echo.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
 #include "show/feedback.h"
@@ -33,9 +34,10 @@ void drain_midi_queue(Engine& engine) {
         // The map's rules, then those learnt since the show began.
         const bool mapped =
             match_midi(engine.controls, engine.cc14_pairs, message, &engine, apply_mapped_event);
-        if (match_midi(engine.learned, engine.cc14_pairs, message, &engine, apply_mapped_event) ||
-            mapped)
-            continue;
+        const bool learnt =
+            match_midi(engine.learned, engine.cc14_pairs, message, &engine, apply_mapped_event);
+        note_controller_input(engine, message);
+        if (mapped || learnt) continue;
         if ((message.status & 0xF0) != 0xB0) continue;
         std::snprintf(argument, sizeof argument, "%d,%d", message.data1, message.data2);
         record_event(engine.sequence, engine.clock.show_time, "midi", argument);

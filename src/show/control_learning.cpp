@@ -39,6 +39,8 @@ bool learn_from_midi(Engine& engine, const MidiMessage& message) {
     if (!learn.failed) {
         rule.line = int32_t(engine.learned.rules.size()) + 1;
         engine.learned.rules.push_back(rule);
+        if (engine.live.keys)
+            plan_controller_echo(engine.controller_echo, engine.controls, engine.learned);
     }
     learn.step = LearnStep::Done;
     learn.shown_until = engine.clock.show_time + kLearntLineMs;

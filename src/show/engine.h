@@ -27,6 +27,7 @@
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
+#include "show/controller_echo.h"
 #include "show/feedback.h"
 
 namespace quild {
@@ -69,11 +70,12 @@ struct Engine {
 
     ClockState clock;
     MidiQueue midi_queue;
-    ControlMap controls;     // --map: rules for MIDI and OSC messages (empty: none)
-    ControlMap learned;      // rules made by MIDI learn while the show runs (engine thread)
-    Cc14Pairs cc14_pairs;    // halves of 14-bit controller pairs seen so far
-    FeedbackState feedback;  // --osc-out: what the show sends to a control surface
-    LiveState live;          // live sources: window keys and mouse, OSC (idle in a plain run)
+    ControlMap controls;             // --map: rules for MIDI and OSC messages (empty: none)
+    ControlMap learned;              // rules made by MIDI learn while the show runs (engine thread)
+    Cc14Pairs cc14_pairs;            // halves of 14-bit controller pairs seen so far
+    ControllerEcho controller_echo;  // --live: values sent back to the controller (none: off)
+    FeedbackState feedback;          // --osc-out: what the show sends to a control surface
+    LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;
 
     Pack pack;
