@@ -7,18 +7,23 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/check.h"
 #include "app/cycle_log.h"
+#include "app/map_check.h"
 #include "app/options.h"
+#include "effects/effects.h"
 #include "events/sequence.h"
 #include "live/record_writer.h"
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
+#include "platform/osc_sender.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
+#include "show/controller_echo.h"
 #include "show/engine.h"
 #include "show/live_sources.h"
 #ifdef QUILD_HAVE_OSC
@@ -53,6 +58,8 @@ bool open_osc(const CliOptions& cli, quild::Engine& engine, quild::platform::Osc
     handlers.user = &engine;
     handlers.event = quild::osc_event;
     handlers.controller = quild::osc_controller;
+    handlers.raw_midi = quild::osc_raw_midi;
+    handlers.control = quild::osc_control;
     handlers.ignored = quild::osc_ignored;
     std::string error;
     if (!osc.open(cli.osc_bind, static_cast<uint16_t>(cli.osc_port), handlers, error)) {
@@ -118,6 +125,39 @@ int play(const CliOptions& cli) {
     engine->live.keys = cli.live;
     // The overlay is for a person at a display, never for dumped frames.
     engine->live.overlay_allowed = cli.live && !cli.headless;
+
+    // A bad map stops the show before anything opens. A live show may start
+    // from a map that does not exist yet: learning (F12) writes it.
+    if (!cli.map_file.empty()) {
+        std::vector<std::string> problems;
+        const auto names = quild::app::score_names(quild::default_effect_table());
+        std::error_code ec;
+        const bool absent = cli.live && !std::filesystem::exists(cli.map_file, ec);
+        if (!absent &&
+            !quild::app::read_control_map(cli.map_file, names, engine->controls, problems)) {
+            for (const std::string& line : problems)
+                std::fprintf(stderr, "quild: %s\n", line.c_str());
+            return 1;
+        }
+        // The map reads notes, programs and pitch bend, not only controllers.
+        engine->midi_queue.channel_messages = true;
+        if (cli.live) {
+            engine->live.map_file = cli.map_file;
+            // Values go back to the controller on the virtual port's output.
+            quild::plan_controller_echo(engine->controller_echo, engine->controls, engine->learned);
+        }
+    }
+
+    // Feedback to a control surface: resolved once, here.
+    quild::platform::OscSender feedback;
+    if (!cli.osc_out.empty()) {
+        std::string error;
+        if (!feedback.open(cli.osc_out, error)) {
+            std::fprintf(stderr, "quild: %s\n", error.c_str());
+            return 1;
+        }
+        engine->feedback.out = &feedback;
+    }
 
     const quild::platform::Backend* backend = choose_backend(cli);
     if (backend == nullptr) return 1;
@@ -215,6 +255,7 @@ int main(int argc, char** argv) {
         options.data_dir = cli.data_dir;
         options.soundtrack = cli.soundtrack;
         options.score_file = cli.score_file;
+        options.map_file = cli.map_file;
         return quild::app::check_show(options);
     }
     if (!cli.render_file.empty()) {

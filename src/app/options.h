@@ -45,6 +45,8 @@ struct CliOptions {
     int32_t osc_port = 0;     // 0: no OSC
     std::string osc_bind = "127.0.0.1";
     bool osc_bind_given = false;
+    std::string map_file;  // --map: the controller map
+    std::string osc_out;   // --osc-out HOST:PORT: where feedback goes; empty: nowhere
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };
