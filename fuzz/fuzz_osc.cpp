@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     handlers.user = &engine;
     handlers.event = quild::osc_event;
     handlers.controller = quild::osc_controller;
+    handlers.raw_midi = quild::osc_raw_midi;
     handlers.ignored = quild::osc_ignored;
     // The decoder may reorder the bytes: it gets a copy, as it gets the
     // receiver's buffer.

@@ -199,6 +199,7 @@ int main(int argc, char** argv) {
     }
 
     quild::seeds::write_osc_seeds(root / "fuzz_osc");
+    quild::seeds::write_control_seeds(root / "fuzz_controls");
     quild::seeds::write_sound_seeds(root / "fuzz_soundtrack");
     quild::seeds::write_snapshot_seeds(root / "fuzz_snapshot");
     return 0;

@@ -66,6 +66,22 @@ void write_osc_seeds(const std::filesystem::path& dir) {
     write_seed(dir, "event-wrong-tags",
                Packet().string("/quild/event").string(",si").string("fader").int32(3).bytes);
     write_seed(dir, "no-tags", Packet().string("/quild/midi").bytes);
+    write_seed(dir, "raw-midi-message",
+               Packet()
+                   .string("/quild/midi/raw")
+                   .string(",mm")
+                   .raw({0, 0x90, 36, 100})
+                   .raw({0, 0xC0, 5, 0})
+                   .bytes);
+    write_seed(dir, "raw-midi-blob",
+               Packet()
+                   .string("/quild/midi/raw")
+                   .string(",b")
+                   .int32(12)
+                   .raw({0xF0, 0x7E, 0x7F, 0xF7, 0xB0, 101, 64, 102, 0xF8, 9, 0xE0, 0})
+                   .bytes);
+    write_seed(dir, "surface-fader",
+               Packet().string("/1/fader1").string(",f").int32(0x3ED70A3D).bytes);
     // One argument of each type: i f s b h t d S c r m T F N I, an array.
     Packet all;
     all.string("/quild/event").string(",ifsbhtdScrmTFNI[i]");

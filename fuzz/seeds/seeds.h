@@ -27,6 +27,8 @@ inline void write_seed(const std::filesystem::path& dir, const std::string& name
 
 // OSC datagrams: each address with its type tags, bundles, near misses.
 void write_osc_seeds(const std::filesystem::path& dir);
+// Controller maps and raw MIDI bytes for fuzz_controls, behind its mode byte.
+void write_control_seeds(const std::filesystem::path& dir);
 // Short sound files of every format the decoders read, each behind the
 // soundtrack target's 4-byte header.
 void write_sound_seeds(const std::filesystem::path& dir);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/map_check.h"
 #include "events/score_check.h"
 #include "mixer/transitions.h"
 #include "plugins/frei0r_instance.h"
@@ -86,11 +87,7 @@ int check_show(const CheckOptions& options) {
                   pack_load_member(engine->pack, kScoreMember, score_status, score)
             : read_whole_file(options.score_file, score);
     if (have_score) {
-        ScoreNames names;
-        for (const EffectRow& row : engine->mixer.effects)
-            if (row.entry != nullptr && row.enabled == 1) names.effects.emplace_back(row.name);
-        for (const TransitionRow& row : kTransitions) names.transitions.emplace_back(row.name);
-        names.plugins = &engine->plugins;
+        const ScoreNames names = score_names(engine->mixer.effects, &engine->plugins);
         std::vector<ScoreProblem> problems;
         check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
                     names, problems, summary);
@@ -99,6 +96,14 @@ int check_show(const CheckOptions& options) {
             if (p.line > 0) where.append(":").append(std::to_string(p.line));
             report.add(where + ": " + p.text);
         }
+    }
+
+    ControlMap map;
+    if (!options.map_file.empty()) {
+        const ScoreNames names = score_names(engine->mixer.effects, &engine->plugins);
+        std::vector<std::string> map_problems;
+        read_control_map(options.map_file, names, map, map_problems);
+        for (std::string& line : map_problems) report.add(std::move(line));
     }
 
     // Each plugin the score uses, run twice on the same input and time (and
@@ -165,6 +170,9 @@ int check_show(const CheckOptions& options) {
         kinds += name + " " + std::to_string(count);
     }
     std::printf("events (%d): %s\n", total, kinds.c_str());
+    if (!options.map_file.empty())
+        std::printf("map: %s, %zu rule%s\n", options.map_file.c_str(), map.rules.size(),
+                    map.rules.size() == 1 ? "" : "s");
     return 0;
 }
 

@@ -9,6 +9,7 @@ struct CheckOptions {
     std::string data_dir = ".";
     std::string soundtrack;  // empty: brimwhistle.mp3 beside the pack
     std::string score_file;  // a score file checked instead of the pack's
+    std::string map_file;    // a controller map checked as well
 };
 
 // Prints one line per problem on stderr and returns 1 when there was any;

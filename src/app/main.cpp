@@ -7,21 +7,27 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/check.h"
 #include "app/list_plugins.h"
 #include "app/cycle_log.h"
+#include "app/map_check.h"
 #include "app/options.h"
+#include "effects/effects.h"
 #include "events/sequence.h"
-#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
+#include "platform/osc_sender.h"
+#include "plugins/frei0r_catalog.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
+#include "show/controller_echo.h"
 #include "show/engine.h"
+#include "show/live_sources.h"
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
@@ -54,6 +60,8 @@ bool open_osc(const CliOptions& cli, quild::Engine& engine, quild::platform::Osc
     handlers.user = &engine;
     handlers.event = quild::osc_event;
     handlers.controller = quild::osc_controller;
+    handlers.raw_midi = quild::osc_raw_midi;
+    handlers.control = quild::osc_control;
     handlers.ignored = quild::osc_ignored;
     std::string error;
     if (!osc.open(cli.osc_bind, static_cast<uint16_t>(cli.osc_port), handlers, error)) {
@@ -120,10 +128,46 @@ int play(const CliOptions& cli) {
     // The overlay is for a person at a display, never for dumped frames.
     engine->live.overlay_allowed = cli.live && !cli.headless;
 
+    // A bad map stops the show before anything opens. A live show may start
+    // from a map that does not exist yet: learning (F12) writes it.
+    if (!cli.map_file.empty()) {
+        std::vector<std::string> problems;
+        quild::Frei0rCatalog plugins = quild::find_frei0r_plugins();
+        const auto names = quild::app::score_names(quild::default_effect_table(), &plugins);
+        std::error_code ec;
+        const bool absent = cli.live && !std::filesystem::exists(cli.map_file, ec);
+        if (!absent &&
+            !quild::app::read_control_map(cli.map_file, names, engine->controls, problems)) {
+            for (const std::string& line : problems)
+                std::fprintf(stderr, "quild: %s\n", line.c_str());
+            return 1;
+        }
+        // The map reads notes, programs and pitch bend, not only controllers.
+        engine->midi_queue.channel_messages = true;
+        if (cli.live) {
+            engine->live.map_file = cli.map_file;
+            // Values go back to the controller on the virtual port's output.
+            quild::plan_controller_echo(engine->controller_echo, engine->controls, engine->learned);
+        }
+    }
+
+    // Feedback to a control surface: resolved once, here.
+    quild::platform::OscSender feedback;
+    if (!cli.osc_out.empty()) {
+        std::string error;
+        if (!feedback.open(cli.osc_out, error)) {
+            std::fprintf(stderr, "quild: %s\n", error.c_str());
+            return 1;
+        }
+        engine->feedback.out = &feedback;
+    }
+
     const quild::platform::Backend* backend = choose_backend(cli);
     if (backend == nullptr) return 1;
     quild::platform::BackendSettings settings;
     settings.window = cli.window;
+    settings.scale = cli.scale;
+    settings.display = cli.display;
     settings.preferred_depth = cli.depth;
     settings.virtual_midi_port = cli.live;
     if (cli.fps > 0) settings.fps = cli.fps;
@@ -151,8 +195,8 @@ int play(const CliOptions& cli) {
                              std::strerror(errno));
                 return 1;
             }
-            cycle_sink = std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(),
-                                                                    sink.get());
+            cycle_sink =
+                std::make_unique<quild::app::CycleLogSink>(*engine, cycle_file.get(), sink.get());
             settings.sink = cycle_sink.get();
         }
     }
@@ -206,8 +250,7 @@ int main(int argc, char** argv) {
         case quild::app::CliAction::ListPlugins:
             return quild::app::list_plugins();
         case quild::app::CliAction::Bad:
-            std::fprintf(stderr, "quild: %s\n%s", error.c_str(),
-                         quild::app::usage_text().c_str());
+            std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::usage_text().c_str());
             return 2;
         case quild::app::CliAction::Run:
             break;
@@ -217,6 +260,7 @@ int main(int argc, char** argv) {
         options.data_dir = cli.data_dir;
         options.soundtrack = cli.soundtrack;
         options.score_file = cli.score_file;
+        options.map_file = cli.map_file;
         return quild::app::check_show(options);
     }
     if (!cli.render_file.empty()) {

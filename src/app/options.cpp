@@ -61,6 +61,21 @@ using V = std::string_view;
 
 const OptionRow kOptions[] = {
     {"--window", nullptr, nullptr, "play in a window", [](O& o, V) { return o.window = true; }},
+    {"--scale", nullptr, "MODE",
+     "how the picture fills the screen: fit (default: as large as it\n"
+     "fits) or integer (whole factors only: even pixels, wider bars)",
+     [](O& o, V v) {
+         o.display_settings_given = true;
+         o.scale = v == "integer" ? platform::ScaleMode::Integer : platform::ScaleMode::Fit;
+         return v == "integer" || v == "fit";
+     },
+     "write integer or fit"},
+    {"--display", nullptr, "N", "show on monitor N (0 is the first; default 0)",
+     [](O& o, V v) {
+         o.display_settings_given = true;
+         return parse_number<int32_t>(v, o.display, 0, 63);
+     },
+     "write a monitor number: 0 is the first"},
     {"--headless", nullptr, nullptr, "no display or sound; virtual clock",
      [](O& o, V) { return o.headless = true; }},
     {"--fps", nullptr, "N", "headless timer rate (default 100) or render frame rate",
@@ -137,6 +152,21 @@ const OptionRow kOptions[] = {
          o.osc_bind_given = true;
          return set_text(o.osc_bind, v);
      }},
+    {"--map", nullptr, "FILE",
+     "controller map: rules from MIDI and OSC messages to events\n"
+     "(with --check: check the map as well)",
+     [](O& o, V v) { return set_text(o.map_file, v); }},
+    {"--osc-out", nullptr, "HOST:PORT",
+     "send the show's time, fader, transition, decks and events as OSC\n"
+     "to HOST:PORT (UDP; a numeric address or a host name)",
+     [](O& o, V v) {
+         const size_t colon = v.rfind(':');
+         int32_t port = 0;
+         return colon != V::npos && colon > 0 &&
+                parse_number<int32_t>(v.substr(colon + 1), port, 1, 65535) &&
+                set_text(o.osc_out, v);
+     },
+     "write HOST:PORT, e.g. 127.0.0.1:9001"},
     {"--list-plugins", nullptr, nullptr,
      "list the frei0r plugins installed: kind, author, parameters, repeatable",
      [](O&, V) { return true; }, nullptr, CliAction::ListPlugins},
@@ -163,9 +193,14 @@ const OptionRule kRules[] = {
      "--render runs on its own; it takes no --headless, --dump or --record"},
     {[](const O& o) { return o.render_settings_given && o.render_file.empty(); },
      "--size, --scale-filter, --crf and --preset go with --render"},
-    {[](const O& o) { return !o.render_file.empty() && (o.live || o.osc_port != 0); },
-     "--render plays the score alone; it takes no --live or --osc"},
+    {[](const O& o) {
+         return !o.render_file.empty() &&
+                (o.live || o.osc_port != 0 || !o.map_file.empty() || !o.osc_out.empty());
+     },
+     "--render plays the score alone; it takes no --live, --osc, --map or --osc-out"},
     {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
+    {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
+     "--scale and --display go with a screen or window, not --headless or --render"},
 };
 
 const OptionRow* find_option(std::string_view arg) {

@@ -7,11 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/letterbox.h"
+
 namespace quild::app {
 
 struct CliOptions {
     bool window = false;
     bool headless = false;
+    // How the picture fills the screen or window, and which monitor shows it.
+    platform::ScaleMode scale = platform::ScaleMode::Fit;
+    int32_t display = 0;
+    bool display_settings_given = false;
     int32_t fps = 0;       // 0: the default of the chosen mode
     uint64_t frames = 0;   // 0: no limit
     std::string dump_dir;  // headless PNG frames
@@ -39,6 +45,8 @@ struct CliOptions {
     int32_t osc_port = 0;     // 0: no OSC
     std::string osc_bind = "127.0.0.1";
     bool osc_bind_given = false;
+    std::string map_file;  // --map: the controller map
+    std::string osc_out;   // --osc-out HOST:PORT: where feedback goes; empty: nowhere
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };

@@ -152,6 +152,10 @@ struct Checker {
                     "; a param goes to down, up, down1-down4, up1-up4 or fader");
             return;
         }
+        if (names.lines_apart) {
+            if (!is_number(index)) problem("\"param\" needs a parameter number, got " + quoted(index));
+            return;
+        }
         if (plugin_name.empty()) {
             problem("\"param," + std::string(target) + "\": no frei0r plugin is there at this point");
             return;

@@ -46,6 +46,9 @@ struct ScoreNames {
     // The frei0r plugins installed (opened as the score names them), or null:
     // "frei0r." names are then checked for their kind and their parameters.
     Frei0rCatalog* plugins = nullptr;
+    // Lines are checked each on its own (a controller map's rules): a param
+    // line's target is not followed through the lines before it.
+    bool lines_apart = false;
 };
 
 // Checks the score text (the bytes of the score member).

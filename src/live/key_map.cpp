@@ -31,6 +31,7 @@ KeyBinding bind_key(uint32_t code, uint32_t modifiers) {
         return {LiveAction::Effect, slot + ((modifiers & kModShift) ? kDigitEffects : 0)};
     }
     if (code == kKeyF1) return {LiveAction::Overlay, 0};
+    if (code == kKeyF1 + 11) return {LiveAction::Learn, 0};
     if (code >= kKeyF1 + 1 && code < kKeyF1 + 1 + kTransitionKeys) {
         return {LiveAction::Transition, int32_t(code - kKeyF1 - 1)};
     }

@@ -10,6 +10,7 @@
 //   ;                 init_down_effect  '   init_up_effect     /   init_downup_effect
 //   wheel             fader (controller 101) +-1 a notch; PageUp / PageDown +-16
 //   F1                the overlay
+//   F12               MIDI learn (with a controller map)
 // The arrow keys, [ and ] and every key with Alt held are left free.
 #pragma once
 
@@ -28,6 +29,7 @@ enum class LiveAction : uint8_t {
     Transition,   // value: row of the transition table
     Mixer,        // value: a MixerAction
     Overlay,      // F1
+    Learn,        // F12
 };
 
 struct KeyBinding {

@@ -79,6 +79,18 @@ void key_down(LiveState& live, const LiveShowView& show, const platform::Message
     const KeyBinding key = bind_key(msg.param, msg.modifiers);
     // Held keys repeat only where repeating means something: the fader.
     if (msg.repeat && key.action != LiveAction::Fader) return;
+    if (key.action == LiveAction::Learn) {
+        if (live.map_file.empty()) return;
+        toggle_learning(live.learn);
+        if (live.overlay_allowed) live.overlay_visible = true;
+        return;
+    }
+    // While learning, a key names the action and plays nothing.
+    if (live.learn.step == LearnStep::Action) {
+        learn_action(live.learn, show, key, live.target);
+        return;
+    }
+    if (live.learn.step == LearnStep::Control) return;
     switch (key.action) {
         case LiveAction::Letter:
             letter_down(live, char(key.value), msg.modifiers);
@@ -106,6 +118,7 @@ void key_down(LiveState& live, const LiveShowView& show, const platform::Message
             if (live.overlay_allowed) live.overlay_visible = !live.overlay_visible;
             break;
         case LiveAction::None:
+        case LiveAction::Learn:
             break;
     }
 }

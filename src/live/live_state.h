@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "live/learn.h"
 #include "live/live_queue.h"
 
 namespace quild {
@@ -30,6 +31,7 @@ struct LiveState {
     bool overlay_allowed = false;      // frames are shown to a person, never to a file
     std::string osc_address;           // "ADDR:PORT" while OSC is heard; empty otherwise
     RecordWriter* recorder = nullptr;  // keeps the --record file current; not owned
+    std::string map_file;              // --map: where F12 learning writes; empty: no learning
 
     // ---- engine thread
     bool overlay_visible = false;
@@ -41,6 +43,7 @@ struct LiveState {
     int32_t mouse_x = -1;      // the pointer over the picture; -1 before it came
     int32_t mouse_y = -1;
     uint32_t buttons = 0;  // kButtonLeft / kButtonRight as last sent
+    LearnState learn;      // F12: MIDI learn
 
     // ---- any thread
     LiveQueue queue;

@@ -163,6 +163,33 @@ void draw_status(const OverlayView& view, const Painter& p) {
     }
 }
 
+// MIDI learn's step, over the title of the events; false when there is none
+// to show.
+bool draw_learning(const OverlayView& view, const Painter& p) {
+    const LearnState& learn = view.live->learn;
+    char line[112];
+    switch (learn.step) {
+        case LearnStep::Action:
+            p.text(0, 4, 0, "LEARN  press the key of an action   (Esc cancels)", kYellow);
+            return true;
+        case LearnStep::Control:
+            std::snprintf(line, sizeof line,
+                          "LEARN  %s,%s  <- move or press a control   (Esc cancels)", learn.name,
+                          learn.argument);
+            p.text(0, 4, 0, line, kYellow);
+            return true;
+        case LearnStep::Done:
+            if (view.show_time >= learn.shown_until) return false;
+            std::snprintf(line, sizeof line, "%s  %s", learn.failed ? "NOT LEARNT" : "LEARNT",
+                          learn.line);
+            p.text(0, 4, 0, line, learn.failed ? kYellow : kGreen);
+            return true;
+        case LearnStep::Off:
+            break;
+    }
+    return false;
+}
+
 // The last events of the score that have happened: dispatched score entries
 // and recorded ones alike, oldest first.
 void draw_events(const OverlayView& view, const Painter& p) {
@@ -176,7 +203,7 @@ void draw_events(const OverlayView& view, const Painter& p) {
         last[count % kOverlayEvents] = e;
         ++count;
     }
-    p.text(0, 4, 0, "last events", kGrey);
+    if (!draw_learning(view, p)) p.text(0, 4, 0, "last events", kGrey);
     const int32_t shown = std::min(count, kOverlayEvents);
     char time[16], line[112];
     for (int32_t i = 0; i < shown; ++i) {
@@ -217,11 +244,12 @@ struct KeyRows {
 };
 
 // Returns the number of rows used.
-int32_t key_map(const LiveShowView& show, const Painter* p, int32_t top) {
+int32_t key_map(const LiveShowView& show, bool learning, const Painter* p, int32_t top) {
     KeyRows keys{p, top};
     keys.item("A-Z", "key on target (Ctrl: lctrl/rctrl)");
     keys.item("Tab", "target");
     keys.item("F1", "overlay");
+    if (learning) keys.item("F12", "learn");
     keys.item("Esc", "end");
     keys.item("wheel", "fader +-1");
     keys.item("PgUp/PgDn", "+-16");
@@ -254,14 +282,15 @@ int32_t key_map(const LiveShowView& show, const Painter* p, int32_t top) {
 void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
     if (surface.pixels == nullptr || view.live == nullptr || view.sequence == nullptr) return;
     const Painter p(surface);
-    const int32_t key_rows = key_map(view.keys, nullptr, 0);
+    const bool learning = !view.live->map_file.empty();
+    const int32_t key_rows = key_map(view.keys, learning, nullptr, 0);
     const int32_t bottom_height = kMargin * 2 + key_rows * kCellHeight;
     const int32_t bottom_top = kHeight - bottom_height;
     p.shade_rows(0, kTopHeight);
     p.shade_rows(bottom_top, bottom_height);
     draw_status(view, p);
     draw_events(view, p);
-    key_map(view.keys, &p, bottom_top);
+    key_map(view.keys, learning, &p, bottom_top);
 }
 
 }  // namespace quild

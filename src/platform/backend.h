@@ -14,6 +14,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/letterbox.h"
 #include "platform/platform.h"
 
 namespace quild::platform {
@@ -23,11 +24,13 @@ class FrameSink;
 // What the command line asks of a platform; each backend takes what applies
 // to it and ignores the rest.
 struct BackendSettings {
-    bool window = false;             // a window instead of full screen
-    int32_t preferred_depth = 32;    // the depth asked for first (32, 24 or 16)
-    bool virtual_midi_port = false;  // offer a MIDI input port to other programs
-    int32_t fps = 0;                 // a virtual clock's timer messages per second; 0: its own
-    FrameSink* sink = nullptr;       // where an off-screen display sends its frames; not owned
+    bool window = false;               // a window instead of full screen
+    ScaleMode scale = ScaleMode::Fit;  // how the picture fills the window or screen
+    int32_t display = 0;               // which monitor shows it
+    int32_t preferred_depth = 32;      // the depth asked for first (32, 24 or 16)
+    bool virtual_midi_port = false;    // offer a MIDI input port to other programs
+    int32_t fps = 0;                   // a virtual clock's timer messages per second; 0: its own
+    FrameSink* sink = nullptr;         // where an off-screen display sends its frames; not owned
 };
 
 struct Backend {

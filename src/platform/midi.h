@@ -1,4 +1,5 @@
-// The MIDI driver: input devices that hand raw short messages to the shell.
+// The MIDI driver: input devices that hand raw short messages to the shell,
+// and an output for messages back to a controller.
 //
 // The shell counts the devices, opens each (the first 16) with its callback,
 // starts the ones that opened, and at the end stops, resets and closes them
@@ -23,6 +24,10 @@ class Midi {
     virtual void stop_input(uint32_t device) = 0;
     virtual void reset_input(uint32_t device) = 0;
     virtual void close_input(uint32_t device) = 0;
+    // One short message out (status byte first), on the virtual port's output
+    // side when there is one. Engine thread; never throws; a backend without
+    // an output drops it.
+    virtual void send_output(const uint8_t* /*bytes*/, uint32_t /*length*/) {}
 };
 
 }  // namespace quild::platform

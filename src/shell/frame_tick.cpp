@@ -5,15 +5,17 @@
 // entries act, run the mixer, test the end time and present the frame. Input
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
-#include "show/engine.h"
 #include "events/sequence.h"
-#include "show/dispatch.h"
-#include "show/live_sources.h"
-#include "show/show_variables.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
-#include "shell/splash.h"
 #include "shell/shell.h"
+#include "shell/splash.h"
+#include "show/controller_echo.h"
+#include "show/dispatch.h"
+#include "show/engine.h"
+#include "show/feedback.h"
+#include "show/live_sources.h"
+#include "show/show_variables.h"
 
 namespace quild {
 
@@ -35,7 +37,8 @@ int32_t advance_clock(ClockState& clock, uint32_t now) {
 // tests it too, with the show time still at 0.
 void test_end_time(Engine& engine) {
     const ClockState& clock = engine.clock;
-    if (clock.end_time != -1 && clock.show_time >= clock.end_time) engine.quit_state = kQuitRequested;
+    if (clock.end_time != -1 && clock.show_time >= clock.end_time)
+        engine.quit_state = kQuitRequested;
 }
 
 }  // namespace
@@ -47,7 +50,8 @@ int32_t tick_count(int32_t last_show_time, int32_t show_time) {
 
 int32_t show_time_at(const ClockState& clock, uint32_t now) {
     if (!clock.started) return clock.start_offset;
-    return static_cast<int32_t>((now - clock.clock_base) + static_cast<uint32_t>(clock.start_offset));
+    return static_cast<int32_t>((now - clock.clock_base) +
+                                static_cast<uint32_t>(clock.start_offset));
 }
 
 void timeline_frame(Engine& engine, uint32_t now) {
@@ -58,6 +62,7 @@ void timeline_frame(Engine& engine, uint32_t now) {
     clock.last_show_time = clock.show_time;
     ++clock.frames;
 
+    clear_applied_events(engine.feedback);
     drain_midi_queue(engine);
     drain_live_events(engine);
     record_variables(engine);
@@ -76,6 +81,8 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         test_end_time(engine);
     } else {
         timeline_frame(engine, engine.platform->clock().time_ms());
+        send_feedback(engine);
+        if (engine.controller_echo.count > 0) echo_controllers(engine, engine.platform->midi());
     }
     present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);
 }

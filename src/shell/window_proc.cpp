@@ -1,16 +1,15 @@
 // The window procedure: every message of the show's window, by kind.
 //
-// Escape ends the show; the close and screen-saver system commands are
-// swallowed, so Alt+F4 does nothing; frame-timer messages run and flip a frame.
-// In a live show (--live) the other keys and the mouse go to the live sources,
-// which turn them into score events; otherwise they do nothing. After a frame
-// the --record file is brought up to date. Messages without special handling
-// get the default result, 0.
-#include "show/engine.h"
-#include "show/live_sources.h"
+// Escape ends the show (or cancels MIDI learning under way); the close and screen-saver system
+// commands are swallowed, so Alt+F4 does nothing; frame-timer messages run and flip a frame. In a
+// live show (--live) the other keys and the mouse go to the live sources, which turn them into
+// score events; otherwise they do nothing. After a frame the --record file is brought up to date.
+// Messages without special handling get the default result, 0.
 #include "live/record_writer.h"
 #include "shell/rehearsal.h"
 #include "shell/shell.h"
+#include "show/engine.h"
+#include "show/live_sources.h"
 
 namespace quild {
 
@@ -39,8 +38,10 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
             return msg.param == 0 ? 0 : kDefault;
         case MessageKind::KeyDown:
             if ((msg.param & 0xFF) == platform::kKeyEscape) {
-                engine.quit_state = kQuitRequested;
-            } else if (engine.rehearsal == nullptr || !rehearsal_key(engine, *engine.rehearsal, msg)) {
+                // Escape cancels MIDI learning first; otherwise it ends the show.
+                if (!cancel_learning(engine.live.learn)) engine.quit_state = kQuitRequested;
+            } else if (engine.rehearsal == nullptr ||
+                       !rehearsal_key(engine, *engine.rehearsal, msg)) {
                 live_window_message(engine, msg);
             }
             return kDefault;

@@ -14,6 +14,7 @@
 #include "events/variables.h"
 #include "mixer/mixer.h"
 #include "show/engine.h"
+#include "show/feedback.h"
 #include "show/show_variables.h"
 
 namespace quild {
@@ -213,7 +214,9 @@ static_assert(events_in_table_order(), "one handler per event, in table order");
 void dispatch_event(Engine& engine, const SequenceEntry& entry) {
     const EventRow* row = find_event(bounded(entry.name, sizeof entry.name));
     if (row == nullptr) return;
-    const Fields f = split_argument(bounded(entry.argument, sizeof entry.argument));
+    const std::string_view argument = bounded(entry.argument, sizeof entry.argument);
+    note_applied_event(engine.feedback, row->name, argument);
+    const Fields f = split_argument(argument);
     kEventHandlers[size_t(row->id)].run(engine, f);
 }
 

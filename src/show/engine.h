@@ -16,6 +16,9 @@
 #include "core/frame.h"
 #include "core/load_status.h"
 #include "core/rng.h"
+#include "events/control_map.h"
+#include "events/control_match.h"
+#include "events/midi_queue.h"
 #include "events/sequence.h"
 #include "events/variables.h"
 #include "live/live_state.h"
@@ -25,7 +28,8 @@
 #include "plugins/frei0r_catalog.h"
 #include "resources/image.h"
 #include "resources/pack.h"
-#include "events/midi_queue.h"
+#include "show/controller_echo.h"
+#include "show/feedback.h"
 
 namespace quild {
 
@@ -55,18 +59,23 @@ struct Engine {
     // shell flags
     uint8_t quit_state = 0;
     uint8_t splash_pending = 1;
-    int32_t display_mode = 0;    // 0: 32 bits, 1: 24 bits, 2: 16 bits
+    int32_t display_mode = 0;  // 0: 32 bits, 1: 24 bits, 2: 16 bits
     int32_t surface_pitch = 0;
     int32_t pitch_pixels = 0;
 
     // frames
-    std::vector<uint32_t> frame_buffer;                // 640 x 480
-    std::array<std::vector<uint32_t>, 2> scratch;      // 640 x 481 each
+    std::vector<uint32_t> frame_buffer;            // 640 x 480
+    std::array<std::vector<uint32_t>, 2> scratch;  // 640 x 481 each
     uint32_t* render_target = nullptr;
-    std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, effects' scratch
+    std::vector<uint8_t> grey_scratch;  // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
     MidiQueue midi_queue;
+    ControlMap controls;             // --map: rules for MIDI and OSC messages (empty: none)
+    ControlMap learned;              // rules made by MIDI learn while the show runs (engine thread)
+    Cc14Pairs cc14_pairs;            // halves of 14-bit controller pairs seen so far
+    ControllerEcho controller_echo;  // --live: values sent back to the controller (none: off)
+    FeedbackState feedback;          // --osc-out: what the show sends to a control surface
     LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;
 

@@ -1,8 +1,13 @@
 #include "show/live_sources.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "events/control_match.h"
+#include "events/midi_bytes.h"
+#include "events/midi_queue.h"
+#include "events/outside_text.h"
 #include "events/sequence.h"
 #include "live/live_input.h"
 #include "show/dispatch.h"
@@ -25,6 +30,16 @@ void record_and_apply(void* user, const LiveEvent& event) {
     dispatch_event(engine, entry);
 }
 
+void queue_mapped_event(void* user, const char* name, const char* argument) {
+    offer_live_event(*static_cast<LiveState*>(user), name, argument);
+}
+
+// A message from the network takes the hardware ports' way in.
+void queue_raw_message(void* user, const MidiMessage& message) {
+    const uint8_t bytes[3] = {message.status, message.data1, message.data2};
+    midi_input_callback(user, 0, bytes, midi_message_length(message.status));
+}
+
 }  // namespace
 
 LiveShowView live_show_view(const Engine& engine) {
@@ -44,6 +59,17 @@ void live_window_message(Engine& engine, const platform::Message& msg) {
     live_input_message(engine.live, live_show_view(engine), msg);
 }
 
+void apply_live_event(Engine& engine, std::string_view name, std::string_view argument) {
+    if (!is_live_event(name, argument)) {
+        count_ignored(engine.live);
+        return;
+    }
+    LiveEvent event;
+    std::memcpy(event.name, name.data(), name.size());
+    std::memcpy(event.argument, argument.data(), argument.size());
+    record_and_apply(&engine, event);
+}
+
 void drain_live_events(Engine& engine) {
     drain_live_queue(engine.live, &engine, record_and_apply);
 }
@@ -59,6 +85,41 @@ void osc_controller(void* user, int32_t controller, int32_t value) {
 
 void osc_ignored(void* user) {
     count_ignored(static_cast<Engine*>(user)->live);
+}
+
+void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message) {
+    Engine& engine = *static_cast<Engine*>(user);
+    // One OSC MIDI argument is a whole message: a two-byte kind's third byte
+    // is padding, not running status.
+    if (message && size > 0) size = std::min<size_t>(size, midi_message_length(bytes[0]));
+    // Nothing queued (no message, or none the queue takes): ignored.
+    const int32_t written = engine.midi_queue.write_index.load(std::memory_order_relaxed);
+    split_midi_bytes(bytes, size, &engine.midi_queue, queue_raw_message);
+    if (engine.midi_queue.write_index.load(std::memory_order_relaxed) == written)
+        count_ignored(engine.live);
+}
+
+bool osc_control(void* user, const char* path, const platform::OscControl& value) {
+    Engine& engine = *static_cast<Engine*>(user);
+    OscValue v;
+    switch (value.type) {
+        case 'f':
+            v.kind = OscValueKind::Float;
+            v.real = value.real;
+            break;
+        case 'i':
+            v.kind = OscValueKind::Int;
+            v.whole = value.whole;
+            break;
+        case 'T':
+        case 'F':
+            v.kind = OscValueKind::Bool;
+            v.whole = value.whole;
+            break;
+        default:
+            break;
+    }
+    return match_osc(engine.controls, path, v, &engine.live, queue_mapped_event);
 }
 
 }  // namespace quild

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "show/engine.h"
 #include "events/sequence.h"
 #include "shell/shell.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
@@ -62,6 +62,32 @@ TEST(MidiQueue, CallbackQueuesControlChangesOnly) {
         if (c.queued) {
             EXPECT_EQ(events[0], std::make_pair(int(c.bytes[1]), int(c.bytes[2])));
         }
+    }
+}
+
+// With a controller map every channel message is queued whole, at its own
+// length; system messages and wrong lengths still are not.
+TEST(MidiQueue, CallbackQueuesEveryChannelMessageForAMap) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool queued;
+    };
+    const Case cases[] = {
+        {{0x90, 60, 100}, true}, {{0x80, 60, 0}, true},     {{0xE0, 0, 64}, true},
+        {{0xC5, 5}, true},       {{0xD0, 9}, true},         {{0xB0, 7, 1}, true},
+        {{0xC5, 5, 0}, false},  // program change is two bytes
+        {{0x90, 60}, false},     {{0x90, 60, 0x80}, false}, {{0xF2, 1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        MidiQueue q;
+        q.channel_messages = true;
+        midi_input_callback(&q, 0, c.bytes.data(), uint32_t(c.bytes.size()));
+        MidiMessage m;
+        ASSERT_EQ(midi_queue_pop(q, m), c.queued) << int(c.bytes[0]);
+        if (!c.queued) continue;
+        EXPECT_EQ(m.status, c.bytes[0]);
+        EXPECT_EQ(m.data1, c.bytes[1]);
+        EXPECT_EQ(m.data2, c.bytes.size() == 3 ? c.bytes[2] : 0);
     }
 }
 

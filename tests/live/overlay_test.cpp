@@ -97,3 +97,47 @@ TEST(Overlay, EveryCharacterHasItsOwnGlyph) {
 
 }  // namespace
 }  // namespace quild::testing
+
+namespace quild::testing {
+namespace {
+
+// MIDI learn's steps take the place of the events' title: each step reads
+// differently, and a result is shown for a while, then the title returns.
+TEST(Overlay, ShowsEachStepOfLearning) {
+    LiveState live;
+    live.map_file = "mine.map";
+    Sequence sequence;
+    OverlayView view;
+    view.live = &live;
+    view.sequence = &sequence;
+    view.show_time = 5000;
+    auto drawn = [&] {
+        std::vector<uint8_t> back(size_t(kW) * kH * 4, 0x80);
+        draw_live_overlay(view, {back.data(), kW * 4, 0});
+        return back;
+    };
+    const std::vector<uint8_t> title = drawn();  // at 5000 ms
+    std::vector<std::vector<uint8_t>> steps;
+    toggle_learning(live.learn);
+    steps.push_back(drawn());
+    learn_action(live.learn, view.keys, {LiveAction::Transition, 1}, 0);
+    steps.push_back(drawn());
+    live.learn.step = LearnStep::Done;
+    live.learn.shown_until = 6000;
+    std::snprintf(live.learn.line, sizeof live.learn.line, "note 1 36 -> fader,strobo");
+    steps.push_back(drawn());
+    live.learn.failed = true;
+    steps.push_back(drawn());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_TRUE(steps[i] != title) << "step " << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_TRUE(steps[i] != steps[j]) << i << " " << j;
+    }
+    // Once its time is over, the overlay is the one without learning.
+    view.show_time = 6000;
+    const std::vector<uint8_t> result_over = drawn();
+    live.learn = LearnState{};
+    EXPECT_TRUE(drawn() == result_over);
+}
+
+}  // namespace
+}  // namespace quild::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,8 @@ inline void put_int(std::vector<uint8_t>& out, int32_t v) {
 
 struct Arg {
     char type;
-    std::string s;
-    int32_t i = 0;
+    std::string s;  // 's'; the bytes of 'b' and 'm'
+    int32_t i = 0;  // 'i'; 'f' as its bit pattern
 };
 
 inline std::vector<uint8_t> message(const std::string& path, const std::vector<Arg>& args) {
@@ -37,6 +38,12 @@ inline std::vector<uint8_t> message(const std::string& path, const std::vector<A
     for (const Arg& a : args) {
         if (a.type == 's') put_string(out, a.s);
         if (a.type == 'i' || a.type == 'f') put_int(out, a.i);
+        if (a.type == 'm') out.insert(out.end(), a.s.begin(), a.s.end());
+        if (a.type == 'b') {
+            put_int(out, int32_t(a.s.size()));
+            out.insert(out.end(), a.s.begin(), a.s.end());
+            pad(out);
+        }
     }
     return out;
 }
@@ -46,6 +53,19 @@ inline Arg str(const std::string& s) {
 }
 inline Arg num(int32_t i) {
     return {'i', "", i};
+}
+
+inline Arg real(float f) {
+    Arg a{'f', "", 0};
+    std::memcpy(&a.i, &f, sizeof f);
+    return a;
+}
+// The OSC MIDI type: port, status, data1, data2.
+inline Arg midi(uint8_t status, uint8_t data1, uint8_t data2) {
+    return {'m', std::string{char(0), char(status), char(data1), char(data2)}};
+}
+inline Arg blob(const std::vector<uint8_t>& bytes) {
+    return {'b', std::string(bytes.begin(), bytes.end())};
 }
 
 inline std::vector<uint8_t> bundle(const std::vector<std::vector<uint8_t>>& elements) {

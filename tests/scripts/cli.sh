@@ -15,6 +15,8 @@ grep -q '^usage: quild' "$work/help" || fail "--help prints no usage"
 [ "$("$quild" --version)" = "quild 0.1.0" ] || fail "--version"
 grep -A1 -e '--record FILE' "$work/help" | grep -q 'current during the run' ||
     fail "--help does not say that --record keeps its file current"
+"$quild" --scale whole 2>&1 | head -n 1 | grep -qx 'quild: bad value for --scale: whole (write integer or fit)' ||
+    fail "a bad --scale does not name the allowed values"
 
 # Every option the help lists with a value is read with one: given none, it is
 # named, not taken for unknown.
@@ -31,7 +33,9 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--every -1" "--start 1:60" "--end 5 --start 5" "--size 640" "--scale-filter bicubic" \
             "--crf 20" "--cycle-log c.txt --headless" "--render a.mp4 --loop" \
             "--render a.mp4 --record b.txt" "--render a.mp4 --headless" \
-            "--osc 0" "--osc 70000" "--osc-bind 0.0.0.0" "--render a.mp4 --live"; do
+            "--osc 0" "--osc 70000" "--osc-bind 0.0.0.0" "--render a.mp4 --live" \
+            "--scale bogus" "--scale Fit" "--display -1" "--display x" "--scale fit --headless" \
+            "--display 1 --render a.mp4"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?

@@ -2,7 +2,8 @@
 # build folder given as the first argument and `work` to a scratch folder that
 # is removed on exit; `fail MESSAGE` ends the test as failed and `skip MESSAGE`
 # as skipped; `need_tools T...` skips unless each program T is built, and
-# `need_commands C...` unless each command C is installed.
+# `need_commands C...` unless each command C is installed; `free_udp_port`
+# prints a UDP port of 127.0.0.1 that nothing listens on.
 set -u
 build=$1
 work=$(mktemp -d)
@@ -14,4 +15,7 @@ need_tools() {
 }
 need_commands() {
     for command in "$@"; do command -v "$command" > /dev/null || skip "$command is not installed"; done
+}
+free_udp_port() {
+    python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }

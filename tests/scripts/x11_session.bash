@@ -1,12 +1,15 @@
 # Shared by the script tests that need an X server (sourced, not run as a
-# test): `start_xvfb DIR` starts Xvfb on a free display and exports DISPLAY
+# test): `start_xvfb DIR [WxH]` starts Xvfb on a free display with one screen
+# of that size (default 1024x768) and no window manager, and exports DISPLAY
 # (its pid in xvfb_pid); `find_window PID LOG` waits for the show's window
 # and sets `window` to its id, failing with the log when the program ends first.
-# The caller defines fail().
+# `trap end_session EXIT` kills the show (`quild_pid`) and Xvfb and removes
+# `work` (kept, and named, with KEEP=1). The caller defines fail().
 
 start_xvfb() {
     # Xvfb picks a free display number and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp 3> "$1/display" 2> "$1/xvfb.log" &
+    rm -f "$1/display"
+    Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x24" -br -nolisten tcp 3> "$1/display" 2> "$1/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
     [ -s "$1/display" ] || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
@@ -29,4 +32,10 @@ find_window() {
         sleep 0.1
     done
     [ -n "$window" ] || { cat "$2"; fail "no window titled ORVANE QUILD"; }
+}
+
+end_session() {
+    [ -n "${quild_pid:-}" ] && kill -9 "$quild_pid" 2> /dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2> /dev/null
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }

@@ -21,9 +21,10 @@ class SdlDisplay : public ::testing::Test {
         setenv("SDL_RENDER_DRIVER", "software", 1);
     }
 
-    std::unique_ptr<Platform> open(bool window, int32_t bits) {
+    std::unique_ptr<Platform> open(bool window, int32_t bits, ScaleMode scale = ScaleMode::Fit) {
         SdlOptions options;
         options.window = window;
+        options.scale = scale;
         options.message_boxes = false;
         auto platform = make_sdl_platform(options);
         EXPECT_TRUE(platform->display().create_window());
@@ -182,6 +183,64 @@ TEST_F(SdlDisplay, KeysAndCloseRequestsBecomeShellMessages) {
         EXPECT_FALSE(platform->display().lock(pixels));
         EXPECT_EQ(platform->display().flip(), FlipResult::SurfaceLost);
     }
+}
+
+// The one window open (the display keeps it to itself).
+SDL_Window* only_window() {
+    SDL_Window* found = nullptr;
+    for (uint32_t id = 1; id < 1000; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) found = window;
+    }
+    return found;
+}
+
+void push_motion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(SdlDisplay, PointerPositionsArePicturePixelsThroughTheLetterbox) {
+    // A 1000 x 500 window: fit puts the picture at 167,0 in 666 x 500; a whole
+    // factor of 1 at 180,10 in 640 x 480.
+    struct Case {
+        ScaleMode scale;
+        int x, y;
+        int32_t want_x, want_y;
+    };
+    const Case cases[] = {
+        {ScaleMode::Fit, 167, 0, 0, 0},           {ScaleMode::Fit, 500, 250, 320, 240},
+        {ScaleMode::Fit, 832, 499, 639, 479},     {ScaleMode::Fit, 10, 250, 0, 240},
+        {ScaleMode::Fit, 999, 0, 639, 0},         {ScaleMode::Integer, 180, 10, 0, 0},
+        {ScaleMode::Integer, 500, 250, 320, 240}, {ScaleMode::Integer, 819, 489, 639, 479},
+        {ScaleMode::Integer, 5, 495, 0, 479},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.scale == ScaleMode::Fit ? "fit " : "integer ") << c.x << "," << c.y);
+        auto platform = open(true, 32, c.scale);
+        SDL_Window* window = only_window();
+        ASSERT_NE(window, nullptr);
+        SDL_SetWindowSize(window, 1000, 500);
+        push_motion(c.x, c.y);
+        const Message msg = next_interesting(*platform);
+        ASSERT_EQ(msg.kind, MessageKind::MouseMove);
+        EXPECT_EQ(msg.x, c.want_x);
+        EXPECT_EQ(msg.y, c.want_y);
+    }
+}
+
+TEST_F(SdlDisplay, AMonitorThatIsNotThereIsNamedWithHowManyThereAre) {
+    SdlOptions options;
+    options.display = 3;
+    options.message_boxes = false;
+    auto platform = make_sdl_platform(options);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(platform->display().create_window());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "quild: there is no display 3: this machine has 1, numbered from 0\n");
 }
 
 TEST_F(SdlDisplay, DestroyWindowPostsOneDestroyMessage) {

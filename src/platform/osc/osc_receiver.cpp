@@ -30,6 +30,56 @@ uint32_t read_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+// The first argument of a control surface's message, when it is one.
+bool control_value(std::string_view types, lo_arg** argv, OscControl& value) {
+    if (types.empty()) return true;
+    switch (types[0]) {
+        case 'f':
+            std::memcpy(&value.real, argv[0], sizeof value.real);
+            break;
+        case 'd': {
+            double real = 0;
+            std::memcpy(&real, argv[0], sizeof real);
+            value.real = float(real);
+            value.type = 'f';
+            return true;
+        }
+        case 'i':
+            std::memcpy(&value.whole, argv[0], sizeof value.whole);
+            break;
+        case 'T':
+        case 'F':
+            value.whole = types[0] == 'T' ? 1 : 0;
+            break;
+        default:
+            return false;
+    }
+    value.type = types[0];
+    return true;
+}
+
+// /quild/midi/raw: OSC MIDI arguments (4 bytes each: port, status, data1,
+// data2) or one blob of bytes.
+bool raw_midi(std::string_view types, lo_arg** argv, const OscHandlers& handlers) {
+    if (handlers.raw_midi == nullptr || types.empty()) return false;
+    if (types == "b") {
+        // A decoded blob is its size in host order, then that many bytes,
+        // all inside the message (liblo checks the size when it decodes).
+        int32_t size = 0;
+        std::memcpy(&size, argv[0], sizeof size);
+        if (size < 0) return false;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(argv[0]) + sizeof size;
+        handlers.raw_midi(handlers.user, bytes, size_t(size), false);
+        return true;
+    }
+    if (types.find_first_not_of('m') != std::string_view::npos) return false;
+    for (size_t i = 0; i < types.size(); ++i) {
+        const auto* midi = reinterpret_cast<const uint8_t*>(argv[i]);
+        handlers.raw_midi(handlers.user, midi + 1, 3, true);
+    }
+    return true;
+}
+
 void handle_message(void* data, size_t size, const OscHandlers& handlers) {
     int result = 0;
     std::unique_ptr<void, void (*)(lo_message)> message(lo_message_deserialise(data, size, &result),
@@ -53,6 +103,11 @@ void handle_message(void* data, size_t size, const OscHandlers& handlers) {
         std::memcpy(&controller, argv[0], sizeof controller);
         std::memcpy(&value, argv[1], sizeof value);
         handlers.controller(handlers.user, controller, value);
+    } else if (path == "/quild/midi/raw") {
+        if (!raw_midi(types, argv, handlers)) ignore(handlers);
+    } else if (OscControl value; handlers.control != nullptr && path.rfind("/quild/", 0) != 0 &&
+                                 control_value(types, argv, value)) {
+        if (!handlers.control(handlers.user, path.data(), value)) ignore(handlers);
     } else {
         ignore(handlers);
     }

@@ -1,8 +1,15 @@
 // OSC over UDP: a receiver thread that decodes packets with liblo and hands
 // the show's two messages to plain callbacks.
 //
-//   /quild/event  ,ss  event name, argument text
-//   /quild/midi   ,ii  controller, value
+//   /quild/event     ,ss  event name, argument text
+//   /quild/midi      ,ii  controller, value
+//   /quild/midi/raw  ,m   one MIDI message (port, status, data1, data2; the
+//                         port is not read), or several: ,mm...
+//   /quild/midi/raw  ,b   raw MIDI bytes (running status, SysEx, ...)
+//
+// Any other address goes to `control` with its first argument (a control
+// surface's fader or button), when there is such a handler and the argument
+// is a number, a boolean or nothing; `control` says whether it took it.
 //
 // Bundles are opened (their time tags ignored: everything acts on arrival)
 // and each message in them handled alone. Packets that do not decode, other
@@ -17,12 +24,18 @@
 #include <string>
 #include <thread>
 
+#include "platform/osc_control.h"
+
 namespace quild::platform {
 
 struct OscHandlers {
     void* user = nullptr;
     void (*event)(void* user, const char* name, const char* argument) = nullptr;
     void (*controller)(void* user, int32_t controller, int32_t value) = nullptr;
+    // One MIDI message of the OSC MIDI type (status, data1, data2), `message`
+    // true, or raw bytes from a blob, `message` false.
+    void (*raw_midi)(void* user, const uint8_t* bytes, size_t size, bool message) = nullptr;
+    bool (*control)(void* user, const char* path, const OscControl& value) = nullptr;
     void (*ignored)(void* user) = nullptr;
 };
 

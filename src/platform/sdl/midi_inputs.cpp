@@ -25,6 +25,19 @@ std::unique_ptr<RtMidiIn> make_input() {
     return input;
 }
 
+// The virtual port's output side; null when it cannot be made (the inputs
+// work without it).
+std::unique_ptr<RtMidiOut> make_virtual_output() {
+    try {
+        auto output = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "quild");
+        output->setErrorCallback(&ignore_midi_error, nullptr);
+        output->openVirtualPort("quild");
+        return output;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 }  // namespace
 
 void forward_midi_message(double, std::vector<unsigned char>* message, void* link_ptr) {
@@ -40,6 +53,10 @@ MidiInputs::MidiInputs(bool virtual_port) : virtual_port_(virtual_port) {}
 
 MidiInputs::~MidiInputs() {
     for (uint32_t device = 0; device < kMaxMidiInputs; ++device) close_input(device);
+    try {
+        if (output_) output_->closePort();
+    } catch (const std::exception&) {
+    }
 }
 
 uint32_t MidiInputs::input_count() {
@@ -49,6 +66,7 @@ uint32_t MidiInputs::input_count() {
         auto probe = make_input();
         const uint32_t room = kMaxMidiInputs - (virtual_port_ ? 1 : 0);
         hardware_ports_ = std::min<uint32_t>(probe->getPortCount(), room);
+        if (virtual_port_ && !output_) output_ = make_virtual_output();
         return hardware_ports_ + (virtual_port_ ? 1 : 0);
     } catch (const std::exception&) {
         return 0;  // no ALSA sequencer: no devices
@@ -92,6 +110,14 @@ void MidiInputs::start_input(uint32_t device) {
 void MidiInputs::stop_input(uint32_t device) {
     if (device < kMaxMidiInputs && ports_[device]) {
         ports_[device]->link.started.store(false, std::memory_order_release);
+    }
+}
+
+void MidiInputs::send_output(const uint8_t* bytes, uint32_t length) {
+    if (!output_ || bytes == nullptr || length == 0) return;
+    try {
+        output_->sendMessage(bytes, length);
+    } catch (const std::exception&) {
     }
 }
 

@@ -9,7 +9,8 @@
 //
 // With a virtual port asked for, the devices end with one more: an input port
 // named "quild" that this program offers itself, so that a sequencer on the
-// same machine can connect to it and drive the show.
+// same machine can connect to it and drive the show. The same port has an
+// output side, opened with it, for messages back to a controller.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "platform/midi.h"
 
 class RtMidiIn;
+class RtMidiOut;
 
 namespace quild::platform {
 
@@ -50,6 +52,7 @@ class MidiInputs final : public Midi {
     void stop_input(uint32_t device) override;
     void reset_input(uint32_t device) override;
     void close_input(uint32_t device) override;
+    void send_output(const uint8_t* bytes, uint32_t length) override;
 
   private:
     struct Port {
@@ -59,6 +62,7 @@ class MidiInputs final : public Midi {
     bool virtual_port_ = false;
     uint32_t hardware_ports_ = 0;  // ports counted by the last input_count()
     std::unique_ptr<Port> ports_[kMaxMidiInputs];
+    std::unique_ptr<RtMidiOut> output_;  // the virtual port's output side
 };
 
 }  // namespace quild::platform

@@ -24,6 +24,8 @@ const char* sdl_unavailable() {
 std::unique_ptr<Platform> open_sdl(const BackendSettings& settings) {
     SdlOptions options;
     options.window = settings.window;
+    options.scale = settings.scale;
+    options.display = settings.display;
     options.preferred_depth = settings.preferred_depth;
     options.virtual_midi_port = settings.virtual_midi_port;
     return make_sdl_platform(options);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/sdl/window_rect.h"
+
 namespace quild::platform {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr const char* kTitle = "ORVANE QUILD";
+// How long a window manager gets to carry out a full-screen request.
+constexpr uint32_t kCoverTimeoutMs = 500;
 
 uint32_t texture_format(int32_t bits) {
     switch (bits) {
@@ -43,6 +47,13 @@ bool SdlDisplay::create_window() {
         return false;
     }
     video_ = true;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (options_.display < 0 || options_.display >= displays) {
+        std::fprintf(stderr,
+                     "quild: there is no display %d: this machine has %d, numbered from 0\n",
+                     options_.display, displays);
+        return false;
+    }
 
     int width = kWidth;
     int height = kHeight;
@@ -50,7 +61,7 @@ bool SdlDisplay::create_window() {
     if (options_.window) {
         // Scale by the largest whole factor that still fits the usable desktop.
         SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        if (SDL_GetDisplayUsableBounds(options_.display, &usable) == 0) {
             const int scale = std::max(1, std::min(usable.w / kWidth, usable.h / kHeight));
             width *= scale;
             height *= scale;
@@ -59,8 +70,8 @@ bool SdlDisplay::create_window() {
     } else {
         flags |= SDL_WINDOW_FULLSCREEN;
     }
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, flags);
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(options_.display));
+    window_ = SDL_CreateWindow(kTitle, centred, centred, width, height, flags);
     if (window_ == nullptr) {
         std::fprintf(stderr, "quild: cannot create the window: %s\n", SDL_GetError());
         return false;
@@ -73,10 +84,7 @@ bool SdlDisplay::create_display() {
     if (window_ == nullptr) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return false;
-    // The picture keeps its 4:3 shape and is scaled to the window.
-    SDL_RenderSetLogicalSize(renderer_, kWidth, kHeight);
-    return true;
+    return renderer_ != nullptr;
 }
 
 bool SdlDisplay::set_exclusive() {
@@ -88,17 +96,15 @@ bool SdlDisplay::set_exclusive() {
 bool SdlDisplay::set_display_mode(int32_t width, int32_t height, int32_t bits) {
     if (renderer_ == nullptr || width != kWidth || height != kHeight) return false;
     if (texture_format(bits) == SDL_PIXELFORMAT_UNKNOWN) return false;
-    if (!options_.window) {
-        // Ask the screen for its mode closest to 640 x 480; a larger one is
-        // fine, the renderer scales.
-        SDL_DisplayMode want{};
-        want.w = width;
-        want.h = height;
-        SDL_DisplayMode closest{};
-        const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-        if (SDL_GetClosestDisplayMode(display, &want, &closest) != nullptr) {
-            SDL_SetWindowDisplayMode(window_, &closest);
-        }
+    if (!options_.window && !covered_) {
+        cover_screen();
+        covered_ = true;
+        // One black frame at the new size: some GL drivers take a window's
+        // new size only at a buffer swap, and the next frame (the start-up
+        // image) may stay up for seconds.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
     }
     const int32_t previous = bits_;
     bits_ = bits;
@@ -109,13 +115,63 @@ bool SdlDisplay::set_display_mode(int32_t width, int32_t height, int32_t bits) {
     return true;
 }
 
+void SdlDisplay::cover_screen() {
+    // First the screen's mode closest to 640 x 480 (a larger one is fine:
+    // the picture is scaled), if it takes: the window must then cover the
+    // screen in that mode.
+    const int display = options_.display;
+    // Without a window manager the answer is known at once.
+    const uint32_t timeout = window_manager_running(window_) ? kCoverTimeoutMs : 0;
+    SDL_DisplayMode want{};
+    want.w = kWidth;
+    want.h = kHeight;
+    SDL_DisplayMode closest{};
+    SDL_Rect bounds{};
+    if (SDL_GetClosestDisplayMode(display, &want, &closest) != nullptr &&
+        SDL_SetWindowDisplayMode(window_, &closest) == 0 &&
+        SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w == closest.w &&
+        bounds.h == closest.h && wait_until_covers(window_, bounds, timeout)) {
+        return;
+    }
+    // Then the desktop as it is, without a mode switch.
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    if (wait_until_covers(window_, bounds, timeout)) return;
+    // No window manager carried the request out: a borderless window laid
+    // over the whole screen is the same to the viewer.
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    if (!wait_until_covers(window_, bounds, kCoverTimeoutMs)) {
+        const WindowRect real = window_screen_rect(window_);
+        std::fprintf(stderr, "quild: warning: the window covers %dx%d of the %dx%d screen\n",
+                     real.rect.w, real.rect.h, bounds.w, bounds.h);
+    }
+}
+
+ScreenRect SdlDisplay::picture_rect(int32_t width, int32_t height) const {
+    return letterbox(width, height, kWidth, kHeight, options_.scale);
+}
+
+PicturePoint SdlDisplay::picture_point(int32_t x, int32_t y) const {
+    int width = 0;
+    int height = 0;
+    if (window_ != nullptr) SDL_GetWindowSize(window_, &width, &height);
+    return screen_to_picture(picture_rect(width, height), kWidth, kHeight, x, y);
+}
+
 bool SdlDisplay::create_texture() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, texture_format(bits_), SDL_TEXTUREACCESS_STREAMING,
                                  kWidth, kHeight);
     if (texture_ == nullptr) return false;
-    // The fourth byte of a 32-bit pixel is not alpha: never blend.
+    // The fourth byte of a 32-bit pixel is not alpha: never blend. Scaled
+    // up, every pixel stays a hard-edged block.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     return true;
 }
 
@@ -155,9 +211,18 @@ void SdlDisplay::unlock() {
 
 FlipResult SdlDisplay::flip() {
     if (renderer_ == nullptr || texture_ == nullptr || lost_) return FlipResult::SurfaceLost;
+    int width = 0;
+    int height = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+        lost_ = true;
+        return FlipResult::SurfaceLost;
+    }
+    // The picture where it goes, black bars around it.
+    const ScreenRect place = picture_rect(width, height);
+    const SDL_Rect target{place.x, place.y, place.w, place.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     if (SDL_RenderClear(renderer_) != 0 ||
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target) != 0) {
         lost_ = true;
         return FlipResult::SurfaceLost;
     }

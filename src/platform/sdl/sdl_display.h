@@ -1,8 +1,13 @@
-// The SDL display: one window (full screen at 640 x 480 by default) with a
-// renderer and one streaming texture as the back buffer, in the pixel format
-// of the chosen depth: 32 bits ARGB8888 (bytes B, G, R, x), 24 bits BGR24,
-// 16 bits RGB565. Flipping copies the texture to the window and presents it;
-// the renderer scales when the window or the screen is larger than 640 x 480.
+// The SDL display: one window (full screen by default) with a renderer and
+// one streaming texture as the back buffer, in the pixel format of the chosen
+// depth: 32 bits ARGB8888 (bytes B, G, R, x), 24 bits BGR24, 16 bits RGB565.
+// Flipping copies the texture to the window and presents it, scaled with
+// nearest-neighbour sampling into the letterbox the scale mode gives.
+//
+// Full screen covers the whole screen of the chosen display: with the
+// display's mode closest to 640 x 480 when that switch takes, otherwise with
+// the desktop as it is, and without a window manager to carry out either,
+// with a borderless window laid over the screen.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/letterbox.h"
 #include "platform/sdl/sdl_options.h"
 
 namespace quild::platform {
@@ -45,11 +51,19 @@ class SdlDisplay final : public Display {
     // True once after destroy_window closed the window.
     bool take_destroyed();
 
+    // The picture pixel under window point (x, y), the point given in the
+    // units of SDL's mouse events; in the bars, the nearest edge pixel.
+    PicturePoint picture_point(int32_t x, int32_t y) const;
+
     // The back buffer as the renderer converts it, 640 x 480 pixels 0x00RRGGBB.
     bool read_presented(std::vector<uint32_t>& pixels);
 
   private:
     bool create_texture();
+    // Makes the full-screen window cover the display (see above).
+    void cover_screen();
+    // Where the picture goes in a window or screen of this size.
+    ScreenRect picture_rect(int32_t width, int32_t height) const;
 
     SdlOptions options_;
     bool video_ = false;
@@ -58,6 +72,7 @@ class SdlDisplay final : public Display {
     SDL_Texture* texture_ = nullptr;
     int32_t bits_ = 0;
     bool locked_ = false;
+    bool covered_ = false;    // full screen: the window was made to cover the screen
     bool lost_ = false;       // the renderer reported a lost target or device
     bool destroyed_ = false;  // a Destroy message is owed to the message loop
 };

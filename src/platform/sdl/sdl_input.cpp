@@ -81,14 +81,16 @@ bool SdlInput::translate(const SDL_Event& event, Message& msg) {
             msg.modifiers = key_modifiers(event.key.keysym.mod);
             msg.repeat = event.key.repeat != 0;
             return true;
-        // With a logical size set, SDL reports the pointer in picture pixels;
-        // outside the picture (the bars of a scaled window) it reads below 0
-        // or past the last row or column.
-        case SDL_MOUSEMOTION:
+        // SDL reports the pointer in window points; the shell wants picture
+        // pixels, whatever the scale. In the bars the pointer reads as the
+        // nearest edge pixel.
+        case SDL_MOUSEMOTION: {
             msg.kind = MessageKind::MouseMove;
-            msg.x = event.motion.x;
-            msg.y = event.motion.y;
+            const PicturePoint at = display_.picture_point(event.motion.x, event.motion.y);
+            msg.x = at.x;
+            msg.y = at.y;
             return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // The held set follows the events themselves, not SDL's current
@@ -100,8 +102,11 @@ bool SdlInput::translate(const SDL_Event& event, Message& msg) {
             }
             msg.kind = MessageKind::MouseButtons;
             msg.param = buttons_;
-            msg.x = event.button.x;
-            msg.y = event.button.y;
+            {
+                const PicturePoint at = display_.picture_point(event.button.x, event.button.y);
+                msg.x = at.x;
+                msg.y = at.y;
+            }
             return true;
         case SDL_MOUSEWHEEL:
             msg.kind = MessageKind::MouseWheel;

@@ -3,13 +3,17 @@
 
 #include <cstdint>
 
+#include "platform/letterbox.h"
+
 namespace quild::platform {
 
 struct SdlOptions {
-    bool window = false;             // a window instead of full screen
-    int32_t preferred_depth = 32;    // the depth asked for first (32, 24 or 16)
-    bool message_boxes = true;       // false: set-up failures go to stderr only (tests)
-    bool virtual_midi_port = false;  // also offer an input port "quild" to other programs
+    bool window = false;               // a window instead of full screen
+    ScaleMode scale = ScaleMode::Fit;  // how the picture fills the window or screen
+    int32_t display = 0;               // the monitor (SDL display index)
+    int32_t preferred_depth = 32;      // the depth asked for first (32, 24 or 16)
+    bool message_boxes = true;         // false: set-up failures go to stderr only (tests)
+    bool virtual_midi_port = false;    // also offer an input port "quild" to other programs
 };
 
 }  // namespace quild::platform
