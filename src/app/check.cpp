@@ -11,6 +11,7 @@
 #include "app/map_check.h"
 #include "events/score_check.h"
 #include "mixer/transitions.h"
+#include "plugins/frei0r_instance.h"
 #include "platform/audio/soundtrack_probe.h"
 #include "resources/pack.h"
 #include "shell/run.h"
@@ -86,7 +87,7 @@ int check_show(const CheckOptions& options) {
                   pack_load_member(engine->pack, kScoreMember, score_status, score)
             : read_whole_file(options.score_file, score);
     if (have_score) {
-        const ScoreNames names = score_names(engine->mixer.effects);
+        const ScoreNames names = score_names(engine->mixer.effects, &engine->plugins);
         std::vector<ScoreProblem> problems;
         check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
                     names, problems, summary);
@@ -99,10 +100,32 @@ int check_show(const CheckOptions& options) {
 
     ControlMap map;
     if (!options.map_file.empty()) {
-        const ScoreNames names = score_names(engine->mixer.effects);
+        const ScoreNames names = score_names(engine->mixer.effects, &engine->plugins);
         std::vector<std::string> map_problems;
         read_control_map(options.map_file, names, map, map_problems);
         for (std::string& line : map_problems) report.add(std::move(line));
+    }
+
+    // Each plugin the score uses, run twice on the same input and time (and
+    // once after other frames): one whose output differs makes a replay
+    // differ, a problem; one that keeps history only makes seeks slower.
+    std::set<std::string> with_history;
+    for (const std::string& name : summary.plugins) {
+        Frei0rPlugin* plugin = find_frei0r(engine->plugins, name);
+        if (plugin == nullptr) continue;
+        switch (check_frei0r_repeatable_apart(*plugin, 10.0)) {
+            case Frei0rRepeat::Random:
+                report.add(name + ": not repeatable, a replay will differ");
+                break;
+            case Frei0rRepeat::KeepsHistory:
+                with_history.insert(name);
+                break;
+            case Frei0rRepeat::TooSlow:
+                report.add(name + ": over 10 s on two test frames; too slow to play");
+                break;
+            default:
+                break;
+        }
     }
 
     const platform::SoundtrackProbe music = platform::probe_soundtrack(soundtrack);
@@ -133,6 +156,12 @@ int check_show(const CheckOptions& options) {
     std::printf("effects (%zu): %s\n", summary.effects.size(), joined(summary.effects).c_str());
     std::printf("transitions (%zu): %s\n", summary.transitions.size(),
                 joined(summary.transitions).c_str());
+    if (!summary.plugins.empty())
+        std::printf("frei0r plugins (%zu): %s\n", summary.plugins.size(),
+                    joined(summary.plugins).c_str());
+    if (!with_history.empty())
+        std::printf("keeping history of earlier frames (a seek replays from the start): %s\n",
+                    joined(with_history).c_str());
     int32_t total = 0;
     std::string kinds;
     for (const auto& [name, count] : summary.events) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/check.h"
+#include "app/list_plugins.h"
 #include "app/cycle_log.h"
 #include "app/map_check.h"
 #include "app/options.h"
@@ -19,6 +20,7 @@
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/osc_sender.h"
+#include "plugins/frei0r_catalog.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "shell/seek.h"
@@ -130,7 +132,8 @@ int play(const CliOptions& cli) {
     // from a map that does not exist yet: learning (F12) writes it.
     if (!cli.map_file.empty()) {
         std::vector<std::string> problems;
-        const auto names = quild::app::score_names(quild::default_effect_table());
+        quild::Frei0rCatalog plugins = quild::find_frei0r_plugins();
+        const auto names = quild::app::score_names(quild::default_effect_table(), &plugins);
         std::error_code ec;
         const bool absent = cli.live && !std::filesystem::exists(cli.map_file, ec);
         if (!absent &&
@@ -244,6 +247,8 @@ int main(int argc, char** argv) {
         case quild::app::CliAction::Version:
             std::printf("quild %s\n", kVersion);
             return 0;
+        case quild::app::CliAction::ListPlugins:
+            return quild::app::list_plugins();
         case quild::app::CliAction::Bad:
             std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::usage_text().c_str());
             return 2;

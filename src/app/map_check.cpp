@@ -10,8 +10,9 @@
 
 namespace quild::app {
 
-ScoreNames score_names(const std::vector<EffectRow>& effects) {
+ScoreNames score_names(const std::vector<EffectRow>& effects, Frei0rCatalog* plugins) {
     ScoreNames names;
+    names.plugins = plugins;
     for (const EffectRow& row : effects)
         if (row.entry != nullptr && row.enabled == 1) names.effects.emplace_back(row.name);
     for (const TransitionRow& row : kTransitions) names.transitions.emplace_back(row.name);
@@ -40,7 +41,9 @@ bool read_control_map(const std::string& path, const ScoreNames& names, ControlM
     }
     std::vector<ScoreProblem> score_problems;
     ScoreSummary summary;
-    check_score(score, names, score_problems, summary);
+    ScoreNames apart = names;
+    apart.lines_apart = true;
+    check_score(score, apart, score_problems, summary);
     for (const ScoreProblem& p : score_problems) {
         // Line 0 is the score as a whole (its start and end), no rule's.
         if (p.line > 0) errors.push_back({map.rules[size_t(p.line - 1)].line, p.text});

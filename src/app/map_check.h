@@ -13,7 +13,7 @@
 namespace quild::app {
 
 // The enabled effects of `effects` and the transitions.
-ScoreNames score_names(const std::vector<EffectRow>& effects);
+ScoreNames score_names(const std::vector<EffectRow>& effects, Frei0rCatalog* plugins = nullptr);
 
 // Reads the map at `path` into `map`. Each problem is one line of
 // `problems`, "PATH:LINE: what is wrong" (or "PATH: ..." when the file cannot

@@ -167,6 +167,9 @@ const OptionRow kOptions[] = {
                 set_text(o.osc_out, v);
      },
      "write HOST:PORT, e.g. 127.0.0.1:9001"},
+    {"--list-plugins", nullptr, nullptr,
+     "list the frei0r plugins installed: kind, author, parameters, repeatable",
+     [](O&, V) { return true; }, nullptr, CliAction::ListPlugins},
     {"--help", "-h", nullptr, "print this text", [](O&, V) { return true; }, nullptr,
      CliAction::Help},
     {"--version", nullptr, nullptr, "print the version", [](O&, V) { return true; }, nullptr,

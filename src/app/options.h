@@ -49,7 +49,7 @@ struct CliOptions {
     std::string osc_out;   // --osc-out HOST:PORT: where feedback goes; empty: nowhere
 };
 
-enum class CliAction : uint8_t { Run, Help, Version, Bad };
+enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };
 
 struct OptionRow {
     const char* name;   // "--fps"

@@ -11,6 +11,10 @@ namespace quild {
 // The fifteen effects of the default show, in table order.
 std::vector<EffectRow> default_effect_table();
 
+// The row that puts frei0r source plugins on a deck ("frei0r."), added after
+// the default table's rows when plugins are installed.
+EffectRow frei0r_effect_row();
+
 // The entry of the default table's row called `name`, or null.
 const EffectEntry* find_effect(std::string_view name);
 

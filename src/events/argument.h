@@ -14,6 +14,7 @@ namespace quild {
 struct ArgumentFields {
     std::string_view first;
     std::string_view second;
+    std::string_view rest;  // everything after the second comma
 };
 
 inline ArgumentFields split_argument(std::string_view argument) {
@@ -22,7 +23,9 @@ inline ArgumentFields split_argument(std::string_view argument) {
     f.first = argument.substr(0, comma);
     if (comma == std::string_view::npos) return f;
     std::string_view rest = argument.substr(comma + 1);
-    f.second = rest.substr(0, rest.find(','));
+    const size_t next = rest.find(',');
+    f.second = rest.substr(0, next);
+    if (next != std::string_view::npos) f.rest = rest.substr(next + 1);
     return f;
 }
 

@@ -27,8 +27,10 @@ enum class EventId : uint8_t {
     Midi,
     MousePosition,
     MouseButtons,
+    Filter,
+    Param,
 };
-inline constexpr int32_t kEventCount = 11;
+inline constexpr int32_t kEventCount = 13;
 
 // What an event's argument holds, field by field.
 enum class ArgumentShape : uint8_t {
@@ -39,6 +41,8 @@ enum class ArgumentShape : uint8_t {
     VariableValue,  // a name of the variable table, a number
     Transition,     // a transition name
     TwoNumbers,     // two numbers
+    DeckFilter,     // a key deck word (down, up, downup), a frei0r filter or "none"
+    PluginParam,    // a plugin target (down, up, downN, upN, fader), an index, a value
 };
 
 struct EventRow {
@@ -63,6 +67,8 @@ inline constexpr EventRow kEventTable[kEventCount] = {
     {EventId::Midi, "midi", ArgumentShape::TwoNumbers, true},
     {EventId::MousePosition, "mouse_position", ArgumentShape::TwoNumbers, true},
     {EventId::MouseButtons, "mouse_buttons", ArgumentShape::TwoNumbers, true},
+    {EventId::Filter, "filter", ArgumentShape::DeckFilter, true},
+    {EventId::Param, "param", ArgumentShape::PluginParam, true},
 };
 
 constexpr bool event_rows_in_id_order() {
@@ -86,6 +92,11 @@ inline constexpr int32_t kEffectDeckWords = 2;  // an effect goes on one deck
 inline constexpr const char* kDeckWords[kDeckWordCount] = {"down", "up", "downup"};
 // The index of `word` among the first `count` deck words, or -1.
 int32_t find_deck_word(std::string_view word, int32_t count = kDeckWordCount);
+
+// The filter word that empties a deck's chain ("filter,down,none").
+inline constexpr std::string_view kNoFilterWord = "none";
+// The param target of the fader's mixer ("param,fader,0,0.5").
+inline constexpr std::string_view kFaderTargetWord = "fader";
 
 // Words of a key's text saying which Ctrl keys were held ("lctrl rctrl Q").
 inline constexpr std::string_view kLeftCtrlWord = "lctrl";

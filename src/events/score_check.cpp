@@ -8,6 +8,7 @@
 #include "events/mixer_actions.h"
 #include "events/sequence.h"
 #include "events/variables.h"
+#include "plugins/frei0r_catalog.h"
 #include "resources/pack.h"
 
 namespace quild {
@@ -67,6 +68,108 @@ struct Checker {
     std::vector<std::string> variables = words(kVariableNames, kVariableCount);
     int32_t line_number = 0;
 
+    // The plugin on each param target as the score goes: the decks' sources,
+    // their filter chains and the fader's mixer.
+    std::string deck_source[2] = {};
+    std::vector<std::string> deck_filters[2] = {};
+    std::string fader_mixer = {};
+
+    bool is_plugin_name(std::string_view word) const {
+        return word.substr(0, kFrei0rPrefix.size()) == kFrei0rPrefix;
+    }
+
+    // The installed plugin `word` if it is of `kind`; otherwise names the
+    // problem and gives null.
+    Frei0rPlugin* plugin_of_kind(std::string_view word, int32_t kind, const char* use) {
+        if (names.plugins == nullptr || names.plugins->plugins.empty()) {
+            problem(quoted(word) + ": no frei0r plugins are installed (Debian: frei0r-plugins; "
+                    "or set FREI0R_PATH)");
+            return nullptr;
+        }
+        Frei0rPlugin* plugin = find_frei0r(*names.plugins, word);
+        if (plugin == nullptr) {
+            std::string text = "unknown frei0r plugin " + quoted(word);
+            const std::string near = nearest_frei0r(*names.plugins, word);
+            if (!near.empty()) text += " (did you mean " + quoted(near) + "?)";
+            problem(text);
+            return nullptr;
+        }
+        if (!open_frei0r(*plugin)) {
+            problem(plugin->error);
+            return nullptr;
+        }
+        if (plugin->kind != kind) {
+            problem(plugin->name + " is a " + frei0r_kind_name(plugin->kind) + " plugin; " + use +
+                    " takes a " + frei0r_kind_name(kind));
+            return nullptr;
+        }
+        summary.plugins.emplace(plugin->name);
+        return plugin;
+    }
+
+    void filter(std::string_view deck_word, std::string_view word) {
+        const int32_t deck = find_deck_word(deck_word);
+        if (deck < 0) {
+            problem(unknown("deck", deck_word, key_decks) + "; filters go to down, up or downup");
+            return;
+        }
+        if (word == kNoFilterWord) {
+            for (int32_t d = 0; d < 2; ++d)
+                if (deck == 2 || deck == d) deck_filters[d].clear();
+            return;
+        }
+        if (plugin_of_kind(word, kFrei0rFilter, "\"filter\"") == nullptr) return;
+        for (int32_t d = 0; d < 2; ++d) {
+            if (deck != 2 && deck != d) continue;
+            if (deck_filters[d].size() >= 4) {
+                problem(std::string("the ") + kDeckWords[d] + " deck already has 4 filters; \"filter," +
+                        kDeckWords[d] + ",none\" clears them");
+                continue;
+            }
+            deck_filters[d].emplace_back(word);
+        }
+    }
+
+    void param(std::string_view target, std::string_view index, std::string_view value) {
+        std::string plugin_name;
+        bool known_target = true;
+        if (target == kFaderTargetWord) {
+            plugin_name = fader_mixer;
+        } else {
+            const int32_t deck = target.substr(0, 4) == "down" ? 0 : target.substr(0, 2) == "up" ? 1 : -1;
+            const std::string_view rest = deck < 0 ? target : target.substr(deck == 0 ? 4 : 2);
+            if (deck < 0 || rest.size() > 1 || (rest.size() == 1 && (rest[0] < '1' || rest[0] > '4'))) {
+                known_target = false;
+            } else if (rest.empty()) {
+                plugin_name = deck_source[deck];
+            } else {
+                const size_t n = size_t(rest[0] - '1');
+                if (n < deck_filters[deck].size()) plugin_name = deck_filters[deck][n];
+            }
+        }
+        if (!known_target) {
+            problem("unknown param target " + quoted(target) +
+                    "; a param goes to down, up, down1-down4, up1-up4 or fader");
+            return;
+        }
+        if (names.lines_apart) {
+            if (!is_number(index)) problem("\"param\" needs a parameter number, got " + quoted(index));
+            return;
+        }
+        if (plugin_name.empty()) {
+            problem("\"param," + std::string(target) + "\": no frei0r plugin is there at this point");
+            return;
+        }
+        if (!is_number(index)) {
+            problem("\"param\" needs a parameter number, got " + quoted(index));
+            return;
+        }
+        Frei0rPlugin* plugin = names.plugins != nullptr ? find_frei0r(*names.plugins, plugin_name) : nullptr;
+        if (plugin == nullptr || !open_frei0r(*plugin)) return;
+        const std::string why = frei0r_param_problem(*plugin, read_number(index), value);
+        if (!why.empty()) problem(why);
+    }
+
     struct Timed {
         int32_t line;
         int32_t time;
@@ -87,6 +190,15 @@ struct Checker {
                 if (!contains(effect_decks, f.first))
                     problem(unknown("deck", f.first, effect_decks) + "; " + quoted(name) +
                             " takes down or up");
+                if (is_plugin_name(f.second)) {
+                    const bool source = plugin_of_kind(f.second, kFrei0rSource, "\"effect\"") != nullptr;
+                    const int32_t deck = find_deck_word(f.first, kEffectDeckWords);
+                    if (source) summary.effects.emplace(f.second);
+                    if (deck >= 0) deck_source[deck] = source ? std::string(f.second) : std::string();
+                    break;
+                }
+                if (const int32_t deck = find_deck_word(f.first, kEffectDeckWords); deck >= 0)
+                    deck_source[deck].clear();
                 if (!contains(names.effects, f.second))
                     problem(unknown("effect", f.second, names.effects));
                 else
@@ -110,6 +222,13 @@ struct Checker {
                             quoted(f.second));
                 break;
             case ArgumentShape::Transition:
+                if (is_plugin_name(f.first)) {
+                    const bool mixer = plugin_of_kind(f.first, kFrei0rMixer2, "\"fader\"") != nullptr;
+                    if (mixer) summary.transitions.emplace(f.first);
+                    fader_mixer = mixer ? std::string(f.first) : std::string();
+                    break;
+                }
+                fader_mixer.clear();
                 if (!contains(names.transitions, f.first))
                     problem(unknown("transition", f.first, names.transitions));
                 else
@@ -119,6 +238,12 @@ struct Checker {
                 if (!is_number(f.first) || !is_number(f.second))
                     problem(quoted(name) + " needs two numbers, got " +
                             quoted(std::string(f.first) + "," + std::string(f.second)));
+                break;
+            case ArgumentShape::DeckFilter:
+                filter(f.first, f.second);
+                break;
+            case ArgumentShape::PluginParam:
+                param(f.first, f.second, f.rest);
                 break;
         }
     }

@@ -5,7 +5,9 @@
 // effect simply shows nothing new at that moment. This check names each such
 // line (with the nearest known name when there is one close enough): times
 // that are not HH:MM:SS.mmm, unknown events, deck words, effects, transitions,
-// mixer actions and variables, names and arguments too long for an entry,
+// mixer actions and variables, frei0r plugins of the wrong kind, parameters
+// a plugin does not have or values it cannot take, a fifth filter on a deck,
+// names and arguments too long for an entry,
 // entries after "end", entries after the "EOF" line, and a score without
 // "start" or "end". Event names, deck words, mixer actions and variables come
 // from their tables in events/; the effects and transitions of the show are
@@ -32,12 +34,21 @@ struct ScoreSummary {
     std::map<std::string, int32_t> events;  // entries by event name
     std::set<std::string> effects;          // effect names put on a deck
     std::set<std::string> transitions;      // transition names chosen
+    std::set<std::string> plugins;          // frei0r plugins used (sources, filters, mixers)
 };
+
+struct Frei0rCatalog;
 
 // The names a score may use that the show's own tables define.
 struct ScoreNames {
     std::vector<std::string> effects;      // the enabled effects of the effect table
     std::vector<std::string> transitions;  // the transition table
+    // The frei0r plugins installed (opened as the score names them), or null:
+    // "frei0r." names are then checked for their kind and their parameters.
+    Frei0rCatalog* plugins = nullptr;
+    // Lines are checked each on its own (a controller map's rules): a param
+    // line's target is not followed through the lines before it.
+    bool lines_apart = false;
 };
 
 // Checks the score text (the bytes of the score member).

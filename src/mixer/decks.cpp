@@ -42,6 +42,26 @@ void reset_into_deck(MixerContext& mixer, const MixerFrames& frames, int32_t dec
     entry.call(kMsgReset, instance.data(), frame);
 }
 
+// A row standing for every name with its prefix ("frei0r.").
+bool is_prefix_row(const EffectRow& row) {
+    const size_t n = std::strlen(row.name);
+    return n > 0 && row.name[n - 1] == '.' && row.entry->bind != nullptr;
+}
+
+// A fresh block, message 1 on it and the row's bind to `name`; the deck takes
+// it only when the bind accepts the name.
+void bind_into_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck, size_t index,
+                    std::string_view name) {
+    const EffectEntry& entry = *mixer.effects[index].entry;
+    EffectInstance& instance = instance_for(mixer, index);
+    std::vector<uint8_t> block(size_t(std::max(entry.state_size, 0)));
+    FrameContext frame = frame_context(mixer, frames, deck, block.data());
+    entry.call(kMsgReset, instance.data(), frame);
+    if (!entry.bind(instance.data(), block.data(), name.data(), name.size())) return;
+    mixer.decks[size_t(deck)].effect = int32_t(index);
+    mixer.decks[size_t(deck)].saved = std::move(block);
+}
+
 // True when the call was made: the deck holds a loaded effect and a block of
 // its size (a block of another size, from a damaged snapshot, is never used).
 bool deck_call(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint8_t message,
@@ -84,7 +104,12 @@ void render_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck) {
         (deck == 0 && (target == 0 || target == 2)) || (deck == 1 && (target == 1 || target == 2))
             ? 1
             : 0;
-    if (!deck_call(mixer, frames, deck, kMsgRender, 0, control)) clear_target(frames.target);
+    // A deck with filters may draw into a frame of its own (see
+    // deck_drawing_frame); the chain ends in the target.
+    MixerFrames drawing = frames;
+    drawing.target = deck_drawing_frame(mixer, deck, frames.target);
+    if (!deck_call(mixer, drawing, deck, kMsgRender, 0, control)) clear_target(drawing.target);
+    apply_filters(mixer, frames, deck, drawing.target);
 }
 
 void advance_decks(MixerContext& mixer, const MixerFrames& frames, uint32_t ticks) {
@@ -110,7 +135,13 @@ void assign_effect(MixerContext& mixer, const MixerFrames& frames, std::string_v
     for (size_t i = 0; i < mixer.effects.size(); ++i) {
         const EffectRow& row = mixer.effects[i];
         if (row.entry == nullptr) break;
-        if (row.enabled != 1 || effect_name != row.name) continue;
+        if (row.enabled != 1) continue;
+        if (is_prefix_row(row)) {
+            if (effect_name.substr(0, std::strlen(row.name)) != row.name) continue;
+            bind_into_deck(mixer, frames, deck, i, effect_name);
+            return;
+        }
+        if (effect_name != row.name) continue;
         mixer.decks[size_t(deck)].effect = int32_t(i);
         reset_into_deck(mixer, frames, deck, i);
         return;

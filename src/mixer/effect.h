@@ -18,6 +18,7 @@
 // the five messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -25,6 +26,7 @@
 
 namespace quild {
 
+struct Frei0rCatalog;
 struct ImageCache;
 struct LoadStatus;
 struct Pack;
@@ -68,6 +70,7 @@ struct LoadContext {
     LoadStatus& status;
     ImageCache& images;       // the show's pictures, shared by every effect
     const char* effect = "";  // the loading row's name, for messages
+    const Frei0rCatalog* plugins = nullptr;  // the frei0r plugins installed, or none
 };
 
 // What an effect gets on every other call.
@@ -94,6 +97,10 @@ struct EffectEntry {
     void (*call)(uint8_t message, void* shared, FrameContext& frame) = nullptr;
     // Visits what of the per-show data changes while the show runs, or null.
     void (*visit)(void* shared, StateArchive& archive) = nullptr;
+    // A row whose name ends in '.' stands for every name with that prefix
+    // ("frei0r." for the plugins): after message 1 on a fresh block, bind
+    // names the one meant; false refuses it and the deck stays as it was.
+    bool (*bind)(void* shared, void* block, const char* name, size_t length) = nullptr;
 };
 
 struct EffectRow {

@@ -9,6 +9,7 @@
 //       static void on_input(State&, Shared&, FrameContext&);  // frame.input is set
 //       static void on_render(State&, Shared&, FrameContext&);
 //       static void visit(Shared&, StateArchive&);  // what of Shared changes
+//       static bool bind(State&, Shared&, std::string_view name);  // prefix rows only
 //   };
 //   extern constinit const EffectEntry effect_quild_tower = effect_entry<Tower>();
 //
@@ -21,6 +22,7 @@
 #include <array>
 #include <bit>
 #include <concepts>
+#include <string_view>
 #include <type_traits>
 
 #include "mixer/effect.h"
@@ -82,6 +84,7 @@ struct Adapter {
     static constexpr bool kTakesInput = requires { &E::on_input; };
     static constexpr bool kRenders = requires { &E::on_render; };
     static constexpr bool kVisits = requires { &E::visit; };
+    static constexpr bool kBinds = requires { &E::bind; };
     static constexpr bool kLoadFits = requires {
         { &E::on_load } -> std::convertible_to<LoadHook>;
     };
@@ -137,6 +140,9 @@ struct Adapter {
     }
 
     static void visit(void* p, StateArchive& archive) { E::visit(shared(p), archive); }
+    static bool bind(void* p, void* block, const char* name, size_t length) {
+        return E::bind(*static_cast<State*>(block), shared(p), std::string_view(name, length));
+    }
 };
 
 }  // namespace effect_adapter
@@ -151,6 +157,7 @@ constexpr EffectEntry effect_entry() {
     entry.load = &A::load;
     entry.call = &A::call;
     if constexpr (A::kVisits) entry.visit = &A::visit;
+    if constexpr (A::kBinds) entry.bind = &A::bind;
     return entry;
 }
 

@@ -43,8 +43,12 @@ void mix_frame(MixerContext& mixer, const MixerFrames& frames, uint32_t ticks) {
         capacity = kRingNameBytes;
         state.ring_read = (read + 1) % kRingSize;
     }
-    const TransitionRow* row = find_transition(std::string_view(name, strnlen(name, capacity)));
-    if (row != nullptr) row->run(mixer, frames);
+    const std::string_view chosen(name, strnlen(name, capacity));
+    const TransitionRow* row = find_transition(chosen);
+    if (row != nullptr)
+        row->run(mixer, frames);
+    else if (is_plugin_transition(chosen))
+        run_plugin_transition(mixer, frames, chosen);
 }
 
 }  // namespace quild

@@ -44,6 +44,7 @@ void init_mixer_buffers(MixerContext& mixer) {
 
 void reset_mixer_state(MixerContext& mixer) {
     mixer.state = MixerState{};
+    mixer.plugin_choices = PluginChoices{};
     std::strcpy(mixer.state.transition_name, "cross");
     mixer.fader_map_num = 0;
     mixer.key_target = 0;

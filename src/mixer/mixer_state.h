@@ -8,6 +8,7 @@
 
 #include "core/frame.h"
 #include "mixer/effect.h"
+#include "mixer/plugin_chain.h"
 #include "resources/fader_maps.h"
 #include "resources/image.h"
 
@@ -75,6 +76,9 @@ struct MixerContext {
     std::array<int32_t, 2304> level_table{};            // colour-table row offsets
     std::vector<uint32_t> wide_colour_table;  // 128 x 256 words: scratch of the vector blends
     uint8_t blend_path_limit = 255;           // highest vector path the blends may use
+    const Frei0rCatalog* plugins = nullptr;   // the frei0r plugins installed, or none
+    PluginChoices plugin_choices;             // filter chains and the fader's mixer
+    PluginRuntime plugin_runtime;
 };
 
 }  // namespace quild

@@ -74,7 +74,8 @@ int32_t rehearse(Engine& engine, platform::Platform& platform, Rehearsal& rehear
         rehearsal.jump_to = rehearsal.loop_from + 1;
     }
     if (rehearsal.jump_to < 0) {
-        if (clock.started && !rehearsal.packer.busy() && seek_point_due(cache, clock))
+        if (clock.started && !rehearsal.packer.busy() && seek_point_due(cache, clock) &&
+            !plugins_keep_history(engine.mixer))
             rehearsal.packer.submit(engine, cache.history_on_grid);
         return -1;
     }

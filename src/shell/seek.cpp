@@ -235,7 +235,8 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         } else {
             grid_now += kGridStepMs;
         }
-        if (cache && seek_point_due(*cache, clock)) keep_seek_point(engine, *cache);
+        if (cache && seek_point_due(*cache, clock) && !plugins_keep_history(engine.mixer))
+            keep_seek_point(engine, *cache);
     }
     report.next_show_time = show_time_at(clock, now);
     // On a real clock the next frame comes one timer period from now: move the

@@ -3,7 +3,9 @@
 #include "show/dispatch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "events/argument.h"
@@ -126,6 +128,9 @@ void fader_event(Engine& engine, const Fields& f) {
     const int32_t write = ((state.ring_write % kRingSize) + kRingSize) % kRingSize;
     copy_name(state.ring[write], kRingNameBytes, cut);
     state.ring_write = (write + 1) % kRingSize;
+    // A plugin mixer's parameters can be set from now on, before its first frame.
+    PluginSlot& mixer_slot = engine.mixer.plugin_choices.fader;
+    if (is_plugin_transition(cut) && slot_name(mixer_slot) != cut) set_slot_name(mixer_slot, cut);
 }
 
 void midi_event(Engine& engine, const Fields& f) {
@@ -148,6 +153,34 @@ void mouse_buttons_event(Engine& engine, const Fields& f) {
     deliver_input(engine.mixer, mixer_frames(engine));
 }
 
+// A refused plugin event says why on the error stream; the show goes on.
+void refused(std::string_view event, const Fields& f, const std::string& why) {
+    std::fprintf(stderr, "quild: %.*s,%.*s,%.*s refused: %s\n", int(event.size()), event.data(),
+                 int(f.first.size()), f.first.data(), int(f.second.size()), f.second.data(),
+                 why.c_str());
+}
+
+void filter_event(Engine& engine, const Fields& f) {
+    const int32_t deck = find_deck_word(f.first);
+    if (deck < 0) return;
+    for (int32_t d = 0; d < 2; ++d) {
+        if (deck != 2 && deck != d) continue;
+        if (f.second == kNoFilterWord) {
+            clear_filters(engine.mixer, d);
+            continue;
+        }
+        const std::string why = add_filter(engine.mixer, d, f.second);
+        if (!why.empty()) refused("filter", f, why);
+    }
+}
+
+void param_event(Engine& engine, const Fields& f) {
+    PluginSlot* slot = plugin_target(engine.mixer, f.first);
+    if (slot == nullptr) return;
+    const std::string why = set_plugin_param(engine.mixer.plugins, *slot, read_number(f.second), f.rest);
+    if (!why.empty()) refused("param", f, why);
+}
+
 struct EventHandler {
     EventId id;
     void (*run)(Engine& engine, const Fields& f);
@@ -165,6 +198,8 @@ constexpr EventHandler kEventHandlers[kEventCount] = {
     {EventId::Midi, midi_event},
     {EventId::MousePosition, mouse_position_event},
     {EventId::MouseButtons, mouse_buttons_event},
+    {EventId::Filter, filter_event},
+    {EventId::Param, param_event},
 };
 
 constexpr bool events_in_table_order() {

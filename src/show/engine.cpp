@@ -18,7 +18,7 @@ MixerFrames mixer_frames(Engine& engine) {
 }
 
 LoadContext effect_load_context(Engine& engine) {
-    return LoadContext{engine.pack, engine.status, engine.images};
+    return LoadContext{engine.pack, engine.status, engine.images, "", &engine.plugins};
 }
 
 }  // namespace quild

@@ -25,6 +25,7 @@
 #include "mixer/image_cache.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
+#include "plugins/frei0r_catalog.h"
 #include "resources/image.h"
 #include "resources/pack.h"
 #include "show/controller_echo.h"
@@ -81,6 +82,9 @@ struct Engine {
     Pack pack;
     Sequence sequence;
     VariablesState variables;
+    // The frei0r plugins installed, found when the show loads; declared before
+    // the mixer, whose plugin instances it outlives.
+    Frei0rCatalog plugins;
     MixerContext mixer;
     ImageCache images;  // the effects' pictures, read once per show
     Image splash;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "events/control_match.h"
 #include "events/midi_bytes.h"
@@ -45,7 +46,9 @@ LiveShowView live_show_view(const Engine& engine) {
     LiveShowView view;
     for (const EffectRow& row : engine.mixer.effects) {
         if (view.effect_count == kEffectKeys) break;
-        if (row.enabled) view.effects[view.effect_count++] = row.name;
+        // The frei0r row stands for many names and takes none of the keys.
+        if (row.enabled && std::string_view(row.name) != kFrei0rPrefix)
+            view.effects[view.effect_count++] = row.name;
     }
     view.cross_fade = engine.mixer.state.cross_fade;
     return view;

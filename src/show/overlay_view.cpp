@@ -17,6 +17,13 @@ OverlayView overlay_view(const Engine& engine) {
         const int32_t row = engine.mixer.decks[size_t(deck)].effect;
         view.deck_effects[deck] =
             row >= 0 && size_t(row) < effects.size() ? effects[size_t(row)].name : nullptr;
+        // A plugin on the deck is shown by its own name.
+        const Deck& d = engine.mixer.decks[size_t(deck)];
+        if (view.deck_effects[deck] != nullptr && view.deck_effects[deck] == kFrei0rPrefix &&
+            d.saved.size() == sizeof(PluginSlot)) {
+            const auto* slot = reinterpret_cast<const PluginSlot*>(d.saved.data());
+            if (slot->name[kSlotNameBytes - 1] == '\0') view.deck_effects[deck] = slot->name;
+        }
     }
     view.transition = engine.mixer.state.transition_name;
     view.sequence = &engine.sequence;

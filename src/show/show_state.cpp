@@ -34,6 +34,23 @@ void visit_input(InputRecord& input, StateArchive& archive) {
     archive.value(input.controller_slots);
 }
 
+void visit_slot(PluginSlot& slot, StateArchive& archive) {
+    archive.value(slot.name);
+    archive.value(slot.set);
+    archive.value(slot.values);
+}
+
+// The frei0r plugins the show chose: filter chains and the fader's mixer
+// (a deck's source is its effect block). Their running instances are made
+// again from these names.
+void visit_plugin_choices(PluginChoices& choices, StateArchive& archive) {
+    for (FilterChain& chain : choices.chains) {
+        archive.value(chain.count);
+        for (PluginSlot& slot : chain.filters) visit_slot(slot, archive);
+    }
+    visit_slot(choices.fader, archive);
+}
+
 }  // namespace
 
 void visit_show_state(Engine& engine, StateArchive& archive) {
@@ -57,6 +74,7 @@ void visit_show_state(Engine& engine, StateArchive& archive) {
     archive.value(mixer.fader_map_num);
     for (Image& map : mixer.fader_maps) archive.fixed(map.grey);
     for (auto& buffer : mixer.deck_buffers) archive.fixed(buffer);
+    visit_plugin_choices(mixer.plugin_choices, archive);
 
     visit_sequence(engine.sequence, archive);
 

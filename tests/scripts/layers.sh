@@ -11,16 +11,17 @@ declare -A allowed=(
   [core]="core"
   [platform]="core platform"
   [resources]="core resources"
-  [events]="core resources events"
-  [mixer]="core resources events mixer"
+  [events]="core resources plugins events"
+  [plugins]="core plugins"
+  [mixer]="core resources events plugins mixer"
   [render3d]="core resources render3d"
-  [effects]="core resources events mixer render3d effects"
-  [live]="core resources events mixer platform live"
+  [effects]="core resources events plugins mixer render3d effects"
+  [live]="core resources events plugins mixer platform live"
   [sync]="core events platform sync"
-  [show]="core resources events mixer render3d effects live sync platform show"
-  [shell]="core resources events mixer render3d effects live sync platform show shell"
-  [render]="core resources events mixer render3d effects live sync platform show shell render"
-  [app]="core resources events mixer render3d effects live sync platform show shell render app"
+  [show]="core resources events plugins mixer render3d effects live sync platform show"
+  [shell]="core resources events plugins mixer render3d effects live sync platform show shell"
+  [render]="core resources events plugins mixer render3d effects live sync platform show shell render"
+  [app]="core resources events plugins mixer render3d effects live sync platform show shell render app"
 )
 
 bad=0
@@ -41,7 +42,7 @@ for dir in "$src"/*/; do
   done < <(grep -rHE '^#include "[a-z0-9_]+/' "$dir" || true)
 done
 if [ "$bad" != 0 ]; then
-  echo "layers: includes must point down: core <- resources, events <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app; platform knows only core"
+  echo "layers: includes must point down: core <- resources, plugins <- events <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app; platform knows only core"
   exit 1
 fi
 echo "layers: every include points down"

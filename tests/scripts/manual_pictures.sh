@@ -18,11 +18,17 @@ committed=$source/docs/pictures
 grep -q '^manual_pictures: .*quild.dat' "$work/err" || fail "no message naming the missing pack: $(cat "$work/err")"
 
 "$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
-"$build/manual_pictures" "$work/show" "$work/out" > "$work/made" || fail "manual_pictures failed"
+"$build/manual_pictures" "$work/show" "$work/out" > "$work/made" 2> "$work/made.err" ||
+    fail "manual_pictures failed: $(cat "$work/made.err")"
 
 linked=$(grep -o '](pictures/[^)]*)' "$manual" | sed 's/^](pictures\///; s/)$//' | sort -u)
 [ -n "$linked" ] || fail "the manual shows no pictures"
 for name in $linked; do
+    # Pictures of frei0r plugins are made only where the plugins are installed.
+    if [ ! -f "$work/out/$name" ] && [[ $name == frei0r_* ]] &&
+        grep -q "^manual_pictures: $name skipped" "$work/made.err"; then
+        continue
+    fi
     [ -f "$work/out/$name" ] || fail "manual_pictures did not make $name"
     [ -f "$committed/$name" ] || fail "docs/pictures/$name is missing"
     size=$(stat -c %s "$committed/$name")

@@ -95,6 +95,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const manual::Shot& shot : manual::manual_shots()) {
+        bool have_plugins = true;
+        for (const std::string& name : shot.plugins)
+            have_plugins = have_plugins && quild::find_frei0r(engine->plugins, name) != nullptr;
+        if (!have_plugins) {
+            std::fprintf(stderr, "manual_pictures: %s skipped: its frei0r plugins are not installed\n",
+                         shot.file.c_str());
+            continue;
+        }
         if (!play_shot(*engine, fresh, shot)) {
             std::fprintf(stderr, "manual_pictures: cannot restore the show for %s\n",
                          shot.file.c_str());

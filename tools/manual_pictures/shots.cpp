@@ -95,6 +95,38 @@ Shot transition_shot(const std::string& name, int32_t fader, int32_t frame) {
     return shot;
 }
 
+// frei0r plugins whose output depends only on their input and time (so a
+// picture is the same whatever shots came before).
+std::vector<Shot> plugin_shots() {
+    std::vector<Shot> shots = {
+        {"frei0r_lissajous0r.jpg",
+         {{0, deck("down", "frei0r.lissajous0r")}, {0, "param,down,0,0.3"}},
+         1000,
+         Shrink::kAverage,
+         {"frei0r.lissajous0r"}},
+        {"frei0r_pixeliz0r.jpg",
+         {{0, deck("down", "quild_title")},
+          {0, "filter,down,frei0r.pixeliz0r"},
+          {0, "param,down1,0,0.03"},
+          {0, "param,down1,1,0.04"}},
+         frame_time(kCalmFrame),
+         Shrink::kSample,
+         {"frei0r.pixeliz0r"}},
+        {"frei0r_cartoon.jpg",
+         {{0, deck("down", "quild_fface")}, {0, "filter,down,frei0r.cartoon"}},
+         1000,
+         Shrink::kAverage,
+         {"frei0r.cartoon"}},
+    };
+    for (const char* mixer : {"screen", "difference"}) {
+        Shot shot = transition_shot(std::string("frei0r.") + mixer, 160, kCalmFrame);
+        shot.file = std::string("frei0r_") + mixer + ".jpg";
+        shot.plugins = {std::string("frei0r.") + mixer};
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
 }  // namespace
 
 std::vector<Shot> manual_shots() {
@@ -111,6 +143,7 @@ std::vector<Shot> manual_shots() {
     outline.cues.push_back({0, "value,fader_map_num,1"});
     outline.cues.push_back({0, "value,fader_outline,1"});
     shots.push_back(outline);
+    for (Shot& shot : plugin_shots()) shots.push_back(std::move(shot));
     return shots;
 }
 

@@ -24,9 +24,11 @@ struct Shot {
     std::vector<Cue> cues;
     int32_t at_ms;  // the frame presented at this show time is the picture
     Shrink shrink = Shrink::kAverage;
+    std::vector<std::string> plugins = {};  // frei0r plugins the shot needs
 };
 
-// Every picture, effects first, then each transition at three fader values.
+// Every picture: effects first, then each transition at three fader values,
+// then frei0r plugins on the decks and as transitions.
 std::vector<Shot> manual_shots();
 
 // The score text of a shot: one HH:MM:SS.mmm,name,argument line per cue, then EOF.
