@@ -24,6 +24,9 @@
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
+#ifdef QUILD_HAVE_LTC
+#include "sync/ltc/ltc_file_source.h"
+#endif
 
 namespace {
 
@@ -108,10 +111,12 @@ int play(const CliOptions& cli) {
     // recorded: a jump would throw away what was recorded after its target.
     show.rehearse = !cli.headless && !cli.live && cli.record_file.empty();
     // Snapshots are kept per pack: a score from a file keeps none on disk.
-    if (cli.seek_cache && (cli.start_time > 0 || show.rehearse) && cli.score_file.empty()) {
+    const bool follows = !cli.ltc_in.empty();
+    if (cli.seek_cache && (cli.start_time > 0 || show.rehearse || follows) &&
+        cli.score_file.empty()) {
         // Snapshots belong to one frame rate: the headless timer's, or the
-        // 10 ms timer of a real display.
-        const int32_t grid_fps = cli.headless && cli.fps > 0 ? cli.fps : 100;
+        // 10 ms timer of a real display (and of a headless run on the real clock).
+        const int32_t grid_fps = cli.headless && !cli.realtime && cli.fps > 0 ? cli.fps : 100;
         show.seek_store = quild::seek_store_directory(engine->pack.path, grid_fps);
     }
     show.score_file = cli.score_file;
@@ -128,6 +133,38 @@ int play(const CliOptions& cli) {
     settings.preferred_depth = cli.depth;
     settings.virtual_midi_port = cli.live;
     if (cli.fps > 0) settings.fps = cli.fps;
+    settings.realtime = cli.realtime;
+
+    // The time source the show follows, and the log of presented frames.
+#ifdef QUILD_HAVE_LTC
+    quild::sync::LtcFileSource ltc;
+    if (follows) {
+        quild::sync::LtcTrackerRules rules;
+        rules.freewheel_us = int64_t(cli.freewheel_ms) * 1000;
+        std::string error;
+        if (!ltc.open(cli.ltc_in, rules, error)) {
+            std::fprintf(stderr, "quild: %s\n", error.c_str());
+            return 1;
+        }
+        show.sync_source = &ltc;
+        show.sync_offset_ms = cli.sync_offset;
+    }
+#else
+    if (follows) {
+        std::fputs("quild: built without LTC (libltc); --ltc-in is not available\n", stderr);
+        return 1;
+    }
+#endif
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> sync_log(nullptr, std::fclose);
+    if (!cli.sync_log.empty()) {
+        sync_log.reset(std::fopen(cli.sync_log.c_str(), "w"));
+        if (!sync_log) {
+            std::fprintf(stderr, "quild: cannot write %s: %s\n", cli.sync_log.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        show.sync_log = sync_log.get();
+    }
 
     // Frames of an off-screen display: PNG files, and the cycle log.
     std::unique_ptr<quild::platform::FrameSink> sink;

@@ -75,7 +75,7 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         engine.splash_pending = 0;
         test_end_time(engine);
     } else {
-        timeline_frame(engine, engine.platform->clock().time_ms());
+        timeline_frame(engine, engine.frame_clock->now_ms());
     }
     present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);
 }

@@ -24,6 +24,7 @@
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "shell/stop_signal.h"
+#include "shell/sync_follow.h"
 
 namespace quild {
 
@@ -51,10 +52,14 @@ struct Loop {
         return false;
     }
 
+    // True for the frame timer's messages.
+    static bool is_frame(const platform::Message& msg) {
+        return msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
+    }
+
     void dispatch(const platform::Message& msg) {
         window_proc(engine, platform, msg);
-        bool frame =
-            msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
+        const bool frame = is_frame(msg);
         if (frame && max_frames != 0 && ++frames >= max_frames) engine.quit_state = kQuitRequested;
         if (stop_signal() != 0) engine.quit_state = kQuitRequested;
     }
@@ -225,6 +230,7 @@ bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOpti
 
 int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& options) {
     engine.platform = &platform;
+    engine.frame_clock = std::make_unique<sync::ClockSource>(platform.clock());
     if (setup_display(engine, platform, options.preferred_depth) != 0) return 1;
 
     start_show(engine, options.score_file);
@@ -251,6 +257,12 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
         rehearsal->cache = &cache;
         if (!options.loop) keep_start_point(engine, cache);
     }
+    SyncFollow follow;
+    follow.source = options.sync_source;
+    follow.offset_ms = options.sync_offset_ms;
+    follow.log = options.sync_log;
+    // A followed source can move the show back: keep the start to seek from.
+    if (follow.source != nullptr && !cache.has_start) keep_start_point(engine, cache);
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
     // From here frames follow a real clock's own times, not the seek's grid.
@@ -277,7 +289,13 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                 }
                 platform.audio().set_position(soundtrack_position(engine.clock.start_offset));
             }
+            const bool frame = Loop::is_frame(msg);
+            if (frame) {
+                const int32_t moved_to = follow_source(engine, platform, follow, cache);
+                if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
+            }
             loop.dispatch(msg);
+            if (frame) log_sync_frame(engine, follow);
             if (rehearsal) {
                 const int32_t moved_to = rehearse(engine, platform, *rehearsal);
                 if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));

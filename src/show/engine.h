@@ -25,6 +25,7 @@
 #include "resources/image.h"
 #include "resources/pack.h"
 #include "events/midi_queue.h"
+#include "sync/clock_source.h"
 
 namespace quild {
 
@@ -65,6 +66,9 @@ struct Engine {
     std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
+    // The frame clock the timeline reads (the platform's own clock); set by
+    // the run, which owns it.
+    std::unique_ptr<sync::ClockSource> frame_clock;
     MidiQueue midi_queue;
     LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;

@@ -1,0 +1,76 @@
+#include "shell/sync_follow.h"
+
+#include <cmath>
+
+#include "shell/seek.h"
+#include "shell/shell.h"
+#include "show/engine.h"
+
+namespace quild {
+
+namespace {
+
+// Moves the clock's base so that the show reads `show_ms` at clock reading `now`.
+void set_show_time(ClockState& clock, uint32_t now, double show_ms) {
+    const int32_t want = int32_t(std::lround(show_ms));
+    clock.clock_base = now - uint32_t(want - clock.start_offset);
+}
+
+}  // namespace
+
+int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
+                      SeekCache& cache) {
+    if (follow.source == nullptr) return -1;
+    ClockState& clock = engine.clock;
+    const uint32_t now = platform.clock().time_ms();
+    const sync::SourceReading reading = follow.source->read(sync::monotonic_us());
+    follow.state = reading.state;
+    // The first timeline frame starts the show's clock; follow from there on.
+    if (!clock.started) return -1;
+    const uint32_t elapsed = follow.stepped ? now - follow.last_now : 0;
+    follow.stepped = true;
+    follow.last_now = now;
+
+    sync::ChaseRules rules;
+    rules.frame_ms = follow.source->frame_ms();
+    rules.offset_ms = follow.offset_ms;
+    const double show_ms = double(show_time_at(clock, now));
+    const sync::ChaseStep step = sync::chase(rules, reading, show_ms);
+    follow.error_ms = step.error_ms;
+    switch (step.move) {
+        case sync::ChaseMove::Wait:
+            clock.clock_base += elapsed;
+            follow.carry_ms = 0.0;
+            return -1;
+        case sync::ChaseMove::Run: {
+            const double ahead = double(elapsed) * (step.rate - 1.0) + follow.carry_ms;
+            const double whole = std::trunc(ahead);
+            follow.carry_ms = ahead - whole;
+            clock.clock_base -= uint32_t(int32_t(whole));
+            return -1;
+        }
+        case sync::ChaseMove::Seek:
+            break;
+    }
+    const int32_t target = std::max<int32_t>(int32_t(std::lround(step.target_ms)), clock.start_offset);
+    const SeekReport report = seek_show(engine, platform, target, &cache);
+    if (!report.ok) return -1;
+    ++follow.seeks;
+    follow.carry_ms = 0.0;
+    // The source moved on while the show replayed: the next frame takes the
+    // source's time now, as a frame after a slow one would.
+    const uint32_t after = platform.clock().time_ms();
+    const sync::SourceReading again = follow.source->read(sync::monotonic_us());
+    if (again.state == sync::SyncState::Locked && platform.clock().virtual_fps() == 0)
+        set_show_time(clock, after, std::max(again.time_ms + follow.offset_ms, double(target)));
+    follow.last_now = after;
+    return target;
+}
+
+void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
+    if (follow.log == nullptr || !engine.clock.started) return;
+    std::fprintf(follow.log, "%lld %d %s\n", static_cast<long long>(sync::monotonic_us()),
+                 engine.clock.show_time, sync::state_name(follow.state));
+}
+
+}  // namespace quild
