@@ -39,6 +39,8 @@ void LtcTracker::detect_rate(const LtcFrame& frame) {
         has_last_ && follows(last_.tc, frame.tc) ? double(frame.end_us - last_.end_us)
                                                  : double(frame.end_us - frame.start_us);
     const double fps = length_us > 0 ? 1e6 / length_us : 25.0;
+    // 25 fps 10 % fast is 30 fps 8 % slow: a guess further than 6 % from
+    // every rate waits for the frames to wrap (within a second).
     TimecodeRate best = TimecodeRate::Fps25;
     double best_distance = 1e9;
     for (TimecodeRate r : {TimecodeRate::Fps24, TimecodeRate::Fps25, TimecodeRate::Fps30}) {
@@ -50,6 +52,7 @@ void LtcTracker::detect_rate(const LtcFrame& frame) {
         }
     }
     rate_ = best;
+    rate_guessed_ = best_distance <= 0.06 * nominal_fps(best);
 }
 
 double LtcTracker::frame_end_ms(const LtcFrame& frame) const {
@@ -96,7 +99,8 @@ void LtcTracker::frame(const LtcFrame& frame) {
         extend_run(frame);
         has_candidate_ = false;
         if (state_ == SyncState::Freewheel) state_ = SyncState::Locked;
-        if (!trusted && run_ >= rules_.lock_frames) state_ = SyncState::Locked;
+        if (!trusted && run_ >= rules_.lock_frames && (rate_known_ || rate_guessed_))
+            state_ = SyncState::Locked;
         if (!trusted && state_ != SyncState::Locked) state_ = SyncState::Locking;
         return;
     }

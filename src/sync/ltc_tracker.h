@@ -54,6 +54,7 @@ class LtcTracker {
     LtcTrackerRules rules_;
     TimecodeRate rate_ = TimecodeRate::Fps25;
     bool rate_known_ = false;  // seen the frames wrap (or the drop-frame bit)
+    bool rate_guessed_ = false;  // the frames' length points to one rate only
     SyncState state_ = SyncState::Stopped;
     bool has_last_ = false;
     LtcFrame last_;             // the latest trusted frame

@@ -28,6 +28,17 @@ int64_t LtcDecoder::sample_us(int64_t index) const {
 
 int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
     if (decoder_ == nullptr) return 0;
+    // After a quarter second without a frame the decoder has tuned itself to
+    // whatever it heard instead (noise, a hum) and can be slow to find the
+    // timecode again when it returns: start it afresh.
+    if (written_ - last_frame_end_ > int64_t(sample_rate_ / 4)) {
+        LTCDecoder* fresh = ltc_decoder_create(int(std::lround(sample_rate_ / 25.0)), kQueueFrames);
+        if (fresh != nullptr) {
+            ltc_decoder_free(decoder_);
+            decoder_ = fresh;
+        }
+        last_frame_end_ = written_;
+    }
     ltc_decoder_write_float(decoder_, samples, count, written_);
     written_ += int64_t(count);
     int32_t frames = 0;
@@ -42,6 +53,7 @@ int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
         frame.start_us = sample_us(ext.off_start);
         // off_end is the frame's last sample: the frame ends one sample later.
         frame.end_us = sample_us(ext.off_end + 1);
+        last_frame_end_ = ext.off_end + 1;
         tracker.frame(frame);
         ++frames;
     }

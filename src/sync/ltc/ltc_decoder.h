@@ -32,6 +32,7 @@ class LtcDecoder {
     double sample_rate_;
     int64_t start_us_;
     int64_t written_ = 0;
+    int64_t last_frame_end_ = 0;  // the sample after the latest frame heard
 };
 
 }  // namespace quild::sync
