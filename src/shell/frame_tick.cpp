@@ -6,6 +6,8 @@
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
 #include "show/engine.h"
+
+#include <memory>
 #include "events/sequence.h"
 #include "show/dispatch.h"
 #include "show/live_sources.h"
@@ -75,6 +77,9 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         engine.splash_pending = 0;
         test_end_time(engine);
     } else {
+        // The platform's own clock, unless the run gave the engine one.
+        if (!engine.frame_clock)
+            engine.frame_clock = std::make_unique<sync::ClockSource>(engine.platform->clock());
         timeline_frame(engine, engine.frame_clock->now_ms());
     }
     present_frame(engine.frame_buffer.data(), surface, display_mode, engine.surface_pitch);

@@ -66,8 +66,8 @@ struct Engine {
     std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
-    // The frame clock the timeline reads (the platform's own clock); set by
-    // the run, which owns it.
+    // The frame clock the timeline reads: the platform's own clock, made at
+    // the first timeline frame when the run has not set it.
     std::unique_ptr<sync::ClockSource> frame_clock;
     MidiQueue midi_queue;
     LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
