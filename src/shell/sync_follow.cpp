@@ -37,6 +37,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     const double show_ms = double(show_time_at(clock, now));
     const sync::ChaseStep step = sync::chase(rules, reading, show_ms);
     follow.error_ms = step.error_ms;
+    if (engine.frame_clock) engine.frame_clock->latch(now);
     switch (step.move) {
         case sync::ChaseMove::Wait:
             clock.clock_base += elapsed;
@@ -61,8 +62,10 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     // source's time now, as a frame after a slow one would.
     const uint32_t after = platform.clock().time_ms();
     const sync::SourceReading again = follow.source->read(sync::monotonic_us());
-    if (again.state == sync::SyncState::Locked && platform.clock().virtual_fps() == 0)
+    if (again.state == sync::SyncState::Locked && platform.clock().virtual_fps() == 0) {
         set_show_time(clock, after, std::max(again.time_ms + follow.offset_ms, double(target)));
+        if (engine.frame_clock) engine.frame_clock->latch(after);
+    }
     follow.last_now = after;
     return target;
 }

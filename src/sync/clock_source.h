@@ -16,11 +16,25 @@ class ClockSource final : public TimeSource {
     // The platform clock's milliseconds (wrapping at 2^32); `now_us` is not used.
     SourceReading read(int64_t now_us) override;
     bool external() const override { return false; }
-    // The frame clock: the platform's milliseconds.
-    uint32_t now_ms() { return clock_.time_ms(); }
+    // The frame clock: the platform's milliseconds, or the reading latched
+    // for this one frame.
+    uint32_t now_ms() {
+        if (!latched_) return clock_.time_ms();
+        latched_ = false;
+        return latched_ms_;
+    }
+    // The next frame reads `ms`: a follower that placed the show against
+    // the clock reading `ms` gets exactly that show time, not one a
+    // millisecond later.
+    void latch(uint32_t ms) {
+        latched_ = true;
+        latched_ms_ = ms;
+    }
 
   private:
     platform::Clock& clock_;
+    bool latched_ = false;
+    uint32_t latched_ms_ = 0;
 };
 
 }  // namespace quild::sync
