@@ -24,7 +24,8 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     ClockState& clock = engine.clock;
     const uint32_t now = platform.clock().time_ms();
     const sync::SourceReading reading = follow.source->read(sync::monotonic_us());
-    follow.state = reading.state;
+    engine.sync.source = follow.source->name();
+    engine.sync.state = reading.state;
     // The first timeline frame starts the show's clock; follow from there on.
     if (!clock.started) return -1;
     const uint32_t elapsed = follow.stepped ? now - follow.last_now : 0;
@@ -36,7 +37,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     rules.offset_ms = follow.offset_ms;
     const double show_ms = double(show_time_at(clock, now));
     const sync::ChaseStep step = sync::chase(rules, reading, show_ms);
-    follow.error_ms = step.error_ms;
+    engine.sync.offset_ms = step.error_ms;
     if (engine.frame_clock) engine.frame_clock->latch(now);
     switch (step.move) {
         case sync::ChaseMove::Wait:
@@ -73,7 +74,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
 void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
     if (follow.log == nullptr || !engine.clock.started) return;
     std::fprintf(follow.log, "%lld %d %s\n", static_cast<long long>(sync::monotonic_us()),
-                 engine.clock.show_time, sync::state_name(follow.state));
+                 engine.clock.show_time, sync::state_name(engine.sync.state));
 }
 
 }  // namespace quild

@@ -24,10 +24,7 @@ struct SyncFollow {
     sync::TimeSource* source = nullptr;  // external source, or null: the show's own clock
     double offset_ms = 0.0;              // --sync-offset
     std::FILE* log = nullptr;            // --sync-log, or null
-    // What the follower last did, for the overlay and the log.
-    sync::SyncState state = sync::SyncState::Locked;
-    double error_ms = 0.0;
-    uint32_t seeks = 0;
+    uint32_t seeks = 0;  // moves through the snapshots so far
     // The clock reading of the previous step and the part of a millisecond
     // of trim not yet applied.
     bool stepped = false;
@@ -40,7 +37,8 @@ struct SyncFollow {
 int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
                       SeekCache& cache);
 
-// Writes the log line of the frame just presented.
+// Writes the log line of the frame just presented, with the state in
+// `engine.sync`.
 void log_sync_frame(const Engine& engine, const SyncFollow& follow);
 
 }  // namespace quild

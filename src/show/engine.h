@@ -69,6 +69,7 @@ struct Engine {
     // The frame clock the timeline reads: the platform's own clock, made at
     // the first timeline frame when the run has not set it.
     std::unique_ptr<sync::ClockSource> frame_clock;
+    sync::SyncStatus sync;  // the followed source, for the overlay
     MidiQueue midi_queue;
     LiveState live;  // live sources: window keys and mouse, OSC (idle in a plain run)
     Rng rng;

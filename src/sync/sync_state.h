@@ -13,6 +13,13 @@ enum class SyncState : uint8_t {
     Hold,       // quiet for longer than the freewheel time: the show stands
 };
 
+// How the show stands against the source it follows, for the overlay.
+struct SyncStatus {
+    const char* source = nullptr;  // the source's name; null: the show's own clock
+    SyncState state = SyncState::Locked;
+    double offset_ms = 0.0;  // the source's time (offset applied) minus the show's
+};
+
 // "STOPPED", "LOCKING", "LOCKED", "FREEWHEEL" or "HOLD".
 const char* state_name(SyncState state);
 
