@@ -25,6 +25,7 @@
 #include "platform/osc/osc_receiver.h"
 #endif
 #ifdef QUILD_HAVE_LTC
+#include "sync/ltc/ltc_capture_source.h"
 #include "sync/ltc/ltc_file_source.h"
 #endif
 
@@ -96,6 +97,29 @@ const quild::platform::Backend* choose_backend(const CliOptions& cli) {
     return choice.backend;
 }
 
+#ifdef QUILD_HAVE_LTC
+// LTC from a file when SOURCE names one, otherwise from the audio input
+// device of that name (through the first backend that has audio input).
+std::unique_ptr<quild::sync::TimeSource> open_ltc(const CliOptions& cli, std::string& error) {
+    quild::sync::LtcTrackerRules rules;
+    rules.freewheel_us = int64_t(cli.freewheel_ms) * 1000;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(cli.ltc_in, ec)) {
+        auto file = std::make_unique<quild::sync::LtcFileSource>();
+        if (!file->open(cli.ltc_in, rules, error)) return nullptr;
+        return file;
+    }
+    for (const quild::platform::Backend* backend : quild::platform::built_in_backends()) {
+        if (backend->open_capture == nullptr) continue;
+        auto capture = backend->open_capture(cli.ltc_in, error);
+        if (!capture) return nullptr;
+        return std::make_unique<quild::sync::LtcCaptureSource>(std::move(capture), rules);
+    }
+    error = cli.ltc_in + " is no file, and this build reads no audio input devices";
+    return nullptr;
+}
+#endif
+
 int play(const CliOptions& cli) {
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = in_data_dir(cli, "quild.dat");
@@ -137,16 +161,15 @@ int play(const CliOptions& cli) {
 
     // The time source the show follows, and the log of presented frames.
 #ifdef QUILD_HAVE_LTC
-    quild::sync::LtcFileSource ltc;
+    std::unique_ptr<quild::sync::TimeSource> ltc;
     if (follows) {
-        quild::sync::LtcTrackerRules rules;
-        rules.freewheel_us = int64_t(cli.freewheel_ms) * 1000;
         std::string error;
-        if (!ltc.open(cli.ltc_in, rules, error)) {
+        ltc = open_ltc(cli, error);
+        if (!ltc) {
             std::fprintf(stderr, "quild: %s\n", error.c_str());
             return 1;
         }
-        show.sync_source = &ltc;
+        show.sync_source = ltc.get();
         show.sync_offset_ms = cli.sync_offset;
     }
 #else

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "platform/capture.h"
 #include "platform/letterbox.h"
 #include "platform/platform.h"
 
@@ -42,6 +44,11 @@ struct Backend {
     // available"), or null when it can.
     const char* (*unavailable)();
     std::unique_ptr<Platform> (*open)(const BackendSettings& settings);
+    // Opens the audio input `device` ("default": the system's own) for
+    // capture; null when the backend has no audio input. On failure returns
+    // null with the reason in `error`.
+    std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device, std::string& error) =
+        nullptr;
 };
 
 // Written by the build: the enabled backends, in order of preference.

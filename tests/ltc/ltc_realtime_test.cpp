@@ -48,28 +48,37 @@ bool write_wav(const std::string& path, const std::vector<float>& samples) {
     return n == sf_count_t(samples.size());
 }
 
-TEST(LtcRealtime, TheProgramLocksFollowsJumpsAndHolds) {
-    const std::string show = testing::cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit");
-    ASSERT_TRUE(testing::make_show(show)) << "showkit failed or is not built";
-    test::ScratchDir scratch("ltc_realtime");
-    // 25 fps: 01:00:02:00 for 2.5 s, a jump to 01:00:09:00 for 2 s, 1.5 s quiet.
+// 25 fps: 01:00:02:00 for 2.5 s, a jump to 01:00:09:00 for 2 s, 1.5 s quiet.
+test::LtcSignal realtime_signal() {
     test::LtcSignalSpec spec;
     spec.pieces = {
         {false, 2.5, {1, 0, 2, 0}},
         {false, 2.0, {1, 0, 9, 0}},
         {true, 1.5, {}},
     };
-    const std::string wav = scratch.path + "/ltc.wav";
-    ASSERT_TRUE(write_wav(wav, test::make_ltc_signal(spec).samples));
-    const std::string log = scratch.path + "/sync.log";
-    const std::string command = std::string(QUILD_BINARY_DIR) + "/quild --data " + show +
-                                " --soundtrack " + scratch.path + "/none.mp3 --headless --realtime" +
-                                " --no-seek-cache --ltc-in " + wav +
-                                " --sync-offset -1:00:00 --sync-log " + log + " --frames 600 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<LogLine> lines = read_log(log);
-    ASSERT_GT(lines.size(), 300u);
+    return test::make_ltc_signal(spec);
+}
 
+// Runs quild on the default show following `source` for six seconds, with
+// `environment` before the command, and returns its sync log.
+std::vector<LogLine> follow_in_real_time(const std::string& scratch, const std::string& source,
+                                         const std::string& environment) {
+    const std::string show = testing::cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit");
+    EXPECT_TRUE(testing::make_show(show)) << "showkit failed or is not built";
+    const std::string log = scratch + "/sync.log";
+    const std::string command = environment + " " + std::string(QUILD_BINARY_DIR) + "/quild --data " +
+                                show + " --soundtrack " + scratch +
+                                "/none.mp3 --headless --realtime --no-seek-cache --ltc-in " + source +
+                                " --sync-offset -1:00:00 --sync-log " + log + " --frames 600 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_log(log);
+}
+
+// The log of a follower of realtime_signal(), heard from the first frame on.
+// `pace_ms`: how far the device's own pace may carry the timecode from the
+// wall clock over the run (0 for a file, read on the machine's clock).
+void expect_followed(const std::vector<LogLine>& lines, double pace_ms) {
+    ASSERT_GT(lines.size(), 300u);
     double locked_at = -1, jumped_at = -1, freewheel_at = -1, hold_at = -1;
     double worst_before_jump = 0;
     int32_t held_show = -1;
@@ -98,14 +107,39 @@ TEST(LtcRealtime, TheProgramLocksFollowsJumpsAndHolds) {
     // two seconds of show) before the first LOCKED frame is presented.
     EXPECT_GE(locked_at, 4 * 40);
     EXPECT_LE(locked_at, 4 * 40 + 400);
-    EXPECT_LE(worst_before_jump, 40 + 20);
+    EXPECT_LE(worst_before_jump, 40 + 20 + pace_ms);
     ASSERT_GE(jumped_at, 2500);
     // Three frames to hear and confirm the jump, plus the replay to 9 s.
     EXPECT_LE(jumped_at, 2500 + 3 * 40 + 1000);
-    EXPECT_GE(freewheel_at, 4500);
-    EXPECT_LE(freewheel_at, 4500 + 3 * 40 + 50);
+    EXPECT_GE(freewheel_at, 4500 - pace_ms * 2);
+    EXPECT_LE(freewheel_at, 4500 + 3 * 40 + 50 + pace_ms * 2);
     EXPECT_GE(hold_at, freewheel_at + 950);
     EXPECT_LE(hold_at, freewheel_at + 1100);
+}
+
+TEST(LtcRealtime, TheProgramFollowsAFile) {
+    test::ScratchDir scratch("ltc_realtime");
+    const std::string wav = scratch.path + "/ltc.wav";
+    ASSERT_TRUE(write_wav(wav, realtime_signal().samples));
+    expect_followed(follow_in_real_time(scratch.path, wav, ""), 0);
+}
+
+// An audio input device: SDL's disk driver plays a raw file into the
+// "default" capture device at its own pace, which sleeps its way through
+// the file a percent or two slower than the wall clock; the show follows
+// the timecode as the device delivers it.
+TEST(LtcRealtime, TheProgramFollowsAnAudioInput) {
+    test::ScratchDir scratch("ltc_capture");
+    const std::string raw = scratch.path + "/in.raw";
+    const std::vector<float> samples = realtime_signal().samples;
+    std::FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(samples.data(), sizeof(float), samples.size(), f);
+    std::fclose(f);
+    const std::vector<LogLine> lines =
+        follow_in_real_time(scratch.path, "default", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=" + raw);
+    if (lines.empty()) GTEST_SKIP() << "no SDL audio input here";
+    expect_followed(lines, 60);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr int kQueueFrames = 32;
 }  // namespace
 
 LtcDecoder::LtcDecoder(double sample_rate, int64_t start_us)
-    : sample_rate_(sample_rate), start_us_(start_us) {
+    : sample_rate_(sample_rate), anchor_us_(start_us) {
     // The decoder's first guess of samples per frame; it tracks the speed itself.
     decoder_ = ltc_decoder_create(int(std::lround(sample_rate / 25.0)), kQueueFrames);
 }
@@ -23,7 +23,7 @@ LtcDecoder::~LtcDecoder() {
 }
 
 int64_t LtcDecoder::sample_us(int64_t index) const {
-    return start_us_ + int64_t(std::llround(double(index) * 1e6 / sample_rate_));
+    return anchor_us_ + int64_t(std::llround(double(index - anchor_index_) * 1e6 / sample_rate_));
 }
 
 int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
