@@ -68,7 +68,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
         if (engine.frame_clock) engine.frame_clock->latch(after);
     }
     follow.last_now = after;
-    return target;
+    return show_time_at(clock, after);
 }
 
 void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
