@@ -161,7 +161,8 @@ const OptionRow kOptions[] = {
          o.osc_bind_given = true;
          return set_text(o.osc_bind, v);
      }},
-    {"--realtime", nullptr, nullptr, "with --headless: run on the real clock (a follower on a server)",
+    {"--realtime", nullptr, nullptr,
+     "with --headless: run on the real clock (a follower on a server)",
      [](O& o, V) { return o.realtime = true; }},
     {"--ltc-in", nullptr, "SOURCE",
      "follow SMPTE LTC (24, 25, 29.97 drop-frame, 30 fps) from an audio\n"
@@ -212,7 +213,9 @@ const OptionRule kRules[] = {
     {[](const O& o) { return o.realtime && !o.headless; }, "--realtime goes with --headless"},
     {[](const O& o) { return !o.ltc_in.empty() && o.headless && !o.realtime; },
      "--ltc-in follows a real clock: with --headless, add --realtime"},
-    {[](const O& o) { return !o.render_file.empty() && (!o.ltc_in.empty() || !o.sync_log.empty()); },
+    {[](const O& o) {
+         return !o.render_file.empty() && (!o.ltc_in.empty() || !o.sync_log.empty());
+     },
      "--render runs on its own clock; it takes no --ltc-in or --sync-log"},
     {[](const O& o) { return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty(); },
      "--sync-offset and --freewheel go with --ltc-in"},

@@ -45,13 +45,13 @@ struct CliOptions {
     int32_t osc_port = 0;     // 0: no OSC
     std::string osc_bind = "127.0.0.1";
     bool osc_bind_given = false;
-    bool realtime = false;       // --headless on the real clock
-    std::string ltc_in;          // LTC to follow: an audio file or a capture device
-    int32_t sync_offset = 0;     // ms added to the followed source's time
+    bool realtime = false;    // --headless on the real clock
+    std::string ltc_in;       // LTC to follow: an audio file or a capture device
+    int32_t sync_offset = 0;  // ms added to the followed source's time
     bool sync_offset_given = false;
-    int32_t freewheel_ms = 1000; // how long the show runs on after the source went quiet
+    int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet
     bool freewheel_given = false;
-    std::string sync_log;        // one line per presented frame
+    std::string sync_log;  // one line per presented frame
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, Bad };

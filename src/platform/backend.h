@@ -47,8 +47,8 @@ struct Backend {
     // Opens the audio input `device` ("default": the system's own) for
     // capture; null when the backend has no audio input. On failure returns
     // null with the reason in `error`.
-    std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device, std::string& error) =
-        nullptr;
+    std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device,
+                                                  std::string& error) = nullptr;
 };
 
 // Written by the build: the enabled backends, in order of preference.

@@ -5,17 +5,17 @@
 // entries act, run the mixer, test the end time and present the frame. Input
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
-#include "show/engine.h"
-
 #include <memory>
+
 #include "events/sequence.h"
-#include "show/dispatch.h"
-#include "show/live_sources.h"
-#include "show/show_variables.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
-#include "shell/splash.h"
 #include "shell/shell.h"
+#include "shell/splash.h"
+#include "show/dispatch.h"
+#include "show/engine.h"
+#include "show/live_sources.h"
+#include "show/show_variables.h"
 
 namespace quild {
 
@@ -37,7 +37,8 @@ int32_t advance_clock(ClockState& clock, uint32_t now) {
 // tests it too, with the show time still at 0.
 void test_end_time(Engine& engine) {
     const ClockState& clock = engine.clock;
-    if (clock.end_time != -1 && clock.show_time >= clock.end_time) engine.quit_state = kQuitRequested;
+    if (clock.end_time != -1 && clock.show_time >= clock.end_time)
+        engine.quit_state = kQuitRequested;
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ int32_t tick_count(int32_t last_show_time, int32_t show_time) {
 
 int32_t show_time_at(const ClockState& clock, uint32_t now) {
     if (!clock.started) return clock.start_offset;
-    return static_cast<int32_t>((now - clock.clock_base) + static_cast<uint32_t>(clock.start_offset));
+    return static_cast<int32_t>((now - clock.clock_base) +
+                                static_cast<uint32_t>(clock.start_offset));
 }
 
 void timeline_frame(Engine& engine, uint32_t now) {

@@ -5,26 +5,25 @@
 //   soundtrack -> main loop (one frame per timer message) -> shutdown.
 // A load failure is reported after its phase as one "quild: ..." line with
 // exit status 1; nothing further runs.
-#include "effects/effects.h"
 #include "shell/run.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
-#include "show/engine.h"
-#include "events/sequence.h"
 #include "effects/effects.h"
+#include "events/midi_queue.h"
+#include "events/sequence.h"
 #include "mixer/mixer.h"
 #include "resources/pack.h"
-#include "events/midi_queue.h"
 #include "shell/rehearsal.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "shell/stop_signal.h"
 #include "shell/sync_follow.h"
+#include "show/engine.h"
 
 namespace quild {
 
@@ -220,7 +219,8 @@ bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOpti
             return false;
         }
         if (!cache.error.empty())
-            std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n", cache.error.c_str());
+            std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n",
+                         cache.error.c_str());
         first_show_time = report.next_show_time;
     }
     return true;

@@ -54,7 +54,8 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
         case sync::ChaseMove::Seek:
             break;
     }
-    const int32_t target = std::max<int32_t>(int32_t(std::lround(step.target_ms)), clock.start_offset);
+    const int32_t target =
+        std::max<int32_t>(int32_t(std::lround(step.target_ms)), clock.start_offset);
     const SeekReport report = seek_show(engine, platform, target, &cache);
     if (!report.ok) return -1;
     ++follow.seeks;

@@ -24,7 +24,7 @@ struct SyncFollow {
     sync::TimeSource* source = nullptr;  // external source, or null: the show's own clock
     double offset_ms = 0.0;              // --sync-offset
     std::FILE* log = nullptr;            // --sync-log, or null
-    uint32_t seeks = 0;  // moves through the snapshots so far
+    uint32_t seeks = 0;                  // moves through the snapshots so far
     // The clock reading of the previous step and the part of a millisecond
     // of trim not yet applied.
     bool stepped = false;

@@ -16,6 +16,7 @@
 #include "core/frame.h"
 #include "core/load_status.h"
 #include "core/rng.h"
+#include "events/midi_queue.h"
 #include "events/sequence.h"
 #include "events/variables.h"
 #include "live/live_state.h"
@@ -24,7 +25,6 @@
 #include "mixer/mixer_state.h"
 #include "resources/image.h"
 #include "resources/pack.h"
-#include "events/midi_queue.h"
 #include "sync/clock_source.h"
 
 namespace quild {
@@ -55,15 +55,15 @@ struct Engine {
     // shell flags
     uint8_t quit_state = 0;
     uint8_t splash_pending = 1;
-    int32_t display_mode = 0;    // 0: 32 bits, 1: 24 bits, 2: 16 bits
+    int32_t display_mode = 0;  // 0: 32 bits, 1: 24 bits, 2: 16 bits
     int32_t surface_pitch = 0;
     int32_t pitch_pixels = 0;
 
     // frames
-    std::vector<uint32_t> frame_buffer;                // 640 x 480
-    std::array<std::vector<uint32_t>, 2> scratch;      // 640 x 481 each
+    std::vector<uint32_t> frame_buffer;            // 640 x 480
+    std::array<std::vector<uint32_t>, 2> scratch;  // 640 x 481 each
     uint32_t* render_target = nullptr;
-    std::vector<uint8_t> grey_scratch;                 // 640 x 480 bytes, effects' scratch
+    std::vector<uint8_t> grey_scratch;  // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
     // The frame clock the timeline reads: the platform's own clock, made at

@@ -32,7 +32,8 @@ ChaseStep chase(const ChaseRules& rules, const SourceReading& reading, double sh
     }
     // Proportional trim, capped: an error under half a frame is gone within
     // about `absorb_ms`; a larger one closes at the capped rate.
-    const double trim = std::clamp(step.error_ms / rules.absorb_ms, -rules.max_trim, rules.max_trim);
+    const double trim =
+        std::clamp(step.error_ms / rules.absorb_ms, -rules.max_trim, rules.max_trim);
     step.move = ChaseMove::Run;
     step.rate = reading.speed * (1.0 + trim);
     return step;

@@ -14,11 +14,11 @@
 namespace quild::sync {
 
 struct ChaseRules {
-    double frame_ms = 40.0;       // one frame of the source (a timecode frame)
-    double max_trim = 0.005;      // how much faster or slower the show may run
-    double seek_frames = 2.0;     // an error over this many frames moves the show
-    double absorb_ms = 1000.0;    // a small error is worked off over about this long
-    double offset_ms = 0.0;       // --sync-offset: added to the source's time
+    double frame_ms = 40.0;     // one frame of the source (a timecode frame)
+    double max_trim = 0.005;    // how much faster or slower the show may run
+    double seek_frames = 2.0;   // an error over this many frames moves the show
+    double absorb_ms = 1000.0;  // a small error is worked off over about this long
+    double offset_ms = 0.0;     // --sync-offset: added to the source's time
 };
 
 enum class ChaseMove : uint8_t {

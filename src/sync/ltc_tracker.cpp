@@ -26,18 +26,22 @@ void LtcTracker::detect_rate(const LtcFrame& frame) {
     if (has_last_ && frame.tc.frames == 0 && follows(last_.tc, frame.tc)) {
         const int32_t wrap = last_.tc.frames + 1;
         if (wrap == 24 || wrap == 25 || wrap == 30) {
-            rate_ = wrap == 24 ? TimecodeRate::Fps24 : wrap == 25 ? TimecodeRate::Fps25 : TimecodeRate::Fps30;
+            rate_ = wrap == 24   ? TimecodeRate::Fps24
+                    : wrap == 25 ? TimecodeRate::Fps25
+                                 : TimecodeRate::Fps30;
             rate_known_ = true;
             return;
         }
     }
     if (rate_known_) {
-        if (frame.tc.frames >= nominal_fps(rate_)) rate_known_ = false;
-        else return;
+        if (frame.tc.frames >= nominal_fps(rate_))
+            rate_known_ = false;
+        else
+            return;
     }
-    const double length_us =
-        has_last_ && follows(last_.tc, frame.tc) ? double(frame.end_us - last_.end_us)
-                                                 : double(frame.end_us - frame.start_us);
+    const double length_us = has_last_ && follows(last_.tc, frame.tc)
+                                 ? double(frame.end_us - last_.end_us)
+                                 : double(frame.end_us - frame.start_us);
     const double fps = length_us > 0 ? 1e6 / length_us : 25.0;
     // 25 fps 10 % fast is 30 fps 8 % slow: a guess further than 6 % from
     // every rate waits for the frames to wrap (within a second).

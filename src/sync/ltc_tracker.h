@@ -24,9 +24,9 @@ struct LtcFrame {
 };
 
 struct LtcTrackerRules {
-    int32_t lock_frames = 4;        // consecutive frames before LOCKED
-    int32_t missing_frames = 2;     // frames missed before FREEWHEEL
-    int64_t freewheel_us = 1000000; // FREEWHEEL lasts this long, then HOLD
+    int32_t lock_frames = 4;         // consecutive frames before LOCKED
+    int32_t missing_frames = 2;      // frames missed before FREEWHEEL
+    int64_t freewheel_us = 1000000;  // FREEWHEEL lasts this long, then HOLD
 };
 
 class LtcTracker {
@@ -53,19 +53,19 @@ class LtcTracker {
 
     LtcTrackerRules rules_;
     TimecodeRate rate_ = TimecodeRate::Fps25;
-    bool rate_known_ = false;  // seen the frames wrap (or the drop-frame bit)
+    bool rate_known_ = false;    // seen the frames wrap (or the drop-frame bit)
     bool rate_guessed_ = false;  // the frames' length points to one rate only
     SyncState state_ = SyncState::Stopped;
     bool has_last_ = false;
-    LtcFrame last_;             // the latest trusted frame
+    LtcFrame last_;  // the latest trusted frame
     bool has_candidate_ = false;
-    LtcFrame candidate_;        // a frame off the trusted line, waiting for a second one
-    int32_t run_ = 0;           // consecutive frames so far
+    LtcFrame candidate_;  // a frame off the trusted line, waiting for a second one
+    int32_t run_ = 0;     // consecutive frames so far
     bool jump_pending_ = false;
     double speed_ = 1.0;
-    double hold_ms_ = 0.0;      // the time the show stands at in HOLD
+    double hold_ms_ = 0.0;  // the time the show stands at in HOLD
     std::array<Mark, 32> marks_{};
-    uint32_t mark_count_ = 0;   // marks of the current run (the latest kept)
+    uint32_t mark_count_ = 0;  // marks of the current run (the latest kept)
 };
 
 }  // namespace quild::sync

@@ -4,11 +4,16 @@ namespace quild::sync {
 
 const char* state_name(SyncState state) {
     switch (state) {
-        case SyncState::Stopped: return "STOPPED";
-        case SyncState::Locking: return "LOCKING";
-        case SyncState::Locked: return "LOCKED";
-        case SyncState::Freewheel: return "FREEWHEEL";
-        case SyncState::Hold: return "HOLD";
+        case SyncState::Stopped:
+            return "STOPPED";
+        case SyncState::Locking:
+            return "LOCKING";
+        case SyncState::Locked:
+            return "LOCKED";
+        case SyncState::Freewheel:
+            return "FREEWHEEL";
+        case SyncState::Hold:
+            return "HOLD";
     }
     return "?";
 }

@@ -19,10 +19,14 @@ constexpr int64_t kDropFramesPerMin = 1798;
 
 double frames_per_second(TimecodeRate rate) {
     switch (rate) {
-        case TimecodeRate::Fps24: return 24.0;
-        case TimecodeRate::Fps25: return 25.0;
-        case TimecodeRate::Fps2997Drop: return 30000.0 / 1001.0;
-        case TimecodeRate::Fps30: return 30.0;
+        case TimecodeRate::Fps24:
+            return 24.0;
+        case TimecodeRate::Fps25:
+            return 25.0;
+        case TimecodeRate::Fps2997Drop:
+            return 30000.0 / 1001.0;
+        case TimecodeRate::Fps30:
+            return 30.0;
     }
     return 25.0;
 }
@@ -33,7 +37,9 @@ double frame_ms(TimecodeRate rate) {
 
 int64_t frame_number(const Timecode& tc, TimecodeRate rate) {
     if (rate != TimecodeRate::Fps2997Drop) {
-        const int64_t fps = rate == TimecodeRate::Fps24 ? 24 : rate == TimecodeRate::Fps25 ? 25 : 30;
+        const int64_t fps = rate == TimecodeRate::Fps24   ? 24
+                            : rate == TimecodeRate::Fps25 ? 25
+                                                          : 30;
         return int64_t(whole_seconds(tc)) * fps + tc.frames;
     }
     const int64_t minutes = int64_t(tc.hours) * 60 + tc.minutes;
@@ -74,8 +80,9 @@ bool follows(const Timecode& prev, const Timecode& next) {
 }
 
 void timecode_text(const Timecode& tc, bool drop_frame, char* out) {
-    std::snprintf(out, 12, "%02u:%02u:%02u%c%02u", unsigned(tc.hours % 100), unsigned(tc.minutes % 100),
-                  unsigned(tc.seconds % 100), drop_frame ? ';' : ':', unsigned(tc.frames % 100));
+    std::snprintf(out, 12, "%02u:%02u:%02u%c%02u", unsigned(tc.hours % 100),
+                  unsigned(tc.minutes % 100), unsigned(tc.seconds % 100), drop_frame ? ';' : ':',
+                  unsigned(tc.frames % 100));
 }
 
 }  // namespace quild::sync

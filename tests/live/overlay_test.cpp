@@ -113,7 +113,8 @@ TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
         std::set<uint32_t> colours;
         for (int32_t y = y0; y < y0 + kCellHeight; ++y) {
             for (int32_t x = x0; x < kW; ++x) {
-                if (pixels[size_t(y) * kW + x] != 0) colours.insert(pixels[size_t(y) * kW + x] & 0xFFFFFF);
+                if (pixels[size_t(y) * kW + x] != 0)
+                    colours.insert(pixels[size_t(y) * kW + x] & 0xFFFFFF);
             }
         }
         if (c.colour == 0) {

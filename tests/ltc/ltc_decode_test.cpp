@@ -57,11 +57,8 @@ struct Pass {
 // of silence; a run at another time; straight into a third.
 std::vector<test::LtcPiece> pieces() {
     return {
-        {false, 3.0, {0, 59, 58, 10}},
-        {true, 0.5, {}},
-        {false, 2.0, {2, 10, 0, 5}},
-        {false, 2.0, {1, 30, 15, 3}},
-        {true, 2.0, {}},
+        {false, 3.0, {0, 59, 58, 10}}, {true, 0.5, {}}, {false, 2.0, {2, 10, 0, 5}},
+        {false, 2.0, {1, 30, 15, 3}},  {true, 2.0, {}},
     };
 }
 
@@ -121,7 +118,8 @@ TEST_P(LtcDecode, LocksFollowsWithinAFrameAndFreewheelsThroughSilence) {
     // (and never before it), give or take the 10 ms the test reads at. A
     // speed that leaves the rate in doubt locks when the frames wrap: the
     // first run starts on frame 10.
-    const bool rate_in_doubt = std::fabs(c.speed - 1.0) > 0.06 && c.rate != TimecodeRate::Fps2997Drop;
+    const bool rate_in_doubt =
+        std::fabs(c.speed - 1.0) > 0.06 && c.rate != TimecodeRate::Fps2997Drop;
     const double lock_frames = rate_in_doubt ? sync::frames_per_second(c.rate) - 10 + 1 : 4;
     ASSERT_GE(pass.first_locked_sample, 0);
     EXPECT_GE(pass.first_locked_sample, int64_t(4 * frame_samples));

@@ -64,13 +64,14 @@ test::LtcSignal realtime_signal() {
 // quild could not follow and `must_run` is false).
 std::vector<LogLine> follow_in_real_time(const std::string& scratch, const std::string& source,
                                          const std::string& environment, bool must_run) {
-    const std::string show = testing::cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit");
+    const std::string show =
+        testing::cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit");
     EXPECT_TRUE(testing::make_show(show)) << "showkit failed or is not built";
     const std::string log = scratch + "/sync.log";
-    const std::string command = environment + " " + std::string(QUILD_BINARY_DIR) + "/quild --data " +
-                                show + " --soundtrack " + scratch +
-                                "/none.mp3 --headless --realtime --no-seek-cache --ltc-in " + source +
-                                " --sync-offset -1:00:00 --sync-log " + log + " --frames 600 2>/dev/null";
+    const std::string command =
+        environment + " " + std::string(QUILD_BINARY_DIR) + "/quild --data " + show +
+        " --soundtrack " + scratch + "/none.mp3 --headless --realtime --no-seek-cache --ltc-in " +
+        source + " --sync-offset -1:00:00 --sync-log " + log + " --frames 600 2>/dev/null";
     const int status = std::system(command.c_str());
     if (must_run) {
         EXPECT_EQ(status, 0) << command;
@@ -106,9 +107,10 @@ void expect_followed(const std::vector<LogLine>& lines, double pace_ms) {
             worst_before_jump = std::max(worst_before_jump, std::abs(l.show_ms - expected));
         }
     }
-    std::printf("locked after %.0f ms, jump shown %.0f ms after it came, freewheel at %.0f ms, "
-                "hold at %.0f ms, worst error %.1f ms\n",
-                locked_at, jumped_at - 2500, freewheel_at, hold_at, worst_before_jump);
+    std::printf(
+        "locked after %.0f ms, jump shown %.0f ms after it came, freewheel at %.0f ms, "
+        "hold at %.0f ms, worst error %.1f ms\n",
+        locked_at, jumped_at - 2500, freewheel_at, hold_at, worst_before_jump);
     // Four frames to lock, then the show moves to the timecode (a replay of
     // two seconds of show) before the first LOCKED frame is presented.
     EXPECT_GE(locked_at, 4 * 40);
@@ -142,8 +144,8 @@ TEST(LtcRealtime, TheProgramFollowsAnAudioInput) {
     ASSERT_NE(f, nullptr);
     std::fwrite(samples.data(), sizeof(float), samples.size(), f);
     std::fclose(f);
-    const std::vector<LogLine> lines =
-        follow_in_real_time(scratch.path, "default", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=" + raw, false);
+    const std::vector<LogLine> lines = follow_in_real_time(
+        scratch.path, "default", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=" + raw, false);
     if (lines.empty()) GTEST_SKIP() << "no SDL audio input here";
     expect_followed(lines, 100);
 }

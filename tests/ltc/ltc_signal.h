@@ -17,8 +17,8 @@ namespace quild::test {
 
 struct LtcPiece {
     bool silence = false;
-    double seconds = 1.0;   // how long the piece lasts at the source's speed
-    sync::Timecode start;   // the first frame's label
+    double seconds = 1.0;  // how long the piece lasts at the source's speed
+    sync::Timecode start;  // the first frame's label
 };
 
 struct LtcSignalSpec {
@@ -46,7 +46,9 @@ struct LtcSignal {
     double truth_ms(int64_t n) const {
         for (const Span& s : spans) {
             if (n >= s.first && n < s.first + s.count)
-                return s.start_ms < 0 ? -1 : s.start_ms + double(n - s.first) * 1000.0 / kSampleRate * speed;
+                return s.start_ms < 0
+                           ? -1
+                           : s.start_ms + double(n - s.first) * 1000.0 / kSampleRate * speed;
         }
         return -1;
     }
@@ -94,7 +96,8 @@ inline LtcSignal make_ltc_signal(const LtcSignalSpec& spec) {
                 ltc_encoder_encode_frame(encoder);
                 ltcsnd_sample_t* buf = nullptr;
                 const int n = ltc_encoder_get_bufferptr(encoder, &buf, 1);
-                for (int i = 0; i < n; ++i) signal.samples.push_back((float(buf[i]) - 128.0f) / 127.0f);
+                for (int i = 0; i < n; ++i)
+                    signal.samples.push_back((float(buf[i]) - 128.0f) / 127.0f);
                 ltc_encoder_inc_timecode(encoder);
             }
         }

@@ -1,7 +1,7 @@
 // The following rules, one frame at a time.
-#include <gtest/gtest.h>
-
 #include "sync/chaser.h"
+
+#include <gtest/gtest.h>
 
 namespace quild::sync {
 namespace {
@@ -37,9 +37,12 @@ TEST(Chaser, EachStateAndErrorGetsItsMove) {
         {"79 ms behind: capped", at(SyncState::Locked, 1079), 1000, ChaseMove::Run, 1.005, 0},
         {"81 ms behind: seek", at(SyncState::Locked, 1081), 1000, ChaseMove::Seek, 1.0, 1081},
         {"81 ms ahead: seek", at(SyncState::Locked, 919), 1000, ChaseMove::Seek, 1.0, 919},
-        {"a jump seeks even close", at(SyncState::Locked, 1010, 1.0, true), 1000, ChaseMove::Seek, 1.0, 1010},
-        {"source at 1.1: runs at 1.1", at(SyncState::Locked, 1000, 1.1), 1000, ChaseMove::Run, 1.1, 0},
-        {"freewheel: last speed, no trim", at(SyncState::Freewheel, 1030, 0.95), 1000, ChaseMove::Run, 0.95, 0},
+        {"a jump seeks even close", at(SyncState::Locked, 1010, 1.0, true), 1000, ChaseMove::Seek,
+         1.0, 1010},
+        {"source at 1.1: runs at 1.1", at(SyncState::Locked, 1000, 1.1), 1000, ChaseMove::Run, 1.1,
+         0},
+        {"freewheel: last speed, no trim", at(SyncState::Freewheel, 1030, 0.95), 1000,
+         ChaseMove::Run, 0.95, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // The LTC tracker fed frames directly: locking, damaged frames, jumps, quiet.
-#include <gtest/gtest.h>
-
 #include "sync/ltc_tracker.h"
+
+#include <gtest/gtest.h>
 
 namespace quild::sync {
 namespace {

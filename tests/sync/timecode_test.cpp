@@ -1,9 +1,9 @@
 // Timecode labels and milliseconds at every rate, drop-frame's skipped labels.
+#include "sync/timecode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "sync/timecode.h"
 
 namespace quild::sync {
 namespace {
@@ -57,15 +57,14 @@ TEST(Timecode, FollowsOnlyTheNextLabel) {
         bool next;
     };
     const Pair pairs[] = {
-        {{0, 0, 0, 5}, {0, 0, 0, 6}, true},
-        {{0, 0, 0, 23}, {0, 0, 1, 0}, true},    // 24 fps wrap
-        {{0, 0, 0, 24}, {0, 0, 1, 0}, true},    // 25
-        {{0, 0, 59, 29}, {0, 1, 0, 2}, true},   // drop-frame minute
-        {{23, 59, 59, 24}, {0, 0, 0, 0}, true}, // midnight
-        {{0, 0, 0, 5}, {0, 0, 0, 7}, false},    // a frame missing
-        {{0, 0, 0, 5}, {0, 0, 0, 5}, false},    // repeated
-        {{0, 0, 0, 10}, {0, 0, 1, 0}, false},   // a wrap too early
-        {{0, 0, 0, 6}, {0, 0, 0, 5}, false},    // backwards
+        {{0, 0, 0, 5}, {0, 0, 0, 6}, true},     {{0, 0, 0, 23}, {0, 0, 1, 0}, true},  // 24 fps wrap
+        {{0, 0, 0, 24}, {0, 0, 1, 0}, true},                                          // 25
+        {{0, 0, 59, 29}, {0, 1, 0, 2}, true},    // drop-frame minute
+        {{23, 59, 59, 24}, {0, 0, 0, 0}, true},  // midnight
+        {{0, 0, 0, 5}, {0, 0, 0, 7}, false},     // a frame missing
+        {{0, 0, 0, 5}, {0, 0, 0, 5}, false},     // repeated
+        {{0, 0, 0, 10}, {0, 0, 1, 0}, false},    // a wrap too early
+        {{0, 0, 0, 6}, {0, 0, 0, 5}, false},     // backwards
     };
     for (const Pair& p : pairs) EXPECT_EQ(follows(p.a, p.b), p.next) << int(p.a.frames);
 }

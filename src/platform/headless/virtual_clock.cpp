@@ -62,7 +62,8 @@ void VirtualClock::wait_for_period() {
     const uint64_t period = uint64_t(1000 / fps_ > 0 ? 1000 / fps_ : 1);
     const uint64_t now = steady_ms();
     if (next_due_ms_ == 0 || now > next_due_ms_ + period) next_due_ms_ = now;
-    if (next_due_ms_ > now) std::this_thread::sleep_for(std::chrono::milliseconds(next_due_ms_ - now));
+    if (next_due_ms_ > now)
+        std::this_thread::sleep_for(std::chrono::milliseconds(next_due_ms_ - now));
     next_due_ms_ += period;
 }
 

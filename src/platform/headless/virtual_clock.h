@@ -61,7 +61,7 @@ class VirtualClock final : public Clock {
     bool output_failed_ = false;
     int32_t quit_code_ = 0;
     uint64_t timers_delivered_ = 0;
-    uint32_t extra_ms_ = 0;  // advance() total
+    uint32_t extra_ms_ = 0;     // advance() total
     uint64_t next_due_ms_ = 0;  // realtime: when the next timer message is due
 };
 

@@ -44,12 +44,14 @@ SourceReading LtcFileSource::read(int64_t now_us) {
     while (!ended_ && decoder_->samples_written() < heard) {
         const sf_count_t want =
             sf_count_t(std::min<int64_t>(heard - decoder_->samples_written(), kBlockFrames));
-        const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(file_), interleaved_.data(), want);
+        const sf_count_t got =
+            sf_readf_float(static_cast<SNDFILE*>(file_), interleaved_.data(), want);
         if (got <= 0) {
             ended_ = true;
             break;
         }
-        for (sf_count_t i = 0; i < got; ++i) mono_[size_t(i)] = interleaved_[size_t(i) * size_t(channels_)];
+        for (sf_count_t i = 0; i < got; ++i)
+            mono_[size_t(i)] = interleaved_[size_t(i) * size_t(channels_)];
         decoder_->write(mono_.data(), size_t(got), tracker_);
     }
     return tracker_.read(now_us);
