@@ -80,8 +80,9 @@ TEST(LtcTracker, QuietSourceFreewheelsThenHolds) {
     for (const Step& s : steps) {
         const SourceReading r = tracker.read(last_end + s.after_us);
         EXPECT_EQ(r.state, s.state) << s.after_us;
-        if (s.state == SyncState::Freewheel)
+        if (s.state == SyncState::Freewheel) {
             EXPECT_NEAR(r.time_ms, 30 * 40.0 + s.after_us / 1000.0, 0.5);
+        }
     }
     // HOLD stands where the freewheel ended.
     const double held = tracker.read(last_end + 2000000).time_ms;
