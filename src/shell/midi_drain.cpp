@@ -3,10 +3,10 @@
 // show time and applied, in the order they arrived.
 #include <cstdio>
 
-#include "show/dispatch.h"
 #include "events/midi_queue.h"
 #include "events/sequence.h"
 #include "shell/shell.h"
+#include "show/dispatch.h"
 #include "show/engine.h"
 
 namespace quild {

@@ -179,6 +179,13 @@ bool start_soundtrack(platform::Platform& platform, const ShowOptions& options, 
     return true;
 }
 
+// Follows the time source before a frame; a seek takes the soundtrack along.
+void follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFollow& follow,
+                            SeekCache& cache) {
+    const int32_t moved_to = follow_source(engine, platform, follow, cache);
+    if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
+}
+
 // "1:02.345" for messages about show times.
 std::string clock_text(int32_t ms) {
     char text[32];
@@ -289,13 +296,15 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                 }
                 platform.audio().set_position(soundtrack_position(engine.clock.start_offset));
             }
+            // A real clock's frame follows the source as it reads when the
+            // frame comes; a virtual clock knows its next frame's time, and
+            // follows between frames so that a seek lands on that frame.
             const bool frame = Loop::is_frame(msg);
-            if (frame) {
-                const int32_t moved_to = follow_source(engine, platform, follow, cache);
-                if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
-            }
+            const bool virtual_clock = platform.clock().virtual_fps() > 0;
+            if (frame && !virtual_clock) follow_and_place_sound(engine, platform, follow, cache);
             loop.dispatch(msg);
             if (frame) log_sync_frame(engine, follow);
+            if (frame && virtual_clock) follow_and_place_sound(engine, platform, follow, cache);
             if (rehearsal) {
                 const int32_t moved_to = rehearse(engine, platform, *rehearsal);
                 if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));

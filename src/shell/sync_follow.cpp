@@ -22,13 +22,20 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
                       SeekCache& cache) {
     if (follow.source == nullptr) return -1;
     ClockState& clock = engine.clock;
-    const uint32_t now = platform.clock().time_ms();
+    // A virtual clock is followed between frames, for the frame it delivers next.
+    const bool virtual_clock = platform.clock().virtual_fps() > 0;
+    uint32_t now = 0;
+    if (!virtual_clock || !platform.clock().virtual_time_after(1, now))
+        now = platform.clock().time_ms();
     const sync::SourceReading reading = follow.source->read(sync::monotonic_us());
     engine.sync.source = follow.source->name();
     engine.sync.state = reading.state;
     // The first timeline frame starts the show's clock; follow from there on.
     if (!clock.started) return -1;
-    const uint32_t elapsed = follow.stepped ? now - follow.last_now : 0;
+    // First step: from the clock reading of the frame presented last.
+    if (!follow.stepped)
+        follow.last_now = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
+    const uint32_t elapsed = now - follow.last_now;
     follow.stepped = true;
     follow.last_now = now;
 
@@ -38,7 +45,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     const double show_ms = double(show_time_at(clock, now));
     const sync::ChaseStep step = sync::chase(rules, reading, show_ms);
     engine.sync.offset_ms = step.error_ms;
-    if (engine.frame_clock) engine.frame_clock->latch(now);
+    if (engine.frame_clock && !virtual_clock) engine.frame_clock->latch(now);
     switch (step.move) {
         case sync::ChaseMove::Wait:
             clock.clock_base += elapsed;
@@ -60,11 +67,16 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     if (!report.ok) return -1;
     ++follow.seeks;
     follow.carry_ms = 0.0;
+    if (virtual_clock) {
+        // The seek stopped just before the frame the clock delivers next.
+        platform.clock().virtual_time_after(1, follow.last_now);
+        return report.next_show_time;
+    }
     // The source moved on while the show replayed: the next frame takes the
     // source's time now, as a frame after a slow one would.
     const uint32_t after = platform.clock().time_ms();
     const sync::SourceReading again = follow.source->read(sync::monotonic_us());
-    if (again.state == sync::SyncState::Locked && platform.clock().virtual_fps() == 0) {
+    if (again.state == sync::SyncState::Locked) {
         set_show_time(clock, after, std::max(again.time_ms + follow.offset_ms, double(target)));
         if (engine.frame_clock) engine.frame_clock->latch(after);
     }

@@ -6,11 +6,11 @@
 // which turn them into score events; otherwise they do nothing. After a frame
 // the --record file is brought up to date. Messages without special handling
 // get the default result, 0.
-#include "show/engine.h"
-#include "show/live_sources.h"
 #include "live/record_writer.h"
 #include "shell/rehearsal.h"
 #include "shell/shell.h"
+#include "show/engine.h"
+#include "show/live_sources.h"
 
 namespace quild {
 
@@ -40,7 +40,8 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
         case MessageKind::KeyDown:
             if ((msg.param & 0xFF) == platform::kKeyEscape) {
                 engine.quit_state = kQuitRequested;
-            } else if (engine.rehearsal == nullptr || !rehearsal_key(engine, *engine.rehearsal, msg)) {
+            } else if (engine.rehearsal == nullptr ||
+                       !rehearsal_key(engine, *engine.rehearsal, msg)) {
                 live_window_message(engine, msg);
             }
             return kDefault;
