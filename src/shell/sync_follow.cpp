@@ -65,7 +65,6 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
         std::max<int32_t>(int32_t(std::lround(step.target_ms)), clock.start_offset);
     const SeekReport report = seek_show(engine, platform, target, &cache);
     if (!report.ok) return -1;
-    ++follow.seeks;
     follow.carry_ms = 0.0;
     if (virtual_clock) {
         // The seek stopped just before the frame the clock delivers next.

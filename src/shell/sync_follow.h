@@ -1,6 +1,6 @@
 // Following an external time source in a running show, and the sync log.
 //
-// Before each frame the follower reads the source and applies the chaser's
+// For each frame the follower reads the source and applies the chaser's
 // step to the show's clock: it stands still (the clock's base moves with
 // the clock), runs a little fast or slow (the base moves by the fraction), or
 // seeks through the snapshots and then lines the clock up with the source.
@@ -24,7 +24,6 @@ struct SyncFollow {
     sync::TimeSource* source = nullptr;  // external source, or null: the show's own clock
     double offset_ms = 0.0;              // --sync-offset
     std::FILE* log = nullptr;            // --sync-log, or null
-    uint32_t seeks = 0;                  // moves through the snapshots so far
     // The clock reading of the previous step and the part of a millisecond
     // of trim not yet applied.
     bool stepped = false;
@@ -32,8 +31,9 @@ struct SyncFollow {
     double carry_ms = 0.0;
 };
 
-// Reads the source and moves the show after it, before a frame. Returns the
-// show time a seek moved to (the soundtrack goes there too), or -1.
+// Reads the source and moves the show after it, for the next frame: on a real
+// clock just before that frame, on a virtual one right after the frame before.
+// Returns the show time a seek moved to (the soundtrack goes there too), or -1.
 int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
                       SeekCache& cache);
 
