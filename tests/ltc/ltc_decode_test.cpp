@@ -26,10 +26,10 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"24", TimecodeRate::Fps24, -3, 1.0, 0},
-    {"25", TimecodeRate::Fps25, -3, 1.0, 0},
+    {"24fps", TimecodeRate::Fps24, -3, 1.0, 0},
+    {"25fps", TimecodeRate::Fps25, -3, 1.0, 0},
     {"29.97df", TimecodeRate::Fps2997Drop, -3, 1.0, 0},
-    {"30", TimecodeRate::Fps30, -3, 1.0, 0},
+    {"30fps", TimecodeRate::Fps30, -3, 1.0, 0},
     {"24 at -30 dB", TimecodeRate::Fps24, -30, 1.0, 0},
     {"29.97df at -30 dB", TimecodeRate::Fps2997Drop, -30, 1.0, 0},
     {"25 at 1.05", TimecodeRate::Fps25, -3, 1.05, 0},
