@@ -31,6 +31,10 @@
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
+#ifdef QUILD_HAVE_LTC
+#include "sync/ltc/ltc_capture_source.h"
+#include "sync/ltc/ltc_file_source.h"
+#endif
 
 namespace {
 
@@ -102,6 +106,29 @@ const quild::platform::Backend* choose_backend(const CliOptions& cli) {
     return choice.backend;
 }
 
+#ifdef QUILD_HAVE_LTC
+// LTC from a file when SOURCE names one, otherwise from the audio input
+// device of that name (through the first backend that has audio input).
+std::unique_ptr<quild::sync::TimeSource> open_ltc(const CliOptions& cli, std::string& error) {
+    quild::sync::LtcTrackerRules rules;
+    rules.freewheel_us = int64_t(cli.freewheel_ms) * 1000;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(cli.ltc_in, ec)) {
+        auto file = std::make_unique<quild::sync::LtcFileSource>();
+        if (!file->open(cli.ltc_in, rules, error)) return nullptr;
+        return file;
+    }
+    for (const quild::platform::Backend* backend : quild::platform::built_in_backends()) {
+        if (backend->open_capture == nullptr) continue;
+        auto capture = backend->open_capture(cli.ltc_in, error);
+        if (!capture) return nullptr;
+        return std::make_unique<quild::sync::LtcCaptureSource>(std::move(capture), rules);
+    }
+    error = cli.ltc_in + " is no file, and this build reads no audio input devices";
+    return nullptr;
+}
+#endif
+
 int play(const CliOptions& cli) {
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = in_data_dir(cli, "quild.dat");
@@ -117,10 +144,12 @@ int play(const CliOptions& cli) {
     // recorded: a jump would throw away what was recorded after its target.
     show.rehearse = !cli.headless && !cli.live && cli.record_file.empty();
     // Snapshots are kept per pack: a score from a file keeps none on disk.
-    if (cli.seek_cache && (cli.start_time > 0 || show.rehearse) && cli.score_file.empty()) {
+    const bool follows = !cli.ltc_in.empty();
+    if (cli.seek_cache && (cli.start_time > 0 || show.rehearse || follows) &&
+        cli.score_file.empty()) {
         // Snapshots belong to one frame rate: the headless timer's, or the
-        // 10 ms timer of a real display.
-        const int32_t grid_fps = cli.headless && cli.fps > 0 ? cli.fps : 100;
+        // 10 ms timer of a real display (and of a headless run on the real clock).
+        const int32_t grid_fps = cli.headless && !cli.realtime && cli.fps > 0 ? cli.fps : 100;
         show.seek_store = quild::seek_store_directory(engine->pack.path, grid_fps);
     }
     show.score_file = cli.score_file;
@@ -171,6 +200,37 @@ int play(const CliOptions& cli) {
     settings.preferred_depth = cli.depth;
     settings.virtual_midi_port = cli.live;
     if (cli.fps > 0) settings.fps = cli.fps;
+    settings.realtime = cli.realtime;
+
+    // The time source the show follows, and the log of presented frames.
+#ifdef QUILD_HAVE_LTC
+    std::unique_ptr<quild::sync::TimeSource> ltc;
+    if (follows) {
+        std::string error;
+        ltc = open_ltc(cli, error);
+        if (!ltc) {
+            std::fprintf(stderr, "quild: %s\n", error.c_str());
+            return 1;
+        }
+        show.sync_source = ltc.get();
+        show.sync_offset_ms = cli.sync_offset;
+    }
+#else
+    if (follows) {
+        std::fputs("quild: built without LTC (libltc); --ltc-in is not available\n", stderr);
+        return 1;
+    }
+#endif
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> sync_log(nullptr, std::fclose);
+    if (!cli.sync_log.empty()) {
+        sync_log.reset(std::fopen(cli.sync_log.c_str(), "w"));
+        if (!sync_log) {
+            std::fprintf(stderr, "quild: cannot write %s: %s\n", cli.sync_log.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        show.sync_log = sync_log.get();
+    }
 
     // Frames of an off-screen display: PNG files, and the cycle log.
     std::unique_ptr<quild::platform::FrameSink> sink;

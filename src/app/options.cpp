@@ -56,6 +56,15 @@ bool set_text(std::string& field, std::string_view value) {
 
 constexpr const char* kTimeHint = "write seconds, MM:SS or HH:MM:SS, e.g. 90, 1:30 or 1:30.250";
 
+// A show time that may be negative: "-0.040", "1:00:00".
+bool parse_signed_time(std::string_view text, int32_t& ms) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (!parse_show_time(text, ms)) return false;
+    if (negative) ms = -ms;
+    return true;
+}
+
 using O = CliOptions;
 using V = std::string_view;
 
@@ -170,6 +179,29 @@ const OptionRow kOptions[] = {
     {"--list-plugins", nullptr, nullptr,
      "list the frei0r plugins installed: kind, author, parameters, repeatable",
      [](O&, V) { return true; }, nullptr, CliAction::ListPlugins},
+    {"--realtime", nullptr, nullptr,
+     "with --headless: run on the real clock (a follower on a server)",
+     [](O& o, V) { return o.realtime = true; }},
+    {"--ltc-in", nullptr, "SOURCE",
+     "follow SMPTE LTC (24, 25, 29.97 drop-frame, 30 fps) from an audio\n"
+     "file (WAV, FLAC; read in real time) or an audio capture device",
+     [](O& o, V v) { return set_text(o.ltc_in, v); }},
+    {"--sync-offset", nullptr, "TIME",
+     "add TIME to the followed source's time (may be negative: -0.040)",
+     [](O& o, V v) {
+         o.sync_offset_given = true;
+         return parse_signed_time(v, o.sync_offset);
+     },
+     kTimeHint},
+    {"--freewheel", nullptr, "SECONDS",
+     "run on this long after the source goes quiet, then hold (default 1)",
+     [](O& o, V v) {
+         o.freewheel_given = true;
+         return parse_show_time(v, o.freewheel_ms);
+     },
+     "write seconds, e.g. 1 or 2.5"},
+    {"--sync-log", nullptr, "FILE", "write MONOTONIC_US SHOW_MS STATE for each presented frame",
+     [](O& o, V v) { return set_text(o.sync_log, v); }},
     {"--help", "-h", nullptr, "print this text", [](O&, V) { return true; }, nullptr,
      CliAction::Help},
     {"--version", nullptr, nullptr, "print the version", [](O&, V) { return true; }, nullptr,
@@ -199,6 +231,15 @@ const OptionRule kRules[] = {
      },
      "--render plays the score alone; it takes no --live, --osc, --map or --osc-out"},
     {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
+    {[](const O& o) { return o.realtime && !o.headless; }, "--realtime goes with --headless"},
+    {[](const O& o) { return !o.ltc_in.empty() && o.headless && !o.realtime; },
+     "--ltc-in follows a real clock: with --headless, add --realtime"},
+    {[](const O& o) {
+         return !o.render_file.empty() && (!o.ltc_in.empty() || !o.sync_log.empty());
+     },
+     "--render runs on its own clock; it takes no --ltc-in or --sync-log"},
+    {[](const O& o) { return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty(); },
+     "--sync-offset and --freewheel go with --ltc-in"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
      "--scale and --display go with a screen or window, not --headless or --render"},
 };

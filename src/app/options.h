@@ -47,6 +47,13 @@ struct CliOptions {
     bool osc_bind_given = false;
     std::string map_file;  // --map: the controller map
     std::string osc_out;   // --osc-out HOST:PORT: where feedback goes; empty: nowhere
+    bool realtime = false;    // --headless on the real clock
+    std::string ltc_in;       // LTC to follow: an audio file or a capture device
+    int32_t sync_offset = 0;  // ms added to the followed source's time
+    bool sync_offset_given = false;
+    int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet
+    bool freewheel_given = false;
+    std::string sync_log;  // one line per presented frame
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };

@@ -204,6 +204,12 @@ void draw_events(const OverlayView& view, const Painter& p) {
         ++count;
     }
     if (!draw_learning(view, p)) p.text(0, 4, 0, "last events", kGrey);
+    if (view.sync_source != nullptr) {
+        char sync[64];
+        std::snprintf(sync, sizeof sync, "%s %s  %+d ms", view.sync_source, view.sync_state,
+                      view.sync_offset_ms);
+        p.text(0, 4, 44, sync, view.sync_locked ? kGreen : kYellow);
+    }
     const int32_t shown = std::min(count, kOverlayEvents);
     char time[16], line[112];
     for (int32_t i = 0; i < shown; ++i) {

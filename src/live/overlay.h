@@ -5,7 +5,8 @@
 // presented into it, so the frame buffer, dumped frames and rendered video
 // never hold it. Top panel: show time and length, the target deck, both
 // decks' effects, the transition, the fader as a bar, the OSC port with its
-// count of ignored packets, and the last events of the score. Bottom panel:
+// count of ignored packets, the followed time source with its state and
+// offset, and the last events of the score. Bottom panel:
 // the key map. Both panels darken the picture behind them to a quarter.
 #pragma once
 
@@ -28,6 +29,12 @@ struct OverlayView {
     const char* deck_effects[2] = {};  // null for an empty deck
     const char* transition = "";
     const Sequence* sequence = nullptr;
+    // The time source the show follows: its name (null: none), its state's
+    // name, whether it is locked, and how far the show is behind it.
+    const char* sync_source = nullptr;
+    const char* sync_state = "";
+    bool sync_locked = false;
+    int32_t sync_offset_ms = 0;
 };
 
 // Where the overlay draws: a back buffer of 640 x 480 pixels in display mode

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "platform/capture.h"
 #include "platform/letterbox.h"
 #include "platform/platform.h"
 
@@ -30,6 +32,7 @@ struct BackendSettings {
     int32_t preferred_depth = 32;      // the depth asked for first (32, 24 or 16)
     bool virtual_midi_port = false;    // offer a MIDI input port to other programs
     int32_t fps = 0;                   // a virtual clock's timer messages per second; 0: its own
+    bool realtime = false;             // an off-screen display on the real clock
     FrameSink* sink = nullptr;         // where an off-screen display sends its frames; not owned
 };
 
@@ -41,6 +44,11 @@ struct Backend {
     // available"), or null when it can.
     const char* (*unavailable)();
     std::unique_ptr<Platform> (*open)(const BackendSettings& settings);
+    // Opens the audio input `device` ("default": the system's own) for
+    // capture; null when the backend has no audio input. On failure returns
+    // null with the reason in `error`.
+    std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device,
+                                                  std::string& error) = nullptr;
 };
 
 // Written by the build: the enabled backends, in order of preference.

@@ -1,8 +1,8 @@
 // The display: set-up in a fixed order, the per-frame lock / frame / unlock,
 // and the flip with its lost-surface handling.
+#include "shell/shell.h"
 #include "show/engine.h"
 #include "show/overlay_view.h"
-#include "shell/shell.h"
 
 namespace quild {
 

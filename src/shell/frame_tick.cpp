@@ -5,6 +5,8 @@
 // entries act, run the mixer, test the end time and present the frame. Input
 // acts before the mixer so that it shows in the same frame; the end test runs
 // after the mix so that the last frame is still shown.
+#include <memory>
+
 #include "events/sequence.h"
 #include "mixer/mixer.h"
 #include "platform/platform.h"
@@ -80,7 +82,10 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         engine.splash_pending = 0;
         test_end_time(engine);
     } else {
-        timeline_frame(engine, engine.platform->clock().time_ms());
+        // The platform's own clock, unless the run gave the engine one.
+        if (!engine.frame_clock)
+            engine.frame_clock = std::make_unique<sync::ClockSource>(engine.platform->clock());
+        timeline_frame(engine, engine.frame_clock->now_ms());
         send_feedback(engine);
         if (engine.controller_echo.count > 0) echo_controllers(engine, engine.platform->midi());
     }

@@ -5,25 +5,25 @@
 //   soundtrack -> main loop (one frame per timer message) -> shutdown.
 // A load failure is reported after its phase as one "quild: ..." line with
 // exit status 1; nothing further runs.
-#include "effects/effects.h"
 #include "shell/run.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
-#include "show/engine.h"
-#include "events/sequence.h"
 #include "effects/effects.h"
+#include "events/midi_queue.h"
+#include "events/sequence.h"
 #include "mixer/mixer.h"
 #include "resources/pack.h"
-#include "events/midi_queue.h"
 #include "shell/rehearsal.h"
 #include "shell/seek.h"
 #include "shell/shell.h"
 #include "shell/stop_signal.h"
+#include "shell/sync_follow.h"
+#include "show/engine.h"
 
 namespace quild {
 
@@ -51,10 +51,14 @@ struct Loop {
         return false;
     }
 
+    // True for the frame timer's messages.
+    static bool is_frame(const platform::Message& msg) {
+        return msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
+    }
+
     void dispatch(const platform::Message& msg) {
         window_proc(engine, platform, msg);
-        bool frame =
-            msg.kind == platform::MessageKind::Timer && msg.param == platform::kFrameTimerId;
+        const bool frame = is_frame(msg);
         if (frame && max_frames != 0 && ++frames >= max_frames) engine.quit_state = kQuitRequested;
         if (stop_signal() != 0) engine.quit_state = kQuitRequested;
     }
@@ -181,6 +185,13 @@ bool start_soundtrack(platform::Platform& platform, const ShowOptions& options, 
     return true;
 }
 
+// Follows the time source before a frame; a seek takes the soundtrack along.
+void follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFollow& follow,
+                            SeekCache& cache) {
+    const int32_t moved_to = follow_source(engine, platform, follow, cache);
+    if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
+}
+
 // "1:02.345" for messages about show times.
 std::string clock_text(int32_t ms) {
     char text[32];
@@ -221,7 +232,8 @@ bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOpti
             return false;
         }
         if (!cache.error.empty())
-            std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n", cache.error.c_str());
+            std::fprintf(stderr, "quild: warning: seek snapshots not kept: %s\n",
+                         cache.error.c_str());
         first_show_time = report.next_show_time;
     }
     return true;
@@ -231,6 +243,7 @@ bool place_timeline(Engine& engine, platform::Platform& platform, const ShowOpti
 
 int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& options) {
     engine.platform = &platform;
+    engine.frame_clock = std::make_unique<sync::ClockSource>(platform.clock());
     if (setup_display(engine, platform, options.preferred_depth) != 0) return 1;
 
     start_show(engine, options.score_file);
@@ -257,6 +270,12 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
         rehearsal->cache = &cache;
         if (!options.loop) keep_start_point(engine, cache);
     }
+    SyncFollow follow;
+    follow.source = options.sync_source;
+    follow.offset_ms = options.sync_offset_ms;
+    follow.log = options.sync_log;
+    // A followed source can move the show back: keep the start to seek from.
+    if (follow.source != nullptr && !cache.has_start) keep_start_point(engine, cache);
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
     // From here frames follow a real clock's own times, not the seek's grid.
@@ -283,7 +302,15 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                 }
                 platform.audio().set_position(soundtrack_position(engine.clock.start_offset));
             }
+            // A real clock's frame follows the source as it reads when the
+            // frame comes; a virtual clock knows its next frame's time, and
+            // follows between frames so that a seek lands on that frame.
+            const bool frame = Loop::is_frame(msg);
+            const bool virtual_clock = platform.clock().virtual_fps() > 0;
+            if (frame && !virtual_clock) follow_and_place_sound(engine, platform, follow, cache);
             loop.dispatch(msg);
+            if (frame) log_sync_frame(engine, follow);
+            if (frame && virtual_clock) follow_and_place_sound(engine, platform, follow, cache);
             if (rehearsal) {
                 const int32_t moved_to = rehearse(engine, platform, *rehearsal);
                 if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
+#include "sync/time_source.h"
 
 namespace quild {
 
@@ -30,6 +32,11 @@ struct ShowOptions {
     // Keys jump through the show and loop a marked section (see rehearsal.h).
     bool rehearse = false;
     std::string score_file;  // a score text file played instead of the pack's quild\run.txt
+    // An external time source the show follows (not owned), or null: the
+    // show runs on the platform's own clock.
+    sync::TimeSource* sync_source = nullptr;
+    double sync_offset_ms = 0.0;    // added to the source's time
+    std::FILE* sync_log = nullptr;  // one line per presented frame, or null
 };
 
 // Runs the show with `engine.pack.path` as the data pack. Returns the exit

@@ -36,9 +36,9 @@ struct SeekCache {
     std::vector<SeekPoint> points;  // by show time
     SeekPoint start;                // the show before its first timeline frame
     bool has_start = false;
-    bool listed = false;            // the directory's snapshots are in `points`
-    bool history_on_grid = true;    // every frame so far ran on the seek clock
-    std::string error;              // the last store failure, for a warning
+    bool listed = false;          // the directory's snapshots are in `points`
+    bool history_on_grid = true;  // every frame so far ran on the seek clock
+    std::string error;            // the last store failure, for a warning
 };
 
 struct SeekReport {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "shell/seek_store.h"
 #include "show/engine.h"
 #include "show/show_state.h"
-#include "shell/seek_store.h"
 
 namespace quild {
 
@@ -40,9 +40,8 @@ void SeekPacker::collect(SeekCache& cache) {
         done.swap(done_);
     }
     for (SeekPoint& point : done) {
-        auto at = std::upper_bound(
-            cache.points.begin(), cache.points.end(), point.show_time,
-            [](int32_t t, const SeekPoint& p) { return t < p.show_time; });
+        auto at = std::upper_bound(cache.points.begin(), cache.points.end(), point.show_time,
+                                   [](int32_t t, const SeekPoint& p) { return t < p.show_time; });
         cache.points.insert(at, std::move(point));
     }
 }

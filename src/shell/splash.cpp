@@ -3,8 +3,8 @@
 // as it was; a larger one is cut at the frame's edges.
 #include "shell/splash.h"
 
-#include "show/engine.h"
 #include "mixer/draw.h"
+#include "show/engine.h"
 
 namespace quild {
 

@@ -30,6 +30,7 @@
 #include "resources/pack.h"
 #include "show/controller_echo.h"
 #include "show/feedback.h"
+#include "sync/clock_source.h"
 
 namespace quild {
 
@@ -70,6 +71,10 @@ struct Engine {
     std::vector<uint8_t> grey_scratch;  // 640 x 480 bytes, effects' scratch
 
     ClockState clock;
+    // The frame clock the timeline reads: the platform's own clock, made at
+    // the first timeline frame when the run has not set it.
+    std::unique_ptr<sync::ClockSource> frame_clock;
+    sync::SyncStatus sync;  // the followed source, for the overlay
     MidiQueue midi_queue;
     ControlMap controls;             // --map: rules for MIDI and OSC messages (empty: none)
     ControlMap learned;              // rules made by MIDI learn while the show runs (engine thread)

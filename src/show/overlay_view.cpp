@@ -1,5 +1,7 @@
 #include "show/overlay_view.h"
 
+#include <cmath>
+
 #include "show/engine.h"
 #include "show/live_sources.h"
 
@@ -27,6 +29,10 @@ OverlayView overlay_view(const Engine& engine) {
     }
     view.transition = engine.mixer.state.transition_name;
     view.sequence = &engine.sequence;
+    view.sync_source = engine.sync.source;
+    view.sync_state = sync::state_name(engine.sync.state);
+    view.sync_locked = engine.sync.state == sync::SyncState::Locked;
+    view.sync_offset_ms = int32_t(std::lround(engine.sync.offset_ms));
     return view;
 }
 

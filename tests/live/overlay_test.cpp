@@ -83,6 +83,48 @@ TEST(Overlay, EveryDepthShowsTheSamePicture) {
     }
 }
 
+// The followed time source has its line beside "last events": green while
+// locked, yellow otherwise, and nothing there when the show runs on its own.
+TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
+    LiveShow show;
+    ASSERT_EQ(show.run(), 0);
+    struct Case {
+        const char* source;
+        const char* state;
+        bool locked;
+        uint32_t colour;  // 0: nothing drawn
+    };
+    const Case cases[] = {
+        {nullptr, "", false, 0},
+        {"ltc", "LOCKED", true, 0x40D060},
+        {"ltc", "FREEWHEEL", false, 0xFFD040},
+    };
+    // Row 4 of the top panel, from column 44 on.
+    const int32_t x0 = 6 + 44 * kCellWidth, y0 = 6 + 4 * kCellHeight;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        OverlayView view = overlay_view(*show.engine);
+        view.sync_source = c.source;
+        view.sync_state = c.state;
+        view.sync_locked = c.locked;
+        view.sync_offset_ms = -12;
+        std::vector<uint32_t> pixels(size_t(kW) * kH, 0);
+        draw_live_overlay(view, {reinterpret_cast<uint8_t*>(pixels.data()), kW * 4, 0});
+        std::set<uint32_t> colours;
+        for (int32_t y = y0; y < y0 + kCellHeight; ++y) {
+            for (int32_t x = x0; x < kW; ++x) {
+                if (pixels[size_t(y) * kW + x] != 0)
+                    colours.insert(pixels[size_t(y) * kW + x] & 0xFFFFFF);
+            }
+        }
+        if (c.colour == 0) {
+            EXPECT_TRUE(colours.empty());
+        } else {
+            EXPECT_EQ(colours, std::set<uint32_t>{c.colour});
+        }
+    }
+}
+
 TEST(Overlay, EveryCharacterHasItsOwnGlyph) {
     std::set<uint64_t> seen;
     for (char c = '!'; c <= '~'; ++c) {

@@ -35,7 +35,9 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--render a.mp4 --record b.txt" "--render a.mp4 --headless" \
             "--osc 0" "--osc 70000" "--osc-bind 0.0.0.0" "--render a.mp4 --live" \
             "--scale bogus" "--scale Fit" "--display -1" "--display x" "--scale fit --headless" \
-            "--display 1 --render a.mp4"; do
+            "--display 1 --render a.mp4" "--realtime" "--ltc-in a.wav --headless" \
+            "--sync-offset 1" "--freewheel 2" "--render a.mp4 --sync-log s.txt" \
+            "--ltc-in a.wav --sync-offset x"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?

@@ -12,6 +12,7 @@ std::unique_ptr<Platform> open_headless(const BackendSettings& settings) {
     HeadlessOptions options;
     if (settings.fps > 0) options.fps = settings.fps;
     options.sink = settings.sink;
+    options.realtime = settings.realtime;
     return std::make_unique<HeadlessPlatform>(options);
 }
 

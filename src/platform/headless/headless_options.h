@@ -27,6 +27,9 @@ struct HeadlessOptions {
     // The clock still moves per timer message but says it is not virtual
     // (virtual_fps() 0), as a window's real clock does.
     bool hide_virtual_clock = false;
+    // The machine's steady clock instead: timer messages come at their real
+    // times (the loop sleeps until each is due) and the clock is not virtual.
+    bool realtime = false;
     int32_t pitch = 0;                 // back-buffer pitch in bytes; 0: 640 x bytes per pixel
     FrameSink* sink = nullptr;         // not owned; null: frames go nowhere
     std::set<int32_t> refused_depths;  // set_display_mode fails for these bit depths

@@ -1,8 +1,20 @@
 #include "platform/headless/virtual_clock.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace quild::platform {
+
+namespace {
+
+uint64_t steady_ms() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+}  // namespace
 
 VirtualClock::VirtualClock(const HeadlessOptions& options, CallLog& log)
     : options_(options), log_(log), fps_(options.fps > 0 ? options.fps : 100) {}
@@ -32,6 +44,7 @@ bool VirtualClock::get_message(Message& msg) {
         timers_delivered_ = pending_.front().before_timer;
         return get_message(msg);
     }
+    if (options_.realtime) wait_for_period();
     ++timers_delivered_;
     msg = Message{MessageKind::Timer, kFrameTimerId};
     return true;
@@ -43,23 +56,37 @@ void VirtualClock::post_quit(int32_t code) {
     quit_code_ = code;
 }
 
+// Sleeps until the next timer period is due; a loop that fell behind by more
+// than a period starts counting again from now.
+void VirtualClock::wait_for_period() {
+    const uint64_t period = uint64_t(1000 / fps_ > 0 ? 1000 / fps_ : 1);
+    const uint64_t now = steady_ms();
+    if (next_due_ms_ == 0 || now > next_due_ms_ + period) next_due_ms_ = now;
+    if (next_due_ms_ > now)
+        std::this_thread::sleep_for(std::chrono::milliseconds(next_due_ms_ - now));
+    next_due_ms_ += period;
+}
+
 uint32_t VirtualClock::time_ms() {
+    if (options_.realtime) return uint32_t(steady_ms());
     uint32_t ms = 0;
     virtual_time_after(0, ms);
     return ms;
 }
 
 int32_t VirtualClock::virtual_fps() const {
-    return options_.hide_virtual_clock ? 0 : fps_;
+    return options_.hide_virtual_clock || options_.realtime ? 0 : fps_;
 }
 
 bool VirtualClock::virtual_time_after(uint64_t count, uint32_t& ms) {
+    if (options_.realtime) return false;
     uint64_t elapsed = (timers_delivered_ + count) * 1000u / uint64_t(fps_);
     ms = options_.clock_start + uint32_t(elapsed) + extra_ms_;
     return true;
 }
 
 void VirtualClock::skip_timer_messages(uint64_t count) {
+    if (options_.realtime) return;
     timers_delivered_ += count;
 }
 

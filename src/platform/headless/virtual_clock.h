@@ -4,6 +4,11 @@
 // unless other messages wait; each timer message advances the clock so that
 // timer n is delivered at clock_start + n * 1000 / fps ms. Tests place
 // messages before a given timer message and stall the clock.
+//
+// With `realtime` set the same loop runs on the steady clock instead: each
+// timer message waits until its period is due (a late one is not made up
+// for), time_ms() reads the steady clock and the clock says it is not
+// virtual, as a display's real clock does.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +45,8 @@ class VirtualClock final : public Clock {
     int32_t quit_code() const { return quit_code_; }
 
   private:
+    void wait_for_period();
+
     struct Pending {
         uint64_t before_timer;
         Message msg;
@@ -54,7 +61,8 @@ class VirtualClock final : public Clock {
     bool output_failed_ = false;
     int32_t quit_code_ = 0;
     uint64_t timers_delivered_ = 0;
-    uint32_t extra_ms_ = 0;  // advance() total
+    uint32_t extra_ms_ = 0;     // advance() total
+    uint64_t next_due_ms_ = 0;  // realtime: when the next timer message is due
 };
 
 }  // namespace quild::platform

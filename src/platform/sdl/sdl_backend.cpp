@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_capture.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace quild::platform {
@@ -33,6 +34,6 @@ std::unique_ptr<Platform> open_sdl(const BackendSettings& settings) {
 
 }  // namespace
 
-extern const Backend backend_sdl = {"sdl", true, sdl_unavailable, open_sdl};
+extern const Backend backend_sdl = {"sdl", true, sdl_unavailable, open_sdl, open_sdl_capture};
 
 }  // namespace quild::platform

@@ -1,0 +1,109 @@
+#include "platform/sdl/sdl_capture.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace quild::platform {
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr size_t kRingSamples = 1 << 17;  // 2.7 s at 48 kHz
+
+int64_t now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class SdlCapture final : public AudioCapture {
+  public:
+    SdlCapture() : ring_(kRingSamples) {}
+    ~SdlCapture() override {
+        if (device_ != 0) SDL_CloseAudioDevice(device_);
+        if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool open(const std::string& device, std::string& error) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = std::string("cannot start SDL audio: ") + SDL_GetError();
+            return false;
+        }
+        audio_started_ = true;
+        SDL_AudioSpec want{};
+        want.freq = kRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 480;  // 10 ms
+        want.callback = &SdlCapture::heard;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        const char* name = device == "default" ? nullptr : device.c_str();
+        device_ = SDL_OpenAudioDevice(name, 1, &want, &have, 0);
+        if (device_ == 0) {
+            error = "cannot open the audio input " + device + ": " + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    double sample_rate() const override { return kRate; }
+    void start() override { SDL_PauseAudioDevice(device_, 0); }
+
+    size_t read(float* out, size_t max) override {
+        const uint64_t written = written_.load(std::memory_order_acquire);
+        // Samples the ring has already overwritten are gone.
+        if (written - read_ > kRingSamples) read_ = written - kRingSamples;
+        const size_t n = size_t(std::min<uint64_t>(max, written - read_));
+        for (size_t i = 0; i < n; ++i) out[i] = ring_[(read_ + i) % kRingSamples];
+        read_ += n;
+        return n;
+    }
+
+    void latest(int64_t& samples, int64_t& at_us) const override {
+        // The audio thread makes `turn_` odd while it changes the pair: read
+        // until both were taken between two equal even turns.
+        for (;;) {
+            const uint64_t turn = turn_.load(std::memory_order_acquire);
+            if (turn % 2 != 0) continue;
+            samples = int64_t(written_.load(std::memory_order_acquire));
+            at_us = delivered_us_.load(std::memory_order_acquire);
+            if (turn_.load(std::memory_order_acquire) == turn) return;
+        }
+    }
+
+  private:
+    static void heard(void* user, Uint8* stream, int bytes) {
+        auto* self = static_cast<SdlCapture*>(user);
+        const auto* samples = reinterpret_cast<const float*>(stream);
+        const size_t count = size_t(bytes) / sizeof(float);
+        const uint64_t start = self->written_.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < count; ++i) self->ring_[(start + i) % kRingSamples] = samples[i];
+        self->turn_.fetch_add(1, std::memory_order_acq_rel);
+        self->delivered_us_.store(now_us(), std::memory_order_release);
+        self->written_.store(start + count, std::memory_order_release);
+        self->turn_.fetch_add(1, std::memory_order_acq_rel);
+    }
+
+    std::vector<float> ring_;
+    std::atomic<uint64_t> written_{0};
+    std::atomic<int64_t> delivered_us_{0};
+    std::atomic<uint64_t> turn_{0};
+    uint64_t read_ = 0;
+    SDL_AudioDeviceID device_ = 0;
+    bool audio_started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioCapture> open_sdl_capture(const std::string& device, std::string& error) {
+    auto capture = std::make_unique<SdlCapture>();
+    if (!capture->open(device, error)) return nullptr;
+    return capture;
+}
+
+}  // namespace quild::platform

@@ -1,0 +1,16 @@
+// An SDL audio input device as a capture: 48 kHz mono float samples, handed
+// from SDL's audio thread to the engine thread through a ring of two seconds.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/capture.h"
+
+namespace quild::platform {
+
+// Opens `device` (a name SDL lists, or "default"), silent until start(). Null with the
+// reason in `error` when it cannot.
+std::unique_ptr<AudioCapture> open_sdl_capture(const std::string& device, std::string& error);
+
+}  // namespace quild::platform

@@ -1,0 +1,92 @@
+#include "shell/sync_follow.h"
+
+#include <cmath>
+
+#include "shell/seek.h"
+#include "shell/shell.h"
+#include "show/engine.h"
+
+namespace quild {
+
+namespace {
+
+// Moves the clock's base so that the show reads `show_ms` at clock reading `now`.
+void set_show_time(ClockState& clock, uint32_t now, double show_ms) {
+    const int32_t want = int32_t(std::lround(show_ms));
+    clock.clock_base = now - uint32_t(want - clock.start_offset);
+}
+
+}  // namespace
+
+int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
+                      SeekCache& cache) {
+    if (follow.source == nullptr) return -1;
+    ClockState& clock = engine.clock;
+    // A virtual clock is followed between frames, for the frame it delivers next.
+    const bool virtual_clock = platform.clock().virtual_fps() > 0;
+    uint32_t now = 0;
+    if (!virtual_clock || !platform.clock().virtual_time_after(1, now))
+        now = platform.clock().time_ms();
+    const sync::SourceReading reading = follow.source->read(sync::monotonic_us());
+    engine.sync.source = follow.source->name();
+    engine.sync.state = reading.state;
+    // The first timeline frame starts the show's clock; follow from there on.
+    if (!clock.started) return -1;
+    // First step: from the clock reading of the frame presented last.
+    if (!follow.stepped)
+        follow.last_now = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
+    const uint32_t elapsed = now - follow.last_now;
+    follow.stepped = true;
+    follow.last_now = now;
+
+    sync::ChaseRules rules;
+    rules.frame_ms = follow.source->frame_ms();
+    rules.offset_ms = follow.offset_ms;
+    const double show_ms = double(show_time_at(clock, now));
+    const sync::ChaseStep step = sync::chase(rules, reading, show_ms);
+    engine.sync.offset_ms = step.error_ms;
+    if (engine.frame_clock && !virtual_clock) engine.frame_clock->latch(now);
+    switch (step.move) {
+        case sync::ChaseMove::Wait:
+            clock.clock_base += elapsed;
+            follow.carry_ms = 0.0;
+            return -1;
+        case sync::ChaseMove::Run: {
+            const double ahead = double(elapsed) * (step.rate - 1.0) + follow.carry_ms;
+            const double whole = std::trunc(ahead);
+            follow.carry_ms = ahead - whole;
+            clock.clock_base -= uint32_t(int32_t(whole));
+            return -1;
+        }
+        case sync::ChaseMove::Seek:
+            break;
+    }
+    const int32_t target =
+        std::max<int32_t>(int32_t(std::lround(step.target_ms)), clock.start_offset);
+    const SeekReport report = seek_show(engine, platform, target, &cache);
+    if (!report.ok) return -1;
+    follow.carry_ms = 0.0;
+    if (virtual_clock) {
+        // The seek stopped just before the frame the clock delivers next.
+        platform.clock().virtual_time_after(1, follow.last_now);
+        return report.next_show_time;
+    }
+    // The source moved on while the show replayed: the next frame takes the
+    // source's time now, as a frame after a slow one would.
+    const uint32_t after = platform.clock().time_ms();
+    const sync::SourceReading again = follow.source->read(sync::monotonic_us());
+    if (again.state == sync::SyncState::Locked) {
+        set_show_time(clock, after, std::max(again.time_ms + follow.offset_ms, double(target)));
+        if (engine.frame_clock) engine.frame_clock->latch(after);
+    }
+    follow.last_now = after;
+    return show_time_at(clock, after);
+}
+
+void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
+    if (follow.log == nullptr || !engine.clock.started) return;
+    std::fprintf(follow.log, "%lld %d %s\n", static_cast<long long>(sync::monotonic_us()),
+                 engine.clock.show_time, sync::state_name(engine.sync.state));
+}
+
+}  // namespace quild

@@ -1,0 +1,44 @@
+// Following an external time source in a running show, and the sync log.
+//
+// For each frame the follower reads the source and applies the chaser's
+// step to the show's clock: it stands still (the clock's base moves with
+// the clock), runs a little fast or slow (the base moves by the fraction), or
+// seeks through the snapshots and then lines the clock up with the source.
+// After each presented frame the log gets one line:
+// `MONOTONIC_US SHOW_MS STATE`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "sync/chaser.h"
+#include "sync/time_source.h"
+
+namespace quild {
+
+struct Engine;
+struct SeekCache;
+
+struct SyncFollow {
+    sync::TimeSource* source = nullptr;  // external source, or null: the show's own clock
+    double offset_ms = 0.0;              // --sync-offset
+    std::FILE* log = nullptr;            // --sync-log, or null
+    // The clock reading of the previous step and the part of a millisecond
+    // of trim not yet applied.
+    bool stepped = false;
+    uint32_t last_now = 0;
+    double carry_ms = 0.0;
+};
+
+// Reads the source and moves the show after it, for the next frame: on a real
+// clock just before that frame, on a virtual one right after the frame before.
+// Returns the show time a seek moved to (the soundtrack goes there too), or -1.
+int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
+                      SeekCache& cache);
+
+// Writes the log line of the frame just presented, with the state in
+// `engine.sync`.
+void log_sync_frame(const Engine& engine, const SyncFollow& follow);
+
+}  // namespace quild

@@ -1,0 +1,63 @@
+#include "sync/ltc/ltc_decoder.h"
+
+#include <ltc.h>
+
+#include <cmath>
+
+namespace quild::sync {
+
+namespace {
+
+constexpr int kQueueFrames = 32;
+
+}  // namespace
+
+LtcDecoder::LtcDecoder(double sample_rate, int64_t start_us)
+    : sample_rate_(sample_rate), anchor_us_(start_us) {
+    // The decoder's first guess of samples per frame; it tracks the speed itself.
+    decoder_ = ltc_decoder_create(int(std::lround(sample_rate / 25.0)), kQueueFrames);
+}
+
+LtcDecoder::~LtcDecoder() {
+    if (decoder_ != nullptr) ltc_decoder_free(decoder_);
+}
+
+int64_t LtcDecoder::sample_us(int64_t index) const {
+    return anchor_us_ + int64_t(std::llround(double(index - anchor_index_) * 1e6 / sample_rate_));
+}
+
+int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
+    if (decoder_ == nullptr) return 0;
+    // After a quarter second without a frame the decoder has tuned itself to
+    // whatever it heard instead (noise, a hum) and can be slow to find the
+    // timecode again when it returns: start it afresh.
+    if (written_ - last_frame_end_ > int64_t(sample_rate_ / 4)) {
+        LTCDecoder* fresh = ltc_decoder_create(int(std::lround(sample_rate_ / 25.0)), kQueueFrames);
+        if (fresh != nullptr) {
+            ltc_decoder_free(decoder_);
+            decoder_ = fresh;
+        }
+        last_frame_end_ = written_;
+    }
+    ltc_decoder_write_float(decoder_, samples, count, written_);
+    written_ += int64_t(count);
+    int32_t frames = 0;
+    LTCFrameExt ext;
+    while (ltc_decoder_read(decoder_, &ext) > 0) {
+        if (ext.reverse) continue;  // timecode played backwards is not followed
+        SMPTETimecode stime;
+        ltc_frame_to_time(&stime, &ext.ltc, 0);
+        LtcFrame frame;
+        frame.tc = Timecode{stime.hours, stime.mins, stime.secs, stime.frame};
+        frame.drop_frame = ext.ltc.dfbit != 0;
+        frame.start_us = sample_us(ext.off_start);
+        // off_end is the frame's last sample: the frame ends one sample later.
+        frame.end_us = sample_us(ext.off_end + 1);
+        last_frame_end_ = ext.off_end + 1;
+        tracker.frame(frame);
+        ++frames;
+    }
+    return frames;
+}
+
+}  // namespace quild::sync

@@ -1,0 +1,113 @@
+// LTC test signals made with libltc's encoder: runs of timecode, silences,
+// quieter, faster or noisy variants, at 48 kHz mono, with the true source
+// time of every sample kept beside them.
+#pragma once
+
+#include <ltc.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "sync/timecode.h"
+
+namespace quild::test {
+
+struct LtcPiece {
+    bool silence = false;
+    double seconds = 1.0;  // how long the piece lasts at the source's speed
+    sync::Timecode start;  // the first frame's label
+};
+
+struct LtcSignalSpec {
+    sync::TimecodeRate rate = sync::TimecodeRate::Fps25;
+    double volume_db = -3.0;  // libltc's default level
+    double speed = 1.0;       // source time per real time
+    double noise = 0.0;       // peak of white noise added (full scale 1)
+    std::vector<LtcPiece> pieces;
+};
+
+struct LtcSignal {
+    static constexpr double kSampleRate = 48000.0;
+    std::vector<float> samples;
+    // Per piece: its first sample, its sample count, and the source time (ms)
+    // at its first sample (-1 for a silence).
+    struct Span {
+        int64_t first = 0;
+        int64_t count = 0;
+        double start_ms = -1;
+    };
+    std::vector<Span> spans;
+    double speed = 1.0;
+
+    // The true source time at sample `n`, or -1 in a silence.
+    double truth_ms(int64_t n) const {
+        for (const Span& s : spans) {
+            if (n >= s.first && n < s.first + s.count)
+                return s.start_ms < 0
+                           ? -1
+                           : s.start_ms + double(n - s.first) * 1000.0 / kSampleRate * speed;
+        }
+        return -1;
+    }
+    // The piece sample `n` lies in, or -1.
+    int32_t piece_at(int64_t n) const {
+        for (size_t i = 0; i < spans.size(); ++i)
+            if (n >= spans[i].first && n < spans[i].first + spans[i].count) return int32_t(i);
+        return -1;
+    }
+};
+
+inline LtcSignal make_ltc_signal(const LtcSignalSpec& spec) {
+    LtcSignal signal;
+    signal.speed = spec.speed;
+    const double fps = sync::frames_per_second(spec.rate);
+    const LTC_TV_STANDARD standard = spec.rate == sync::TimecodeRate::Fps25   ? LTC_TV_625_50
+                                     : spec.rate == sync::TimecodeRate::Fps24 ? LTC_TV_FILM_24
+                                                                              : LTC_TV_525_60;
+    // Encoding at a rate `speed` times lower plays `speed` times faster at 48 kHz.
+    const double encode_rate = LtcSignal::kSampleRate / spec.speed;
+    LTCEncoder* encoder = ltc_encoder_create(encode_rate, fps, standard, 0);
+    ltc_encoder_set_volume(encoder, spec.volume_db);
+    std::mt19937 noise_rng(1234);
+    std::uniform_real_distribution<float> noise(-float(spec.noise), float(spec.noise));
+    for (const LtcPiece& piece : spec.pieces) {
+        LtcSignal::Span span;
+        span.first = int64_t(signal.samples.size());
+        if (piece.silence) {
+            signal.samples.resize(signal.samples.size() +
+                                  size_t(piece.seconds * LtcSignal::kSampleRate / spec.speed));
+        } else {
+            span.start_ms = sync::timecode_ms(piece.start, spec.rate);
+            SMPTETimecode st{};
+            std::strcpy(st.timezone, "+0000");
+            st.years = 0;
+            st.months = 1;
+            st.days = 1;
+            st.hours = piece.start.hours;
+            st.mins = piece.start.minutes;
+            st.secs = piece.start.seconds;
+            st.frame = piece.start.frames;
+            ltc_encoder_set_timecode(encoder, &st);
+            const int frames = int(std::lround(piece.seconds * fps));
+            for (int f = 0; f < frames; ++f) {
+                ltc_encoder_encode_frame(encoder);
+                ltcsnd_sample_t* buf = nullptr;
+                const int n = ltc_encoder_get_bufferptr(encoder, &buf, 1);
+                for (int i = 0; i < n; ++i)
+                    signal.samples.push_back((float(buf[i]) - 128.0f) / 127.0f);
+                ltc_encoder_inc_timecode(encoder);
+            }
+        }
+        span.count = int64_t(signal.samples.size()) - span.first;
+        signal.spans.push_back(span);
+    }
+    ltc_encoder_free(encoder);
+    if (spec.noise > 0)
+        for (float& s : signal.samples) s += noise(noise_rng);
+    return signal;
+}
+
+}  // namespace quild::test

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# --headless --realtime runs the default show on the real clock, and
+# --sync-log writes one line per presented frame: MONOTONIC_US SHOW_MS STATE,
+# about 10 ms apart, with the show's own clock LOCKED.
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
+
+quild=$build/quild
+need_tools quild showkit
+"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+
+start=$(date +%s%N)
+"$quild" --headless --realtime --frames 100 --no-seek-cache --data "$work/show" \
+    --soundtrack "$work/none.mp3" --sync-log "$work/sync.log" 2> /dev/null || fail "the realtime run failed"
+took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+# 100 timer periods of 10 ms: about a second, not the blink of a virtual clock.
+[ "$took_ms" -ge 900 ] || fail "100 frames on the real clock took only $took_ms ms"
+
+# The splash frame has no show time and is not logged.
+[ "$(wc -l < "$work/sync.log")" = 99 ] || fail "$(wc -l < "$work/sync.log") lines logged, want 99"
+awk 'NF != 3 || $3 != "LOCKED" { print "bad line " NR ": " $0; exit 1 }
+     NR > 1 && ($1 <= us || $2 < show) { print "line " NR " goes back"; exit 1 }
+     { us = $1; show = $2 }' "$work/sync.log" || fail "sync log: $(head -n 3 "$work/sync.log")"
+span_ms=$(awk 'NR == 1 { a = $1; s = $2 } END { printf "%d %d", ($1 - a) / 1000, $2 - s }' "$work/sync.log")
+read -r wall show <<< "$span_ms"
+# Show time runs with the wall clock: 98 periods apart, give or take a few.
+[ "$wall" -ge 950 ] && [ "$wall" -le 1100 ] || fail "98 frames took $wall ms"
+[ $(( show - wall )) -le 15 ] && [ $(( wall - show )) -le 15 ] || fail "show time $show ms over $wall ms"
+echo "sync_log: 99 frames over $wall ms of wall clock, $show ms of show time"
