@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/edit_distance.h"
 #include "plugins/frei0r_instance.h"
 #include "plugins/plugin_slot.h"
 
@@ -48,20 +49,6 @@ bool symbol(void* handle, const char* name, F& out) {
     return out != nullptr;
 }
 
-size_t edit_distance(std::string_view a, std::string_view b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
 
 std::string text_or_empty(const char* text) {
     return text == nullptr ? std::string() : std::string(text);

@@ -57,7 +57,9 @@ void send_transition(FeedbackState& feedback, platform::OscSender& out, const ch
     if (feedback.transition_sent &&
         std::strncmp(name, feedback.transition, sizeof feedback.transition) == 0)
         return;
-    std::strncpy(feedback.transition, name, sizeof feedback.transition - 1);
+    const size_t n = strnlen(name, sizeof feedback.transition - 1);
+    std::memcpy(feedback.transition, name, n);
+    std::memset(feedback.transition + n, 0, sizeof feedback.transition - n);
     feedback.transition_sent = true;
     platform::OscPacket packet;
     platform::osc_begin(packet, "/quild/transition", "s");
