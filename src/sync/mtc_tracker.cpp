@@ -83,7 +83,13 @@ void MtcTracker::complete_block(int64_t at_us) {
         jump_pending_ = true;
         mark_count_ = 0;
     }
-    if (!trusted) mark_count_ = 0;
+    // A lock takes under two frames, less than the chaser's seek threshold:
+    // a show that stood while it locked (after a Full Frame, or since the
+    // start) is moved there exactly, not trimmed over seconds.
+    if (!trusted) {
+        mark_count_ = 0;
+        jump_pending_ = true;
+    }
     add_mark(ms, at_us);
     base_ms_ = ms + quarter_ms();
     base_known_ = true;

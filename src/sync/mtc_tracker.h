@@ -6,7 +6,8 @@
 // piece stands a quarter frame after the one before, piece 0 on the frame
 // its block is labelled with. So the block's label is known when piece 7
 // arrives, 1 3/4 frames later, and the next block starts 2 frames after it.
-// The first whole block of 8 pieces in sequence locks; from then on every
+// The first whole block of 8 pieces in sequence locks, and reports a jump
+// (the show stood while it locked, and moves there); from then on every
 // piece in sequence is a mark of the source's time, and between marks the
 // time runs on at the measured speed.
 //

@@ -95,6 +95,7 @@ TEST(MtcTracker, LocksOnTheEighthQuarterFrameTwoFramesOn) {
         feed(tracker, in);
         const SourceReading r = tracker.read(in.at_us);
         ASSERT_EQ(r.state, n < 7 ? SyncState::Locking : SyncState::Locked) << n;
+        EXPECT_EQ(r.jumped, n == 7) << n;  // the lock moves the show that stood
     }
     // Piece 7 arrives 1 3/4 frames after the label; the next block starts 2 frames on.
     EXPECT_NEAR(tracker.read(7 * player.quarter_us()).time_ms, 101.75 * 40.0, 0.01);
@@ -181,7 +182,8 @@ TEST(MtcTracker, FullFrameLocatesAndHoldsUntilQuarterFramesLock) {
     EXPECT_EQ(r.state, SyncState::Hold);
     EXPECT_FALSE(r.jumped);
     EXPECT_NEAR(r.time_ms, 3600000.0 + 400.0, 0.01);
-    // Playing from there: LOCKING on the first piece, LOCKED a block later, no jump.
+    // Playing from there: LOCKING on the first piece, LOCKED a block later,
+    // as a jump: the show stood meanwhile and moves on to the source.
     Player from;
     from.first = frame_number(to, TimecodeRate::Fps25);
     from.start_us = at + 5000000;
@@ -190,7 +192,7 @@ TEST(MtcTracker, FullFrameLocatesAndHoldsUntilQuarterFramesLock) {
     for (int64_t n = 1; n < 8; ++n) feed(tracker, from.nth(n));
     r = tracker.read(from.start_us + 7 * from.quarter_us());
     EXPECT_EQ(r.state, SyncState::Locked);
-    EXPECT_FALSE(r.jumped);
+    EXPECT_TRUE(r.jumped);
     EXPECT_NEAR(r.time_ms, from.ms_at(7), 0.01);
 }
 
@@ -199,9 +201,13 @@ TEST(MtcTracker, AJumpInTheQuarterFramesIsReportedOnce) {
     MtcTracker tracker;
     int64_t n = 0;
     for (; n < 16; ++n) feed(tracker, player.nth(n));
+    ASSERT_EQ(tracker.read(15 * player.quarter_us()).state, SyncState::Locked);
+    // A block in step: no jump.
+    for (; n < 24; ++n) feed(tracker, player.nth(n));
+    EXPECT_FALSE(tracker.read(23 * player.quarter_us()).jumped);
     // The next block carries a time 10 s on.
     Player ahead;
-    ahead.first = 250 + 4;
+    ahead.first = 250 + 6;
     ahead.start_us = n * player.quarter_us();
     for (int64_t k = 0; k < 8; ++k) feed(tracker, ahead.nth(k));
     SourceReading r = tracker.read(ahead.start_us + 7 * ahead.quarter_us());
