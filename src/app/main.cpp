@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/check.h"
-#include "app/list_plugins.h"
 #include "app/cycle_log.h"
+#include "app/list_plugins.h"
 #include "app/map_check.h"
 #include "app/options.h"
 #include "effects/effects.h"
@@ -31,6 +31,7 @@
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
+#include "sync/mtc_source.h"
 #ifdef QUILD_HAVE_LTC
 #include "sync/ltc/ltc_capture_source.h"
 #include "sync/ltc/ltc_file_source.h"
@@ -144,7 +145,7 @@ int play(const CliOptions& cli) {
     // recorded: a jump would throw away what was recorded after its target.
     show.rehearse = !cli.headless && !cli.live && cli.record_file.empty();
     // Snapshots are kept per pack: a score from a file keeps none on disk.
-    const bool follows = !cli.ltc_in.empty();
+    const bool follows = !cli.ltc_in.empty() || cli.mtc_in;
     if (cli.seek_cache && (cli.start_time > 0 || show.rehearse || follows) &&
         cli.score_file.empty()) {
         // Snapshots belong to one frame rate: the headless timer's, or the
@@ -199,13 +200,14 @@ int play(const CliOptions& cli) {
     settings.display = cli.display;
     settings.preferred_depth = cli.depth;
     settings.virtual_midi_port = cli.live;
+    settings.midi_system = cli.mtc_in;
     if (cli.fps > 0) settings.fps = cli.fps;
     settings.realtime = cli.realtime;
 
     // The time source the show follows, and the log of presented frames.
 #ifdef QUILD_HAVE_LTC
     std::unique_ptr<quild::sync::TimeSource> ltc;
-    if (follows) {
+    if (!cli.ltc_in.empty()) {
         std::string error;
         ltc = open_ltc(cli, error);
         if (!ltc) {
@@ -216,11 +218,23 @@ int play(const CliOptions& cli) {
         show.sync_offset_ms = cli.sync_offset;
     }
 #else
-    if (follows) {
+    if (!cli.ltc_in.empty()) {
         std::fputs("quild: built without LTC (libltc); --ltc-in is not available\n", stderr);
         return 1;
     }
 #endif
+    // MIDI timecode: the MIDI queue hands it the system messages of the
+    // ports and of OSC, which open later.
+    std::unique_ptr<quild::sync::MtcSource> mtc;
+    if (cli.mtc_in) {
+        quild::sync::MtcTrackerRules rules;
+        rules.freewheel_us = int64_t(cli.freewheel_ms) * 1000;
+        mtc = std::make_unique<quild::sync::MtcSource>(rules);
+        engine->midi_queue.system_bytes = quild::sync::take_mtc_bytes;
+        engine->midi_queue.system_user = mtc.get();
+        show.sync_source = mtc.get();
+        show.sync_offset_ms = cli.sync_offset;
+    }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sync_log(nullptr, std::fclose);
     if (!cli.sync_log.empty()) {
         sync_log.reset(std::fopen(cli.sync_log.c_str(), "w"));

@@ -186,6 +186,10 @@ const OptionRow kOptions[] = {
      "follow SMPTE LTC (24, 25, 29.97 drop-frame, 30 fps) from an audio\n"
      "file (WAV, FLAC; read in real time) or an audio capture device",
      [](O& o, V v) { return set_text(o.ltc_in, v); }},
+    {"--mtc-in", nullptr, nullptr,
+     "follow MIDI timecode (quarter frames, Full Frame) from the MIDI\n"
+     "inputs and from /quild/midi/raw over --osc",
+     [](O& o, V) { return o.mtc_in = true; }},
     {"--sync-offset", nullptr, "TIME",
      "add TIME to the followed source's time (may be negative: -0.040)",
      [](O& o, V v) {
@@ -232,14 +236,18 @@ const OptionRule kRules[] = {
      "--render plays the score alone; it takes no --live, --osc, --map or --osc-out"},
     {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
     {[](const O& o) { return o.realtime && !o.headless; }, "--realtime goes with --headless"},
-    {[](const O& o) { return !o.ltc_in.empty() && o.headless && !o.realtime; },
-     "--ltc-in follows a real clock: with --headless, add --realtime"},
+    {[](const O& o) { return !o.ltc_in.empty() && o.mtc_in; },
+     "the show follows one source: --ltc-in or --mtc-in"},
+    {[](const O& o) { return (!o.ltc_in.empty() || o.mtc_in) && o.headless && !o.realtime; },
+     "--ltc-in and --mtc-in follow a real clock: with --headless, add --realtime"},
     {[](const O& o) {
-         return !o.render_file.empty() && (!o.ltc_in.empty() || !o.sync_log.empty());
+         return !o.render_file.empty() && (!o.ltc_in.empty() || o.mtc_in || !o.sync_log.empty());
      },
-     "--render runs on its own clock; it takes no --ltc-in or --sync-log"},
-    {[](const O& o) { return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty(); },
-     "--sync-offset and --freewheel go with --ltc-in"},
+     "--render runs on its own clock; it takes no --ltc-in, --mtc-in or --sync-log"},
+    {[](const O& o) {
+         return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty() && !o.mtc_in;
+     },
+     "--sync-offset and --freewheel go with --ltc-in or --mtc-in"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
      "--scale and --display go with a screen or window, not --headless or --render"},
 };

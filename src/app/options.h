@@ -45,10 +45,11 @@ struct CliOptions {
     int32_t osc_port = 0;     // 0: no OSC
     std::string osc_bind = "127.0.0.1";
     bool osc_bind_given = false;
-    std::string map_file;  // --map: the controller map
-    std::string osc_out;   // --osc-out HOST:PORT: where feedback goes; empty: nowhere
+    std::string map_file;     // --map: the controller map
+    std::string osc_out;      // --osc-out HOST:PORT: where feedback goes; empty: nowhere
     bool realtime = false;    // --headless on the real clock
     std::string ltc_in;       // LTC to follow: an audio file or a capture device
+    bool mtc_in = false;      // follow MIDI timecode from the MIDI inputs and OSC
     int32_t sync_offset = 0;  // ms added to the followed source's time
     bool sync_offset_given = false;
     int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet

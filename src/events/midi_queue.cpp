@@ -55,6 +55,10 @@ bool midi_queue_pop(MidiQueue& queue, uint8_t& controller, uint8_t& value) {
 void midi_input_callback(void* user, uint32_t, const uint8_t* bytes, uint32_t length) {
     if (!user || !bytes || length < 2) return;
     auto& queue = *static_cast<MidiQueue*>(user);
+    if (bytes[0] >= 0xF0 && bytes[0] <= 0xF7) {
+        if (queue.system_bytes != nullptr) queue.system_bytes(queue.system_user, bytes, length);
+        return;
+    }
     const bool wanted = queue.channel_messages || (bytes[0] & 0xF0) == 0xB0;
     if (!wanted || length != midi_message_length(bytes[0])) return;
     if (bytes[1] > 0x7F || (length == 3 && bytes[2] > 0x7F)) return;

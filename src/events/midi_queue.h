@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "events/midi_bytes.h"
@@ -25,6 +26,11 @@ struct MidiQueue {
     // Set before the ports open: every channel message is queued (a controller
     // map reads notes, pitch bend and programs), not only control changes.
     bool channel_messages = false;
+    // Set before the ports open: system messages (F0-F7: system exclusive,
+    // timecode) go to this hook, on the producer's thread, instead of being
+    // dropped. It says whether it took anything. Null: they are dropped.
+    bool (*system_bytes)(void* user, const uint8_t* bytes, size_t size) = nullptr;
+    void* system_user = nullptr;
 };
 
 // Empties the queue (no producer may be running).
@@ -41,7 +47,8 @@ bool midi_queue_pop(MidiQueue& queue, uint8_t& controller, uint8_t& value);
 // Raw MIDI input callback (matches platform::MidiCallback); `user` is the
 // MidiQueue. Control-change messages (status 0xB0-0xBF, 3 bytes) are queued,
 // and with `channel_messages` set every channel message of its right length;
-// anything else is ignored.
+// system messages go to the `system_bytes` hook when there is one; anything
+// else is ignored.
 void midi_input_callback(void* user, uint32_t device, const uint8_t* bytes, uint32_t length);
 
 }  // namespace quild

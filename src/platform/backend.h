@@ -31,6 +31,7 @@ struct BackendSettings {
     int32_t display = 0;               // which monitor shows it
     int32_t preferred_depth = 32;      // the depth asked for first (32, 24 or 16)
     bool virtual_midi_port = false;    // offer a MIDI input port to other programs
+    bool midi_system = false;          // MIDI inputs pass system messages too (timecode)
     int32_t fps = 0;                   // a virtual clock's timer messages per second; 0: its own
     bool realtime = false;             // an off-screen display on the real clock
     FrameSink* sink = nullptr;         // where an off-screen display sends its frames; not owned

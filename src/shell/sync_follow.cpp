@@ -72,13 +72,15 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
         return report.next_show_time;
     }
     // The source moved on while the show replayed: the next frame takes the
-    // source's time now, as a frame after a slow one would.
+    // source's time now, as a frame after a slow one would. A source that
+    // stands (a locate) leaves the show on the target itself.
     const uint32_t after = platform.clock().time_ms();
     const sync::SourceReading again = follow.source->read(sync::monotonic_us());
-    if (again.state == sync::SyncState::Locked) {
-        set_show_time(clock, after, std::max(again.time_ms + follow.offset_ms, double(target)));
-        if (engine.frame_clock) engine.frame_clock->latch(after);
-    }
+    const double placed = again.state == sync::SyncState::Locked
+                              ? std::max(again.time_ms + follow.offset_ms, double(target))
+                              : double(target);
+    set_show_time(clock, after, placed);
+    if (engine.frame_clock) engine.frame_clock->latch(after);
     follow.last_now = after;
     return show_time_at(clock, after);
 }

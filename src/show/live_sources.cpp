@@ -89,13 +89,19 @@ void osc_ignored(void* user) {
 
 void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message) {
     Engine& engine = *static_cast<Engine*>(user);
+    MidiQueue& queue = engine.midi_queue;
+    // System messages (timecode) take their own way, the bytes whole: a
+    // SysEx message or a quarter frame in a blob, a quarter frame in an OSC
+    // MIDI argument (its padding byte is a stray data byte there).
+    const bool system =
+        queue.system_bytes != nullptr && queue.system_bytes(queue.system_user, bytes, size);
     // One OSC MIDI argument is a whole message: a two-byte kind's third byte
     // is padding, not running status.
     if (message && size > 0) size = std::min<size_t>(size, midi_message_length(bytes[0]));
-    // Nothing queued (no message, or none the queue takes): ignored.
-    const int32_t written = engine.midi_queue.write_index.load(std::memory_order_relaxed);
-    split_midi_bytes(bytes, size, &engine.midi_queue, queue_raw_message);
-    if (engine.midi_queue.write_index.load(std::memory_order_relaxed) == written)
+    // Nothing queued or taken (no message, or none the queue takes): ignored.
+    const int32_t written = queue.write_index.load(std::memory_order_relaxed);
+    split_midi_bytes(bytes, size, &queue, queue_raw_message);
+    if (queue.write_index.load(std::memory_order_relaxed) == written && !system)
         count_ignored(engine.live);
 }
 

@@ -39,8 +39,9 @@ void osc_event(void* user, const char* name, const char* argument);
 void osc_controller(void* user, int32_t controller, int32_t value);
 void osc_ignored(void* user);
 // /quild/midi/raw: one message or raw bytes, split and queued exactly as a
-// MIDI port's messages are (so the controller map reads them too); nothing
-// usable counts as ignored.
+// MIDI port's messages are (so the controller map reads them too), and
+// handed whole to the MIDI queue's system hook (timecode) when there is one;
+// nothing usable counts as ignored.
 void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message);
 // Another address: true when a rule of the controller map claims it.
 bool osc_control(void* user, const char* path, const platform::OscControl& value);

@@ -8,9 +8,17 @@ namespace quild::sync {
 ChaseStep chase(const ChaseRules& rules, const SourceReading& reading, double show_ms) {
     ChaseStep step;
     switch (reading.state) {
+        case SyncState::Hold:
+            // A source that locates and then stands (a MIDI timecode Full
+            // Frame): the show moves there and stands too.
+            if (reading.jumped) {
+                step.move = ChaseMove::Seek;
+                step.target_ms = reading.time_ms + rules.offset_ms;
+                step.rate = 0.0;
+            }
+            return step;
         case SyncState::Stopped:
         case SyncState::Locking:
-        case SyncState::Hold:
             return step;
         case SyncState::Freewheel:
             // The source is quiet: run on at its last speed, without trimming

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sync/quiet.h"
+
 namespace quild::sync {
 
 namespace {
@@ -133,12 +135,10 @@ SourceReading LtcTracker::read(int64_t now_us) {
         const double frame_us = frame_ms(rate_) * 1000.0 / std::max(speed_, 0.5);
         const int64_t quiet_us = now_us - last_.end_us;
         const int64_t missing_us = int64_t(frame_us * (rules_.missing_frames + 0.5));
-        if (state_ == SyncState::Locked && quiet_us > missing_us) state_ = SyncState::Freewheel;
-        if (state_ == SyncState::Locking && quiet_us > missing_us) state_ = SyncState::Stopped;
-        if (state_ == SyncState::Freewheel && quiet_us > missing_us + rules_.freewheel_us) {
-            state_ = SyncState::Hold;
+        const SyncState before = state_;
+        state_ = after_quiet(state_, quiet_us, missing_us, rules_.freewheel_us);
+        if (state_ == SyncState::Hold && before != SyncState::Hold)
             hold_ms_ = expected_ms(last_.end_us + missing_us + rules_.freewheel_us);
-        }
     }
     reading.state = state_;
     reading.speed = speed_;

@@ -91,6 +91,37 @@ TEST(MidiQueue, CallbackQueuesEveryChannelMessageForAMap) {
     }
 }
 
+// A follower of MIDI timecode hooks the system messages; channel messages
+// take the queue as before.
+TEST(MidiQueue, SystemMessagesGoToTheHookOnly) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        bool hooked;
+        bool queued;
+    };
+    const Case cases[] = {
+        {{0xF1, 0x25}, true, false},  // a quarter frame
+        {{0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0, 0, 0, 0xF7}, true, false},
+        {{0xB0, 7, 1}, false, true},
+        {{0x90, 60, 100}, false, true},
+        {{0xF8}, false, false},  // a lone clock byte
+    };
+    for (const Case& c : cases) {
+        MidiQueue q;
+        q.channel_messages = true;
+        std::vector<uint8_t> hooked;
+        q.system_user = &hooked;
+        q.system_bytes = [](void* user, const uint8_t* bytes, size_t size) {
+            static_cast<std::vector<uint8_t>*>(user)->assign(bytes, bytes + size);
+            return true;
+        };
+        midi_input_callback(&q, 0, c.bytes.data(), uint32_t(c.bytes.size()));
+        EXPECT_EQ(hooked, c.hooked ? c.bytes : std::vector<uint8_t>{}) << int(c.bytes[0]);
+        MidiMessage m;
+        EXPECT_EQ(midi_queue_pop(q, m), c.queued) << int(c.bytes[0]);
+    }
+}
+
 TEST(MidiQueue, ProducerThreadAndDrainLoseAndDuplicateNothing) {
     MidiQueue q;
     constexpr int kEvents = 5000;

@@ -15,6 +15,7 @@
 #include "shell/shell.h"
 #include "show/engine.h"
 #include "show/live_sources.h"
+#include "sync/mtc_source.h"
 
 namespace quild::platform {
 namespace {
@@ -129,6 +130,36 @@ TEST(OscControls, WithoutAMapOnlyControllersComeThrough) {
     EXPECT_EQ(send(*engine, message("/1/fader1", {real(1.0f)})).ignored, 1u);
     // A note no queue takes without a map: nothing came through.
     EXPECT_EQ(send(*engine, message("/quild/midi/raw", {midi(0x90, 36, 100)})).ignored, 2u);
+}
+
+// A follower of MIDI timecode: quarter frames and Full Frame messages reach
+// the timecode source, and the map reads the channel messages beside them as
+// before.
+TEST(OscControls, TimecodeReachesTheSourceBesideTheMap) {
+    auto engine = show_with_map(kMap);
+    sync::MtcSource mtc;
+    engine->midi_queue.system_bytes = sync::take_mtc_bytes;
+    engine->midi_queue.system_user = &mtc;
+    // A locate to 00:00:10:00 at 25 fps and a mapped note, in one blob.
+    After after =
+        send(*engine,
+             message("/quild/midi/raw",
+                     {blob({0xF0, 0x7F, 0x7F, 0x01, 0x01, 0x20, 0, 10, 0, 0xF7, 0x90, 36, 100})}));
+    EXPECT_EQ(after.recorded, std::vector<std::string>{"fader|strobo"});
+    EXPECT_EQ(after.ignored, 0u);
+    sync::SourceReading r = mtc.read(sync::monotonic_us());
+    EXPECT_EQ(r.state, sync::SyncState::Hold);
+    EXPECT_NEAR(r.time_ms, 10000.0, 0.01);
+    // A whole block of quarter frames as the OSC MIDI type (00:00:10:02).
+    const uint8_t nibbles[8] = {2, 0, 10, 0, 0, 0, 0, 1 << 1};
+    std::vector<Arg> args;
+    for (uint8_t piece = 0; piece < 8; ++piece)
+        args.push_back(midi(0xF1, uint8_t(piece << 4 | nibbles[piece]), 0));
+    after = send(*engine, message("/quild/midi/raw", args));
+    EXPECT_EQ(after.ignored, 0u);
+    r = mtc.read(sync::monotonic_us());
+    EXPECT_EQ(r.state, sync::SyncState::Locked);
+    EXPECT_NEAR(r.time_ms, 10080.0 + 70.0, 5.0);
 }
 
 }  // namespace

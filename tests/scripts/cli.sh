@@ -37,7 +37,8 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--scale bogus" "--scale Fit" "--display -1" "--display x" "--scale fit --headless" \
             "--display 1 --render a.mp4" "--realtime" "--ltc-in a.wav --headless" \
             "--sync-offset 1" "--freewheel 2" "--render a.mp4 --sync-log s.txt" \
-            "--ltc-in a.wav --sync-offset x"; do
+            "--ltc-in a.wav --sync-offset x" "--mtc-in --headless" "--mtc-in --ltc-in a.wav" \
+            "--render a.mp4 --mtc-in"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?

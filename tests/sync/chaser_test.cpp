@@ -30,6 +30,8 @@ TEST(Chaser, EachStateAndErrorGetsItsMove) {
         {"stopped waits", at(SyncState::Stopped, 0), 1000, ChaseMove::Wait, 1.0, 0},
         {"locking waits", at(SyncState::Locking, 5000), 1000, ChaseMove::Wait, 1.0, 0},
         {"hold waits", at(SyncState::Hold, 5000, 0.0), 1000, ChaseMove::Wait, 1.0, 0},
+        {"a locate in hold seeks, then stands", at(SyncState::Hold, 5000, 0.0, true), 1000,
+         ChaseMove::Seek, 0.0, 5000},
         {"in step runs at 1", at(SyncState::Locked, 1000), 1000, ChaseMove::Run, 1.0, 0},
         {"5 ms behind: 0.5 % fast", at(SyncState::Locked, 1005), 1000, ChaseMove::Run, 1.005, 0},
         {"2 ms ahead: 0.2 % slow", at(SyncState::Locked, 998), 1000, ChaseMove::Run, 0.998, 0},

@@ -44,12 +44,13 @@ void forward_midi_message(double, std::vector<unsigned char>* message, void* lin
     auto* link = static_cast<MidiPortLink*>(link_ptr);
     if (link == nullptr || message == nullptr || link->callback == nullptr) return;
     if (!link->started.load(std::memory_order_acquire)) return;
-    if (message->empty() || message->size() > 3) return;
+    if (message->empty() || (message->size() > 3 && !link->system)) return;
     link->callback(link->user, link->device, message->data(),
                    static_cast<uint32_t>(message->size()));
 }
 
-MidiInputs::MidiInputs(bool virtual_port) : virtual_port_(virtual_port) {}
+MidiInputs::MidiInputs(bool virtual_port, bool system)
+    : virtual_port_(virtual_port), system_(system) {}
 
 MidiInputs::~MidiInputs() {
     for (uint32_t device = 0; device < kMaxMidiInputs; ++device) close_input(device);
@@ -83,7 +84,8 @@ bool MidiInputs::open_input(uint32_t device, MidiCallback callback, void* user) 
         port->input = make_input();
         const bool virtual_port = virtual_port_ && device == hardware_ports_;
         if (!virtual_port && device >= port->input->getPortCount()) return false;
-        port->input->ignoreTypes(true, true, true);
+        port->link.system = system_;
+        port->input->ignoreTypes(!system_, !system_, true);
         port->input->setCallback(&forward_midi_message, &port->link);
         if (virtual_port) {
             // A virtual port has no peer to check: RtMidi throws when it cannot be made.

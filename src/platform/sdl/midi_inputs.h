@@ -3,7 +3,10 @@
 // Every input port up to kMaxMidiInputs can be opened; each incoming short
 // message (status byte plus at most two data bytes) of a started port is handed
 // unchanged to the platform callback, on RtMidi's thread. System exclusive,
-// clock and active-sensing messages are filtered out by RtMidi. A machine
+// timing (MIDI timecode, clock) and active-sensing messages are filtered out
+// by RtMidi, unless system messages are asked for: then system exclusive and
+// timing messages of any length are handed on too (a follower of MIDI
+// timecode reads quarter frames and Full Frame messages). A machine
 // without a sequencer or without ports offers zero devices; RtMidi errors are
 // caught here and never escape.
 //
@@ -33,15 +36,16 @@ struct MidiPortLink {
     MidiCallback callback = nullptr;
     void* user = nullptr;
     std::atomic<bool> started{false};
+    bool system = false;  // also forward system exclusive and timing messages
 };
 
 // RtMidi's input callback: forwards `message` to the link's callback when the
-// port is started and the message is a short one.
+// port is started and the message is a short one (or any, with `system`).
 void forward_midi_message(double time_stamp, std::vector<unsigned char>* message, void* link);
 
 class MidiInputs final : public Midi {
   public:
-    explicit MidiInputs(bool virtual_port = false);
+    explicit MidiInputs(bool virtual_port = false, bool system = false);
     ~MidiInputs() override;
     MidiInputs(const MidiInputs&) = delete;
     MidiInputs& operator=(const MidiInputs&) = delete;
@@ -60,6 +64,7 @@ class MidiInputs final : public Midi {
         MidiPortLink link;
     };
     bool virtual_port_ = false;
+    bool system_ = false;
     uint32_t hardware_ports_ = 0;  // ports counted by the last input_count()
     std::unique_ptr<Port> ports_[kMaxMidiInputs];
     std::unique_ptr<RtMidiOut> output_;  // the virtual port's output side

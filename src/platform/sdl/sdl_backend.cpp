@@ -29,6 +29,7 @@ std::unique_ptr<Platform> open_sdl(const BackendSettings& settings) {
     options.display = settings.display;
     options.preferred_depth = settings.preferred_depth;
     options.virtual_midi_port = settings.virtual_midi_port;
+    options.midi_system = settings.midi_system;
     return make_sdl_platform(options);
 }
 

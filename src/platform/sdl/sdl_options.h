@@ -14,6 +14,7 @@ struct SdlOptions {
     int32_t preferred_depth = 32;      // the depth asked for first (32, 24 or 16)
     bool message_boxes = true;         // false: set-up failures go to stderr only (tests)
     bool virtual_midi_port = false;    // also offer an input port "quild" to other programs
+    bool midi_system = false;          // the MIDI inputs also pass system messages (timecode)
 };
 
 }  // namespace quild::platform

@@ -19,7 +19,7 @@ class SdlPlatform final : public Platform {
         : display_(options),
           input_(display_),
           clock_(display_, input_),
-          midi_(options.virtual_midi_port) {
+          midi_(options.virtual_midi_port, options.midi_system) {
         attach(display_, clock_, {&audio_, &midi_, &input_});
     }
 
