@@ -54,11 +54,11 @@ Figures follow(const quild::test::LtcSignal& signal, TimecodeRate rate) {
 
 void BM_LtcFollow(benchmark::State& state) {
     const auto rate = TimecodeRate(state.range(0));
-    quild::test::LtcSignalSpec spec;
-    spec.rate = rate;
-    spec.speed = double(state.range(1)) / 100.0;
-    spec.pieces = {{false, 10.0, {1, 0, 0, 0}}};
-    const quild::test::LtcSignal signal = quild::test::make_ltc_signal(spec);
+    quild::test::LtcSignalPlan plan;
+    plan.rate = rate;
+    plan.speed = double(state.range(1)) / 100.0;
+    plan.pieces = {{false, 10.0, {1, 0, 0, 0}}};
+    const quild::test::LtcSignal signal = quild::test::make_ltc_signal(plan);
     Figures figures;
     for (auto _ : state) {
         figures = follow(signal, rate);

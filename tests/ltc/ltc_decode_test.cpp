@@ -104,13 +104,13 @@ class LtcDecode : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LtcDecode, LocksFollowsWithinAFrameAndFreewheelsThroughSilence) {
     const Case& c = GetParam();
-    test::LtcSignalSpec spec;
-    spec.rate = c.rate;
-    spec.volume_db = c.volume_db;
-    spec.speed = c.speed;
-    spec.noise = c.noise;
-    spec.pieces = pieces();
-    const test::LtcSignal signal = test::make_ltc_signal(spec);
+    test::LtcSignalPlan plan;
+    plan.rate = c.rate;
+    plan.volume_db = c.volume_db;
+    plan.speed = c.speed;
+    plan.noise = c.noise;
+    plan.pieces = pieces();
+    const test::LtcSignal signal = test::make_ltc_signal(plan);
     const Pass pass = decode(signal, c.rate);
 
     const double frame_samples = 48000.0 / sync::frames_per_second(c.rate) / c.speed;

@@ -50,13 +50,13 @@ bool write_wav(const std::string& path, const std::vector<float>& samples) {
 
 // 25 fps: 01:00:02:00 for 2.5 s, a jump to 01:00:09:00 for 2 s, 1.5 s quiet.
 test::LtcSignal realtime_signal() {
-    test::LtcSignalSpec spec;
-    spec.pieces = {
+    test::LtcSignalPlan plan;
+    plan.pieces = {
         {false, 2.5, {1, 0, 2, 0}},
         {false, 2.0, {1, 0, 9, 0}},
         {true, 1.5, {}},
     };
-    return test::make_ltc_signal(spec);
+    return test::make_ltc_signal(plan);
 }
 
 // Runs quild on the default show following `source` for six seconds, with

@@ -21,7 +21,7 @@ struct LtcPiece {
     sync::Timecode start;  // the first frame's label
 };
 
-struct LtcSignalSpec {
+struct LtcSignalPlan {
     sync::TimecodeRate rate = sync::TimecodeRate::Fps25;
     double volume_db = -3.0;  // libltc's default level
     double speed = 1.0;       // source time per real time
@@ -60,27 +60,27 @@ struct LtcSignal {
     }
 };
 
-inline LtcSignal make_ltc_signal(const LtcSignalSpec& spec) {
+inline LtcSignal make_ltc_signal(const LtcSignalPlan& plan) {
     LtcSignal signal;
-    signal.speed = spec.speed;
-    const double fps = sync::frames_per_second(spec.rate);
-    const LTC_TV_STANDARD standard = spec.rate == sync::TimecodeRate::Fps25   ? LTC_TV_625_50
-                                     : spec.rate == sync::TimecodeRate::Fps24 ? LTC_TV_FILM_24
+    signal.speed = plan.speed;
+    const double fps = sync::frames_per_second(plan.rate);
+    const LTC_TV_STANDARD standard = plan.rate == sync::TimecodeRate::Fps25   ? LTC_TV_625_50
+                                     : plan.rate == sync::TimecodeRate::Fps24 ? LTC_TV_FILM_24
                                                                               : LTC_TV_525_60;
     // Encoding at a rate `speed` times lower plays `speed` times faster at 48 kHz.
-    const double encode_rate = LtcSignal::kSampleRate / spec.speed;
+    const double encode_rate = LtcSignal::kSampleRate / plan.speed;
     LTCEncoder* encoder = ltc_encoder_create(encode_rate, fps, standard, 0);
-    ltc_encoder_set_volume(encoder, spec.volume_db);
+    ltc_encoder_set_volume(encoder, plan.volume_db);
     std::mt19937 noise_rng(1234);
-    std::uniform_real_distribution<float> noise(-float(spec.noise), float(spec.noise));
-    for (const LtcPiece& piece : spec.pieces) {
+    std::uniform_real_distribution<float> noise(-float(plan.noise), float(plan.noise));
+    for (const LtcPiece& piece : plan.pieces) {
         LtcSignal::Span span;
         span.first = int64_t(signal.samples.size());
         if (piece.silence) {
             signal.samples.resize(signal.samples.size() +
-                                  size_t(piece.seconds * LtcSignal::kSampleRate / spec.speed));
+                                  size_t(piece.seconds * LtcSignal::kSampleRate / plan.speed));
         } else {
-            span.start_ms = sync::timecode_ms(piece.start, spec.rate);
+            span.start_ms = sync::timecode_ms(piece.start, plan.rate);
             SMPTETimecode st{};
             std::strcpy(st.timezone, "+0000");
             st.years = 0;
@@ -105,7 +105,7 @@ inline LtcSignal make_ltc_signal(const LtcSignalSpec& spec) {
         signal.spans.push_back(span);
     }
     ltc_encoder_free(encoder);
-    if (spec.noise > 0)
+    if (plan.noise > 0)
         for (float& s : signal.samples) s += noise(noise_rng);
     return signal;
 }
