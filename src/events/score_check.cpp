@@ -10,6 +10,7 @@
 #include "events/sequence.h"
 #include "events/variables.h"
 #include "plugins/frei0r_catalog.h"
+#include "plugins/plugin_slot.h"
 #include "resources/pack.h"
 
 namespace quild {
@@ -83,7 +84,8 @@ struct Checker {
     // problem and gives null.
     Frei0rPlugin* plugin_of_kind(std::string_view word, int32_t kind, const char* use) {
         if (names.plugins == nullptr || names.plugins->plugins.empty()) {
-            problem(quoted(word) + ": no frei0r plugins are installed (Debian: frei0r-plugins; "
+            problem(quoted(word) +
+                    ": no frei0r plugins are installed (Debian: frei0r-plugins; "
                     "or set FREI0R_PATH)");
             return nullptr;
         }
@@ -122,9 +124,10 @@ struct Checker {
         if (plugin_of_kind(word, kFrei0rFilter, "\"filter\"") == nullptr) return;
         for (int32_t d = 0; d < 2; ++d) {
             if (deck != 2 && deck != d) continue;
-            if (deck_filters[d].size() >= 4) {
-                problem(std::string("the ") + kDeckWords[d] + " deck already has 4 filters; \"filter," +
-                        kDeckWords[d] + ",none\" clears them");
+            if (deck_filters[d].size() >= size_t(kMaxFilters)) {
+                problem(std::string("the ") + kDeckWords[d] + " deck already has " +
+                        std::to_string(kMaxFilters) + " filters; \"filter," + kDeckWords[d] +
+                        ",none\" clears them");
                 continue;
             }
             deck_filters[d].emplace_back(word);
@@ -132,40 +135,36 @@ struct Checker {
     }
 
     void param(std::string_view target, std::string_view index, std::string_view value) {
-        std::string plugin_name;
-        bool known_target = true;
-        if (target == kFaderTargetWord) {
-            plugin_name = fader_mixer;
-        } else {
-            const int32_t deck = target.substr(0, 4) == "down" ? 0 : target.substr(0, 2) == "up" ? 1 : -1;
-            const std::string_view rest = deck < 0 ? target : target.substr(deck == 0 ? 4 : 2);
-            if (deck < 0 || rest.size() > 1 || (rest.size() == 1 && (rest[0] < '1' || rest[0] > '4'))) {
-                known_target = false;
-            } else if (rest.empty()) {
-                plugin_name = deck_source[deck];
-            } else {
-                const size_t n = size_t(rest[0] - '1');
-                if (n < deck_filters[deck].size()) plugin_name = deck_filters[deck][n];
-            }
-        }
-        if (!known_target) {
+        PluginTarget where;
+        if (!parse_plugin_target(target, where)) {
             problem("unknown param target " + quoted(target) +
                     "; a param goes to down, up, down1-down4, up1-up4 or fader");
             return;
         }
+        std::string plugin_name;
+        if (where.deck < 0) {
+            plugin_name = fader_mixer;
+        } else if (where.filter == 0) {
+            plugin_name = deck_source[where.deck];
+        } else if (size_t(where.filter) <= deck_filters[where.deck].size()) {
+            plugin_name = deck_filters[where.deck][size_t(where.filter - 1)];
+        }
         if (names.lines_apart) {
-            if (!is_number(index)) problem("\"param\" needs a parameter number, got " + quoted(index));
+            if (!is_number(index))
+                problem("\"param\" needs a parameter number, got " + quoted(index));
             return;
         }
         if (plugin_name.empty()) {
-            problem("\"param," + std::string(target) + "\": no frei0r plugin is there at this point");
+            problem("\"param," + std::string(target) +
+                    "\": no frei0r plugin is there at this point");
             return;
         }
         if (!is_number(index)) {
             problem("\"param\" needs a parameter number, got " + quoted(index));
             return;
         }
-        Frei0rPlugin* plugin = names.plugins != nullptr ? find_frei0r(*names.plugins, plugin_name) : nullptr;
+        Frei0rPlugin* plugin =
+            names.plugins != nullptr ? find_frei0r(*names.plugins, plugin_name) : nullptr;
         if (plugin == nullptr || !open_frei0r(*plugin)) return;
         const std::string why = frei0r_param_problem(*plugin, read_number(index), value);
         if (!why.empty()) problem(why);
@@ -192,10 +191,12 @@ struct Checker {
                     problem(unknown("deck", f.first, effect_decks) + "; " + quoted(name) +
                             " takes down or up");
                 if (is_plugin_name(f.second)) {
-                    const bool source = plugin_of_kind(f.second, kFrei0rSource, "\"effect\"") != nullptr;
+                    const bool source =
+                        plugin_of_kind(f.second, kFrei0rSource, "\"effect\"") != nullptr;
                     const int32_t deck = find_deck_word(f.first, kEffectDeckWords);
                     if (source) summary.effects.emplace(f.second);
-                    if (deck >= 0) deck_source[deck] = source ? std::string(f.second) : std::string();
+                    if (deck >= 0)
+                        deck_source[deck] = source ? std::string(f.second) : std::string();
                     break;
                 }
                 if (const int32_t deck = find_deck_word(f.first, kEffectDeckWords); deck >= 0)
@@ -224,7 +225,8 @@ struct Checker {
                 break;
             case ArgumentShape::Transition:
                 if (is_plugin_name(f.first)) {
-                    const bool mixer = plugin_of_kind(f.first, kFrei0rMixer2, "\"fader\"") != nullptr;
+                    const bool mixer =
+                        plugin_of_kind(f.first, kFrei0rMixer2, "\"fader\"") != nullptr;
                     if (mixer) summary.transitions.emplace(f.first);
                     fader_mixer = mixer ? std::string(f.first) : std::string();
                     break;
@@ -282,7 +284,6 @@ struct Checker {
         times.push_back({line_number, entry.time, entry.name});
     }
 };
-
 
 }  // namespace
 

@@ -49,8 +49,7 @@ PluginRuntime::~PluginRuntime() = default;
 
 std::string add_filter(MixerContext& mixer, int32_t deck, std::string_view name) {
     if (!valid_deck(deck)) return "no such deck";
-    Frei0rPlugin* plugin =
-        mixer.plugins != nullptr ? find_frei0r(*mixer.plugins, name) : nullptr;
+    Frei0rPlugin* plugin = mixer.plugins != nullptr ? find_frei0r(*mixer.plugins, name) : nullptr;
     if (plugin == nullptr) return std::string(name) + " is not installed";
     if (!open_frei0r(*plugin)) return plugin->error;
     if (plugin->kind != kFrei0rFilter)
@@ -156,29 +155,18 @@ bool plugins_keep_history(MixerContext& mixer) {
 }
 
 PluginSlot* plugin_target(MixerContext& mixer, std::string_view target) {
-    if (target == "fader") return &mixer.plugin_choices.fader;
-    int32_t deck = -1;
-    std::string_view rest;
-    if (target.substr(0, 4) == "down") {
-        deck = 0;
-        rest = target.substr(4);
-    } else if (target.substr(0, 2) == "up") {
-        deck = 1;
-        rest = target.substr(2);
-    } else {
-        return nullptr;
-    }
-    if (rest.empty()) {
-        Deck& d = mixer.decks[size_t(deck)];
+    PluginTarget where;
+    if (!parse_plugin_target(target, where)) return nullptr;
+    if (where.deck < 0) return &mixer.plugin_choices.fader;
+    if (where.filter == 0) {
+        Deck& d = mixer.decks[size_t(where.deck)];
         if (d.effect < 0 || size_t(d.effect) >= mixer.effects.size()) return nullptr;
         if (mixer.effects[size_t(d.effect)].name != kFrei0rPrefix) return nullptr;
         if (d.saved.size() != sizeof(PluginSlot)) return nullptr;
         return reinterpret_cast<PluginSlot*>(d.saved.data());
     }
-    if (rest.size() != 1 || rest[0] < '1' || rest[0] > '0' + kMaxFilters) return nullptr;
-    FilterChain& chain = mixer.plugin_choices.chains[deck];
-    const int32_t n = rest[0] - '1';
-    return n < chain.count ? &chain.filters[n] : nullptr;
+    FilterChain& chain = mixer.plugin_choices.chains[where.deck];
+    return where.filter <= chain.count ? &chain.filters[where.filter - 1] : nullptr;
 }
 
 std::string set_plugin_param(const Frei0rCatalog* catalog, PluginSlot& slot, int32_t index,

@@ -22,8 +22,6 @@ struct MixerFrames;
 struct Frei0rCatalog;
 class Frei0rInstance;
 
-inline constexpr int32_t kMaxFilters = 4;
-
 struct FilterChain {
     PluginSlot filters[kMaxFilters];
     int32_t count = 0;
@@ -41,7 +39,7 @@ struct PluginRuntime {
     ~PluginRuntime();
     std::unique_ptr<Frei0rInstance[]> filters;  // deck * kMaxFilters + n
     std::unique_ptr<Frei0rInstance> fader;
-    std::vector<uint32_t> frame;  // 640 x 480: the mixer's output, made when first needed
+    std::vector<uint32_t> frame;           // 640 x 480: the mixer's output, made when first needed
     std::vector<uint32_t> deck_frames[2];  // where a deck with filters draws, likewise
 };
 

@@ -43,15 +43,47 @@ bool set_slot_name(PluginSlot& slot, std::string_view name) {
     return true;
 }
 
+bool parse_plugin_target(std::string_view word, PluginTarget& target) {
+    PluginTarget t;
+    std::string_view rest;
+    if (word == "fader") {
+        target = t;
+        return true;
+    }
+    if (word.substr(0, 4) == "down") {
+        t.deck = 0;
+        rest = word.substr(4);
+    } else if (word.substr(0, 2) == "up") {
+        t.deck = 1;
+        rest = word.substr(2);
+    } else {
+        return false;
+    }
+    if (rest.size() > 1) return false;
+    if (rest.size() == 1) {
+        if (rest[0] < '1' || rest[0] > '0' + kMaxFilters) return false;
+        t.filter = rest[0] - '0';
+    }
+    target = t;
+    return true;
+}
+
 bool parse_param_value(int32_t type, std::string_view text, double out[3]) {
     double v[3] = {};
     bool ok = false;
     switch (type) {
         case kFrei0rBool:
-        case kFrei0rDouble: ok = parse_numbers(text, 1, v); break;
-        case kFrei0rColour: ok = parse_numbers(text, 3, v); break;
-        case kFrei0rPosition: ok = parse_numbers(text, 2, v); break;
-        default: return false;
+        case kFrei0rDouble:
+            ok = parse_numbers(text, 1, v);
+            break;
+        case kFrei0rColour:
+            ok = parse_numbers(text, 3, v);
+            break;
+        case kFrei0rPosition:
+            ok = parse_numbers(text, 2, v);
+            break;
+        default:
+            return false;
     }
     if (!ok) return false;
     for (int32_t i = 0; i < 3; ++i) out[i] = v[i];

@@ -11,6 +11,7 @@ namespace quild {
 
 inline constexpr int32_t kSlotParams = 32;     // parameters a show can set per plugin
 inline constexpr int32_t kSlotNameBytes = 32;  // "frei0r." and a file name, NUL-terminated
+inline constexpr int32_t kMaxFilters = 4;      // filters in a deck's chain
 
 struct PluginSlot {
     char name[kSlotNameBytes] = {};
@@ -22,6 +23,15 @@ std::string_view slot_name(const PluginSlot& slot);
 // Empties the slot, or names `name` with no parameter set; false (slot
 // unchanged) when the name does not fit.
 bool set_slot_name(PluginSlot& slot, std::string_view name);
+
+// Where a param event goes: "fader" (deck -1), "down"/"up" (deck 0/1, the
+// deck's source, filter 0) or "downN"/"upN" (the deck's N-th filter, 1-4).
+struct PluginTarget {
+    int32_t deck = -1;
+    int32_t filter = 0;
+};
+// False for any other word.
+bool parse_plugin_target(std::string_view word, PluginTarget& target);
 
 // Reads a parameter value of `type` (kFrei0rDouble, ...): a number for double
 // and bool, "R:G:B" for a colour, "X:Y" for a position. Numbers are decimal
