@@ -31,6 +31,7 @@
 #ifdef QUILD_HAVE_OSC
 #include "platform/osc/osc_receiver.h"
 #endif
+#include "sync/mtc_port_out.h"
 #include "sync/mtc_source.h"
 #ifdef QUILD_HAVE_LTC
 #include "sync/ltc/ltc_capture_source.h"
@@ -199,7 +200,8 @@ int play(const CliOptions& cli) {
     settings.scale = cli.scale;
     settings.display = cli.display;
     settings.preferred_depth = cli.depth;
-    settings.virtual_midi_port = cli.live;
+    // MIDI timecode out goes to the virtual port's output side.
+    settings.virtual_midi_port = cli.live || cli.mtc_out;
     settings.midi_system = cli.mtc_in;
     if (cli.fps > 0) settings.fps = cli.fps;
     settings.realtime = cli.realtime;
@@ -275,6 +277,11 @@ int play(const CliOptions& cli) {
         }
     }
     std::unique_ptr<quild::platform::Platform> platform = backend->open(settings);
+    std::unique_ptr<quild::sync::MtcPortOut> mtc_out;
+    if (cli.mtc_out) {
+        mtc_out = std::make_unique<quild::sync::MtcPortOut>(platform->midi(), cli.timecode_rate);
+        show.timecode_outs[0] = mtc_out.get();
+    }
 
 #ifdef QUILD_HAVE_OSC
     quild::platform::OscReceiver osc;

@@ -15,9 +15,9 @@
 namespace quild::sync {
 
 struct TimecodeFrame {
-    int32_t show_ms = 0;  // the show time of the frame just presented
-    uint64_t index = 0;   // timeline frames presented before this one
-    int64_t at_us = 0;    // CLOCK_MONOTONIC microseconds when it was presented
+    int32_t show_ms = 0;    // the show time of the frame just presented
+    uint32_t clock_ms = 0;  // the frame clock's reading the show time was taken at
+    int64_t at_us = 0;      // CLOCK_MONOTONIC microseconds when it was presented
     // The show moved here discontinuously (its start, a seek, a loop): the
     // timecode jumps with it.
     bool jumped = false;
