@@ -1,12 +1,12 @@
 #include "app/options.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string_view>
 
 #include "app/show_time.h"
+#include "app/timecode_outs.h"
 
 namespace quild::app {
 
@@ -83,14 +83,6 @@ bool parse_timecode_rate(std::string_view text, sync::TimecodeRate& rate) {
         }
     }
     return false;
-}
-
-// A WAV file rather than an audio output device.
-bool wav_path(std::string_view sink) {
-    if (sink.size() < 4) return false;
-    std::string tail(sink.substr(sink.size() - 4));
-    for (char& ch : tail) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    return tail == ".wav";
 }
 
 using O = CliOptions;
@@ -298,7 +290,7 @@ const OptionRule kRules[] = {
      "--mtc-out plays along in real time; a render writes LTC with --ltc-out FILE.wav"},
     {[](const O& o) {
          const bool virtual_clock = !o.render_file.empty() || (o.headless && !o.realtime);
-         return !o.ltc_out.empty() && wav_path(o.ltc_out) != virtual_clock;
+         return !o.ltc_out.empty() && is_wav_path(o.ltc_out) != virtual_clock;
      },
      "--ltc-out writes FILE.wav with --render or --headless, and plays to an audio "
      "output device on the real clock"},
