@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/backend.h"
 #include "sync/mtc_port_out.h"
 #ifdef QUILD_HAVE_LTC
+#include "sync/ltc/ltc_device_out.h"
 #include "sync/ltc/ltc_wav_out.h"
 #endif
 
@@ -27,6 +29,16 @@ std::unique_ptr<sync::TimecodeOut> open_ltc_out(const std::string& sink, sync::T
         auto wav = std::make_unique<sync::LtcWavOut>(sink, rate);
         if (!wav->open(error)) return nullptr;
         return wav;
+    }
+    // An output device, through the first backend that plays to one.
+    for (const platform::Backend* backend : platform::built_in_backends()) {
+        if (backend->open_playback == nullptr) continue;
+        auto device = std::make_unique<sync::LtcDeviceOut>(rate);
+        auto playback =
+            backend->open_playback(sink, &sync::LtcDeviceOut::fill, device.get(), error);
+        if (!playback) return nullptr;
+        device->attach(std::move(playback));
+        return device;
     }
     error = "cannot send LTC to " + sink + ": this build plays to no audio output devices";
     return nullptr;

@@ -32,3 +32,30 @@ for fps in 25 29.97; do
         fail "$fps: show time wandered $spread ms against the wall clock"
     echo "ltc_out: $fps fps: $locked frames LOCKED from $first to $last ms, spread $spread ms"
 done
+
+# To an output device: SDL's disk driver stands in for a sound card and
+# writes what it plays to a file, which the follower then reads.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw" "$quild" --headless --realtime \
+    --frames 250 --data "$work/show" --soundtrack "$work/none.mp3" --start 5 \
+    --ltc-out default 2> "$work/err" || fail "the device run failed: $(tail -n 1 "$work/err")"
+[ -s "$work/device.raw" ] || skip "SDL's disk audio driver wrote nothing"
+python3 - "$work/device.raw" "$work/device.wav" <<'PY' || fail "cannot convert the device's sound"
+import array, sys, wave
+samples = array.array("f", open(sys.argv[1], "rb").read())
+out = wave.open(sys.argv[2], "wb")
+out.setnchannels(1)
+out.setsampwidth(2)
+out.setframerate(48000)
+out.writeframes(array.array("h", (int(max(-1.0, min(1.0, s)) * 32767) for s in samples)).tobytes())
+PY
+"$quild" --headless --realtime --frames 330 --data "$work/show" --soundtrack "$work/none.mp3" \
+    --ltc-in "$work/device.wav" --sync-log "$work/sync.log" 2> /dev/null || fail "device: the follower failed"
+read -r locked first last spread <<< "$(awk '$3 == "LOCKED" {
+        d = $2 - $1 / 1000; if (n == 0) { lo = d; hi = d; first = $2 }
+        if (d < lo) lo = d; if (d > hi) hi = d; last = $2; n++ }
+    END { printf "%d %d %d %.1f", n, first, last, hi - lo }' "$work/sync.log")"
+[ "$locked" -ge 120 ] || fail "device: only $locked frames LOCKED"
+[ "$first" -ge 5000 ] && [ "$first" -le 5600 ] || fail "device: first LOCKED at $first ms"
+[ "$last" -ge 7200 ] && [ "$last" -le 7600 ] || fail "device: last LOCKED at $last ms"
+awk -v s="$spread" 'BEGIN { exit !(s <= 40) }' || fail "device: show time wandered $spread ms"
+echo "ltc_out: device: $locked frames LOCKED from $first to $last ms, spread $spread ms"

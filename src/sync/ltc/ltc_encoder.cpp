@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace quild::sync {
 
 namespace {
+
+// A block this many samples off the last one's end is kept in step, not a jump.
+constexpr int64_t kSlipSamples = 2;
 
 LTC_TV_STANDARD standard_of(TimecodeRate rate) {
     switch (rate) {
@@ -100,8 +104,16 @@ void LtcEncoder::encode(int64_t n, bool fresh) {
     encoded_ = n;
 }
 
+void LtcEncoder::silence(float* out, size_t count) {
+    std::fill(out, out + count, 0.0f);
+    last_out_ = 0.0f;
+    next_ = -1;
+}
+
 void LtcEncoder::write(int64_t position, float* out, size_t count) {
-    if (position != next_) {
+    const bool slip = next_ >= 0 && std::llabs(position - next_) <= kSlipSamples;
+    if (slip && encoded_ >= 0 && position < frame_start(encoded_)) position = next_;
+    if (position != next_ && !slip) {
         const int64_t n = position >= 0 ? frame_at(position) : -1;
         gap_until_ = n >= 0 && position == frame_start(n) ? position : frame_start(n + 1);
         held_ = last_out_ > 0.0f ? -amplitude_ : last_out_ < 0.0f ? amplitude_ : 0.0f;

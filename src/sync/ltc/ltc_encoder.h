@@ -12,6 +12,10 @@
 // jump lands on a frame's start). That frame starts afresh, with a
 // transition: the signal's polarity is turned where needed, which LTC allows.
 // No frame is ever made of two. Before show time 0 it is silent.
+//
+// A block off by a sample or two from where the last one ended is no jump:
+// that sample is dropped or played twice, as a sender whose sound card runs
+// against another clock keeps in step (never back into a frame already sent).
 #pragma once
 
 #include <cstddef>
@@ -45,6 +49,8 @@ class LtcEncoder {
 
     // Writes `count` samples (-1..1) standing at `position` and on. No allocation.
     void write(int64_t position, float* out, size_t count);
+    // Writes `count` samples of silence: the time stands. The next write starts afresh.
+    void silence(float* out, size_t count);
 
   private:
     // Makes frame `n`; `fresh`: it does not follow the frame before on.
