@@ -59,4 +59,4 @@ read -r locked first last spread <<< "$(awk '$3 == "LOCKED" {
 [ "$locked" -ge 120 ] || fail "device: only $locked frames LOCKED"
 [ "$first" -ge 5000 ] && [ "$first" -le 5600 ] || fail "device: first LOCKED at $first ms"
 [ "$last" -ge 7200 ] && [ "$last" -le 7600 ] || fail "device: last LOCKED at $last ms"
-echo "ltc_out: device: $locked frames LOCKED from $first to $last ms, spread $spread ms"
+echo "ltc_out: device: $locked frames LOCKED from $first to $last ms"
