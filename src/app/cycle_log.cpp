@@ -53,8 +53,7 @@ CycleLogSink::~CycleLogSink() {
 
 bool CycleLogSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                          uint64_t frame_index) {
-    if (!engine_.clock.started)
-        return next_ == nullptr || next_->frame(pixels, pitch, display_mode, frame_index);
+    if (!engine_.clock.started) return next_ == nullptr || next_->frame(pixels, pitch, display_mode, frame_index);
     // The first timeline frame of a cycle closes the one before.
     if (engine_.clock.started && engine_.clock.frames == 1 && frames_ > 0) {
         log(true);
