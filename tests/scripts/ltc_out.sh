@@ -8,7 +8,8 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 quild=$build/quild
 need_tools quild showkit
 need_commands ffmpeg
-"$quild" --help | grep -q -- '--ltc-in' || skip "built without LTC"
+"$quild" --headless --frames 1 --data "$work/none" --ltc-out "$work/probe.wav" 2>&1 |
+    grep -q "built without LTC" && skip "built without LTC"
 "$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 
 for fps in 25 29.97; do
@@ -39,7 +40,10 @@ done
 # device plays the show's time, not how evenly: the unit tests time it.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw" "$quild" --headless --realtime \
     --frames 250 --data "$work/show" --soundtrack "$work/none.mp3" --start 5 \
-    --ltc-out default 2> "$work/err" || fail "the device run failed: $(tail -n 1 "$work/err")"
+    --ltc-out default 2> "$work/err" || {
+    grep -q "plays to no audio output devices" "$work/err" && skip "built without an audio output"
+    fail "the device run failed: $(tail -n 1 "$work/err")"
+}
 [ -s "$work/device.raw" ] || skip "SDL's disk audio driver wrote nothing"
 python3 - "$work/device.raw" "$work/device.wav" <<'PY' || fail "cannot convert the device's sound"
 import array, sys, wave
