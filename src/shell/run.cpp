@@ -199,6 +199,7 @@ bool follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFo
 bool send_timecode(const Engine& engine, const ShowOptions& options, bool moved) {
     const ClockState& clock = engine.clock;
     if (!clock.started) return moved;
+    if (options.timecode_outs == decltype(options.timecode_outs){}) return false;
     sync::TimecodeFrame frame;
     frame.show_ms = clock.show_time;
     frame.clock_ms = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
