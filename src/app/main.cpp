@@ -14,6 +14,7 @@
 #include "app/list_plugins.h"
 #include "app/map_check.h"
 #include "app/options.h"
+#include "app/timecode_outs.h"
 #include "effects/effects.h"
 #include "events/sequence.h"
 #include "live/record_writer.h"
@@ -199,7 +200,8 @@ int play(const CliOptions& cli) {
     settings.scale = cli.scale;
     settings.display = cli.display;
     settings.preferred_depth = cli.depth;
-    settings.virtual_midi_port = cli.live;
+    // MIDI timecode out goes to the virtual port's output side.
+    settings.virtual_midi_port = cli.live || cli.mtc_out;
     settings.midi_system = cli.mtc_in;
     if (cli.fps > 0) settings.fps = cli.fps;
     settings.realtime = cli.realtime;
@@ -246,6 +248,17 @@ int play(const CliOptions& cli) {
         show.sync_log = sync_log.get();
     }
 
+    std::unique_ptr<quild::sync::TimecodeOut> ltc_out;
+    if (!cli.ltc_out.empty()) {
+        std::string error;
+        ltc_out = quild::app::open_ltc_out(cli.ltc_out, cli.timecode_rate, error);
+        if (!ltc_out) {
+            std::fprintf(stderr, "quild: %s\n", error.c_str());
+            return 1;
+        }
+        show.timecode_outs[1] = ltc_out.get();
+    }
+
     // Frames of an off-screen display: PNG files, and the cycle log.
     std::unique_ptr<quild::platform::FrameSink> sink;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> cycle_file(nullptr, std::fclose);
@@ -275,6 +288,11 @@ int play(const CliOptions& cli) {
         }
     }
     std::unique_ptr<quild::platform::Platform> platform = backend->open(settings);
+    std::unique_ptr<quild::sync::TimecodeOut> mtc_out;
+    if (cli.mtc_out) {
+        mtc_out = quild::app::open_mtc_out(platform->midi(), cli.timecode_rate);
+        show.timecode_outs[0] = mtc_out.get();
+    }
 
 #ifdef QUILD_HAVE_OSC
     quild::platform::OscReceiver osc;
@@ -301,6 +319,7 @@ int play(const CliOptions& cli) {
     // the sink has said which file and why.
     if (status == 0 && platform->display().output_failed()) status = 1;
     cycle_sink.reset();  // logs the unfinished cycle before the file closes
+    if (!quild::app::finish_timecode_out(ltc_out.get(), status == 0)) status = 1;
     if (status == 0 && !cli.record_file.empty() &&
         !write_record(*engine, cli.record_file, recorder && recorder->failures() > 0)) {
         status = 1;
@@ -354,7 +373,18 @@ int main(int argc, char** argv) {
         options.start_time = cli.start_time;
         options.stop_time = cli.end_time;
         options.seek_cache = cli.seek_cache;
-        return quild::render_show(options);
+        std::unique_ptr<quild::sync::TimecodeOut> ltc_out;
+        if (!cli.ltc_out.empty()) {
+            ltc_out = quild::app::open_ltc_out(cli.ltc_out, cli.timecode_rate, error);
+            if (!ltc_out) {
+                std::fprintf(stderr, "quild: %s\n", error.c_str());
+                return 1;
+            }
+            options.timecode_out = ltc_out.get();
+        }
+        const int status = quild::render_show(options);
+        if (!quild::app::finish_timecode_out(ltc_out.get(), status == 0)) return 1;
+        return status;
     }
     return play(cli);
 }

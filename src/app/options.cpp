@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/show_time.h"
+#include "app/timecode_outs.h"
 
 namespace quild::app {
 
@@ -63,6 +64,25 @@ bool parse_signed_time(std::string_view text, int32_t& ms) {
     if (!parse_show_time(text, ms)) return false;
     if (negative) ms = -ms;
     return true;
+}
+
+// "24", "25", "29.97" (drop-frame) or "30".
+bool parse_timecode_rate(std::string_view text, sync::TimecodeRate& rate) {
+    struct Name {
+        std::string_view text;
+        sync::TimecodeRate rate;
+    };
+    constexpr Name kNames[] = {{"24", sync::TimecodeRate::Fps24},
+                               {"25", sync::TimecodeRate::Fps25},
+                               {"29.97", sync::TimecodeRate::Fps2997Drop},
+                               {"30", sync::TimecodeRate::Fps30}};
+    for (const Name& name : kNames) {
+        if (text == name.text) {
+            rate = name.rate;
+            return true;
+        }
+    }
+    return false;
 }
 
 using O = CliOptions;
@@ -206,6 +226,22 @@ const OptionRow kOptions[] = {
      "write seconds, e.g. 1 or 2.5"},
     {"--sync-log", nullptr, "FILE", "write MONOTONIC_US SHOW_MS STATE for each presented frame",
      [](O& o, V v) { return set_text(o.sync_log, v); }},
+    {"--ltc-out", nullptr, "SINK",
+     "send the show's time as SMPTE LTC: to an audio output device, or\n"
+     "into FILE.wav (with --render or --headless: sample-exact)",
+     [](O& o, V v) { return set_text(o.ltc_out, v); }},
+    {"--mtc-out", nullptr, nullptr,
+     "send the show's time as MIDI timecode on the virtual MIDI port\n"
+     "\"quild\" (quarter frames, a Full Frame at every jump)",
+     [](O& o, V) { return o.mtc_out = true; }},
+    {"--timecode-fps", nullptr, "RATE",
+     "the rate of --ltc-out and --mtc-out: 24, 25 (default), 29.97\n"
+     "(drop-frame) or 30",
+     [](O& o, V v) {
+         o.timecode_rate_given = true;
+         return parse_timecode_rate(v, o.timecode_rate);
+     },
+     "write 24, 25, 29.97 or 30"},
     {"--help", "-h", nullptr, "print this text", [](O&, V) { return true; }, nullptr,
      CliAction::Help},
     {"--version", nullptr, nullptr, "print the version", [](O&, V) { return true; }, nullptr,
@@ -248,6 +284,16 @@ const OptionRule kRules[] = {
          return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty() && !o.mtc_in;
      },
      "--sync-offset and --freewheel go with --ltc-in or --mtc-in"},
+    {[](const O& o) { return o.timecode_rate_given && o.ltc_out.empty() && !o.mtc_out; },
+     "--timecode-fps goes with --ltc-out or --mtc-out"},
+    {[](const O& o) { return o.mtc_out && !o.render_file.empty(); },
+     "--mtc-out plays along in real time; a render writes LTC with --ltc-out FILE.wav"},
+    {[](const O& o) {
+         const bool virtual_clock = !o.render_file.empty() || (o.headless && !o.realtime);
+         return !o.ltc_out.empty() && is_wav_path(o.ltc_out) != virtual_clock;
+     },
+     "--ltc-out writes FILE.wav with --render or --headless, and plays to an audio "
+     "output device on the real clock"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
      "--scale and --display go with a screen or window, not --headless or --render"},
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/letterbox.h"
+#include "sync/timecode.h"
 
 namespace quild::app {
 
@@ -55,6 +56,10 @@ struct CliOptions {
     int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet
     bool freewheel_given = false;
     std::string sync_log;  // one line per presented frame
+    std::string ltc_out;   // LTC of the show's time: a .wav file or an audio output device
+    bool mtc_out = false;  // MIDI timecode of the show's time on the virtual port
+    sync::TimecodeRate timecode_rate = sync::TimecodeRate::Fps25;  // of --ltc-out and --mtc-out
+    bool timecode_rate_given = false;
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };

@@ -18,6 +18,7 @@
 #include "platform/capture.h"
 #include "platform/letterbox.h"
 #include "platform/platform.h"
+#include "platform/playback.h"
 
 namespace quild::platform {
 
@@ -50,6 +51,11 @@ struct Backend {
     // null with the reason in `error`.
     std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device,
                                                   std::string& error) = nullptr;
+    // Opens the audio output `device` ("default": the system's own) for a
+    // signal that `fill` makes; null when the backend has no audio output of
+    // this kind. On failure returns null with the reason in `error`.
+    std::unique_ptr<AudioPlayback> (*open_playback)(const std::string& device, PlaybackFill fill,
+                                                    void* user, std::string& error) = nullptr;
 };
 
 // Written by the build: the enabled backends, in order of preference.

@@ -106,6 +106,7 @@ int render_show(const RenderOptions& options) {
     show.start_time = options.start_time;
     show.stop_time = options.stop_time;
     show.score_file = options.score_file;
+    show.timecode_outs[0] = options.timecode_out;
     // Snapshots belong to the pack's own score.
     if (options.seek_cache && options.start_time > 0 && options.score_file.empty())
         show.seek_store = seek_store_directory(engine->pack.path, options.fps);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/video/encode.h"
+#include "sync/timecode_out.h"
 
 namespace quild {
 
@@ -24,6 +25,9 @@ struct RenderOptions {
     int32_t stop_time = -1;   // show time (ms) of the section's end; -1: the "end" entry
     bool seek_cache = true;   // keep the snapshots of a seek to --start on disk
     std::string score_file;   // a score text file played instead of the pack's
+    // Told each rendered frame's show time (LTC into a WAV beside the video);
+    // not owned; null: none.
+    sync::TimecodeOut* timecode_out = nullptr;
 };
 
 // Renders from the start to the end of the show (or section); returns the

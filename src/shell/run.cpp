@@ -186,10 +186,28 @@ bool start_soundtrack(platform::Platform& platform, const ShowOptions& options, 
 }
 
 // Follows the time source before a frame; a seek takes the soundtrack along.
-void follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFollow& follow,
+// True when the show moved.
+bool follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFollow& follow,
                             SeekCache& cache) {
     const int32_t moved_to = follow_source(engine, platform, follow, cache);
     if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
+    return moved_to >= 0;
+}
+
+// Tells the timecode outs the time of the timeline frame just presented.
+// Returns whether a move is still to be told (the clock has not started yet).
+bool send_timecode(const Engine& engine, const ShowOptions& options, bool moved) {
+    const ClockState& clock = engine.clock;
+    if (!clock.started) return moved;
+    if (options.timecode_outs == decltype(options.timecode_outs){}) return false;
+    sync::TimecodeFrame frame;
+    frame.show_ms = clock.show_time;
+    frame.clock_ms = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
+    frame.at_us = sync::monotonic_us();
+    frame.jumped = moved;
+    for (sync::TimecodeOut* out : options.timecode_outs)
+        if (out != nullptr) out->frame(frame);
+    return false;
 }
 
 // "1:02.345" for messages about show times.
@@ -289,6 +307,8 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
         return 1;
     }
 
+    // The show moved since the timecode was last sent: its start counts.
+    bool moved = true;
     // The window is already gone when the splash loop saw the quit message.
     if (!loop.quit_received) {
         more = loop.fetch(msg);
@@ -301,19 +321,26 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
                     break;
                 }
                 platform.audio().set_position(soundtrack_position(engine.clock.start_offset));
+                moved = true;
             }
             // A real clock's frame follows the source as it reads when the
             // frame comes; a virtual clock knows its next frame's time, and
             // follows between frames so that a seek lands on that frame.
             const bool frame = Loop::is_frame(msg);
             const bool virtual_clock = platform.clock().virtual_fps() > 0;
-            if (frame && !virtual_clock) follow_and_place_sound(engine, platform, follow, cache);
+            if (frame && !virtual_clock)
+                moved |= follow_and_place_sound(engine, platform, follow, cache);
             loop.dispatch(msg);
-            if (frame) log_sync_frame(engine, follow);
-            if (frame && virtual_clock) follow_and_place_sound(engine, platform, follow, cache);
+            if (frame) {
+                log_sync_frame(engine, follow);
+                moved = send_timecode(engine, options, moved);
+            }
+            if (frame && virtual_clock)
+                moved |= follow_and_place_sound(engine, platform, follow, cache);
             if (rehearsal) {
                 const int32_t moved_to = rehearse(engine, platform, *rehearsal);
                 if (moved_to >= 0) platform.audio().set_position(soundtrack_position(moved_to));
+                moved |= moved_to >= 0;
             }
             more = loop.fetch(msg);
         }

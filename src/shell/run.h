@@ -2,12 +2,14 @@
 // init, MIDI and soundtrack, main loop, shutdown.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
 #include "sync/time_source.h"
+#include "sync/timecode_out.h"
 
 namespace quild {
 
@@ -37,6 +39,8 @@ struct ShowOptions {
     sync::TimeSource* sync_source = nullptr;
     double sync_offset_ms = 0.0;    // added to the source's time
     std::FILE* sync_log = nullptr;  // one line per presented frame, or null
+    // Where the show's time goes out as timecode (not owned; null: unused).
+    std::array<sync::TimecodeOut*, 2> timecode_outs{};
 };
 
 // Runs the show with `engine.pack.path` as the data pack. Returns the exit

@@ -38,6 +38,8 @@ class LtcTracker {
 
     TimecodeRate rate() const { return rate_; }
     const Timecode& last_timecode() const { return last_.tc; }
+    // The latest trusted frame, with its local times.
+    const LtcFrame& last_frame() const { return last_; }
 
   private:
     struct Mark {

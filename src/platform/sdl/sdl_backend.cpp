@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/sdl_capture.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_playback.h"
 
 namespace quild::platform {
 
@@ -35,6 +36,7 @@ std::unique_ptr<Platform> open_sdl(const BackendSettings& settings) {
 
 }  // namespace
 
-extern const Backend backend_sdl = {"sdl", true, sdl_unavailable, open_sdl, open_sdl_capture};
+extern const Backend backend_sdl = {
+    "sdl", true, sdl_unavailable, open_sdl, open_sdl_capture, open_sdl_playback};
 
 }  // namespace quild::platform
