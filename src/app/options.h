@@ -55,6 +55,8 @@ struct CliOptions {
     int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet
     bool freewheel_given = false;
     std::string sync_log;  // one line per presented frame
+    std::string export_web;               // --export-web DIR: write the show as a web page
+    std::string web_build = "build/web";  // where the WebAssembly build is
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };
