@@ -32,7 +32,7 @@ namespace quild::platform {
 //   mouse buttons:   buttons held, x, y
 //   mouse wheel:     notches away from the user
 //   MIDI:            device, length, then up to kWebMidiBytes bytes
-//   close:           (none) the page asks the show to end, as closing a window
+//   close:           (none) the page ends the show, as a closed window does
 enum WebEvent : int32_t {
     kWebKeyDown = 1,
     kWebKeyUp = 2,

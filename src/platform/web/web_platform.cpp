@@ -79,9 +79,9 @@ void WebClock::take_page_events() {
                 continue;
             }
             case kWebClose:
-                msg.kind = MessageKind::SysCommand;
-                msg.param = kScClose;
-                break;
+                // The page is leaving: as a window that was closed.
+                window_destroyed();
+                continue;
             default:
                 continue;
         }

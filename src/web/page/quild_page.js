@@ -35,6 +35,7 @@
 
   // ------------------------------------------------------------ the picture
   let framesShown = 0;
+  let firstFrameMs = -1;
   function fitCanvas() {
     if (exactFrame >= 0) return;
     const scale = Math.min(window.innerWidth / 640, window.innerHeight / 480);
@@ -53,6 +54,7 @@
 
   // ------------------------------------------------------------ sound and clock
   const sound = { context: null, buffer: null, source: null, audioClock: false };
+  const clock = { last: 0 };
 
   function stopSound() {
     if (sound.source) {
@@ -62,13 +64,17 @@
     }
   }
 
-  // Uses the audio clock when it runs; a machine without sound output keeps
-  // the page's own clock.
+  function within(ms, promise) {
+    return Promise.race([promise, new Promise((resolve) => setTimeout(() => resolve(null), ms))]);
+  }
+
+  // Uses the audio clock when it runs; a machine without sound output (whose
+  // audio context never starts) keeps the page's own clock.
   async function chooseClock() {
     sound.audioClock = false;
     if (!sound.context) return;
     if (sound.context.state !== "running") {
-      try { await sound.context.resume(); } catch (e) { return; }
+      try { await within(1000, sound.context.resume()); } catch (e) { return; }
     }
     const before = sound.context.currentTime;
     await new Promise((resolve) => setTimeout(resolve, 150));
@@ -118,10 +124,7 @@
   async function openMidi() {
     if (midiInputs.length || !navigator.requestMIDIAccess) return;
     try {
-      const access = await Promise.race([
-        navigator.requestMIDIAccess({ sysex: false }),
-        new Promise((resolve) => setTimeout(() => resolve(null), 1500)),
-      ]);
+      const access = await within(1500, navigator.requestMIDIAccess({ sysex: false }));
       if (!access) return;
       access.inputs.forEach((input) => {
         const device = midiInputs.length;
@@ -142,9 +145,24 @@
       context2d.putImageData(picture, 0, 0);
       framesShown++;
       if (exactFrame >= 0) document.title = "quild frame " + exactFrame + " ready";
+      if (framesShown === 1 && firstFrameMs < 0) {
+        firstFrameMs = performance.now();
+        console.log("quild: first frame " + firstFrameMs.toFixed(0) + " ms after the page opened");
+      }
     },
+    // The audio clock moves in steps of an audio buffer; the page's clock
+    // fills in between them from the moment the last step was heard. Never
+    // backwards: the program counts milliseconds in 32 bits.
     nowMs() {
-      return sound.audioClock ? sound.context.currentTime * 1000 : performance.now();
+      let now = performance.now();
+      if (sound.audioClock) {
+        const stamp = sound.context.getOutputTimestamp();
+        now = stamp.performanceTime > 0
+                ? stamp.contextTime * 1000 + (now - stamp.performanceTime)
+                : sound.context.currentTime * 1000;
+      }
+      clock.last = Math.max(clock.last, now);
+      return clock.last;
     },
     nextEvent() { return events.shift(); },
     audioReady() { return !!(sound.context && sound.buffer); },
@@ -213,7 +231,10 @@
     statusLine.textContent = "Starting…";
     await Promise.all([loadSound(), openMidi()]);
     await chooseClock();
+    clock.last = 0;
     statusLine.textContent = "Playing: Escape stops, F1 shows the overlay";
+    console.log("quild: playing on the " + (sound.audioClock ? "audio" : "page") + " clock" +
+                (sound.buffer ? "" : ", silent") + ", " + midiInputs.length + " MIDI inputs");
     events.length = 0;
     running = true;
     const started = performance.now();
@@ -232,6 +253,7 @@
     replayButton.hidden = false;
     if (playSeconds > 0) {
       const query = "frames=" + framesShown + "&seconds=" + seconds.toFixed(2) + "&status=" + status +
+                    "&first_frame_ms=" + firstFrameMs.toFixed(0) +
                     "&clock=" + (sound.audioClock ? "audio" : "page") + "&errors=" + encodeURIComponent(errors.join(" | "));
       fetch("report?" + query).catch(() => {});
     }
@@ -242,11 +264,8 @@
     if (exactFrame >= 0) {
       document.body.classList.add("exact");
       await load();
-      const started = performance.now();
       const status = await play(exactFrame);
-      console.log("quild: frame " + exactFrame + " after " + (performance.now() - started).toFixed(0) +
-                  " ms, status " + status);
-      if (framesShown === 0) report("the show ended before frame " + exactFrame);
+      if (framesShown === 0) report("the show ended before frame " + exactFrame + " (status " + status + ")");
       return;
     }
     await load();
