@@ -4,7 +4,10 @@
 #    native `--headless --dump` frame N pixel for pixel, for the start-up
 #    image, the mesh effect, and a transition in progress over the mesh;
 #  - it plays: index.html?play=S plays S seconds on the real clock, presents
-#    frames and reports no script error.
+#    frames and reports no script error;
+#  - as a person plays it (live.js over the DevTools protocol): click to
+#    start, Escape stops, "Play again", live keys and the overlay, and the
+#    downloaded score holds what the keys played.
 # Arguments: the native build folder and the web build folder.
 set -euo pipefail
 build=${1:-build/release}
@@ -12,7 +15,7 @@ web=${2:-build/web}
 for tool in "$build/quild" "$build/showkit" "$web/quild.wasm"; do
     [ -e "$tool" ] || { echo "browser: $tool is missing (bash scripts/web builds the page)"; exit 1; }
 done
-for command in chromium ffmpeg python3; do
+for command in chromium ffmpeg python3 node; do
     command -v "$command" > /dev/null || { echo "browser: $command is not installed"; exit 1; }
 done
 work=$(mktemp -d)
@@ -87,6 +90,9 @@ frames_shown=$(sed 's/.*frames=\([0-9]*\).*/\1/' <<< "$report")
 [[ "$report" == *"errors=&"* || "$report" == *"errors=" ]] || fail "script errors: $report"
 [ "$frames_shown" -ge 60 ] || fail "only $frames_shown frames presented in 3 s"
 grep -ao 'first frame [0-9]* ms[^"]*' "$work/play.log" | head -1 | sed 's/^/browser: /' || true
+node "$(dirname "$0")/live.js" "$url" "$work/live.png" "$(mktemp -d -p "$work")" ||
+    fail "the page did not play as a person plays it"
+
 echo "browser: page $(du -sb "$work/page" | cut -f1) bytes," \
     "$(tar -C "$work/page" -cf - . | gzip -9 | wc -c) bytes gzip-compressed"
 echo "PASS"

@@ -36,18 +36,20 @@
   // ------------------------------------------------------------ the picture
   let framesShown = 0;
   let firstFrameMs = -1;
+  const stage = document.getElementById("stage");
   function fitCanvas() {
     if (exactFrame >= 0) return;
-    const scale = Math.min(window.innerWidth / 640, window.innerHeight / 480);
+    const scale = Math.min(stage.clientWidth / 640, stage.clientHeight / 480);
     canvas.style.width = Math.floor(640 * scale) + "px";
     canvas.style.height = Math.floor(480 * scale) + "px";
   }
   window.addEventListener("resize", fitCanvas);
+  document.addEventListener("fullscreenchange", fitCanvas);
   fitCanvas();
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else document.getElementById("stage").requestFullscreen().catch((e) => report(e));
+    else stage.requestFullscreen().catch((e) => report(e));
   }
   fullscreenButton.addEventListener("click", toggleFullscreen);
   canvas.addEventListener("dblclick", toggleFullscreen);
