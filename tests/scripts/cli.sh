@@ -38,7 +38,8 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--display 1 --render a.mp4" "--realtime" "--ltc-in a.wav --headless" \
             "--sync-offset 1" "--freewheel 2" "--render a.mp4 --sync-log s.txt" \
             "--ltc-in a.wav --sync-offset x" "--mtc-in --headless" "--mtc-in --ltc-in a.wav" \
-            "--render a.mp4 --mtc-in"; do
+            "--render a.mp4 --mtc-in" "--web-build w" "--export-web d --headless" \
+            "--export-web d --live"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?
@@ -51,6 +52,12 @@ done
 [ $? = 1 ] || fail "a missing pack does not give status 1"
 [ "$(cat "$work/err")" = "quild: cannot open data pack $work/none/quild.dat" ] ||
     fail "missing pack message: $(cat "$work/err")"
+
+# An export without a web build says how to make one, and writes nothing.
+"$quild" --data "$work/none" --export-web "$work/page" --web-build "$work/nobuild" 2> "$work/err"
+[ $? = 1 ] || fail "--export-web without a web build does not give status 1"
+grep -q "bash scripts/web" "$work/err" || fail "no hint at scripts/web: $(cat "$work/err")"
+[ -e "$work/page" ] && fail "--export-web without a web build wrote $work/page"
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$quild" --data "$work/none" 2> "$work/err"
 [ $? = 1 ] || fail "no display does not give status 1"
