@@ -1,5 +1,6 @@
 // Plays the page the way a person does, through Chromium's DevTools protocol
-// on a pipe: click to start, F1 for the overlay, a few live keys, Escape;
+// on a pipe: click to start, F1 for the overlay, a few live keys and a MIDI
+// controller (a stand-in for Web MIDI), Escape;
 // then the page must say the show ended and offer the score with the keys'
 // events in it. Writes a screenshot with the overlay to OUT.png.
 //
@@ -44,9 +45,15 @@ function send(method, params = {}, sessionId = undefined) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function main() {
-  const { targetId } = await send("Target.createTarget", { url });
+  const { targetId } = await send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await send("Target.attachToTarget", { targetId, flatten: true });
   const page = (method, params) => send(method, params, sessionId);
+  // A MIDI controller for Web MIDI: one input the test plays through.
+  await page("Page.enable");
+  await page("Page.addScriptToEvaluateOnNewDocument", { source: `
+    window.testMidiInput = { onmidimessage: null };
+    navigator.requestMIDIAccess = () => Promise.resolve({ inputs: new Map([["1", window.testMidiInput]]) });` });
+  await page("Page.navigate", { url });
   const value = async (expression) =>
     (await page("Runtime.evaluate", { expression, awaitPromise: true, returnByValue: true })).result.value;
   const waitFor = async (expression, what, seconds) => {
@@ -94,6 +101,8 @@ async function main() {
   await key("Digit3", "3", 51, "3");
   await key("F3", "F3", 114);
   await key("KeyQ", "q", 81, "q");
+  // The fader from the controller: controller 101 to 99 on channel 1.
+  await value("window.testMidiInput.onmidimessage({ data: new Uint8Array([0xB0, 101, 99]) }), true");
   await sleep(800);
   const shot = await page("Page.captureScreenshot", { format: "png" });
   fs.writeFileSync(shotPath, Buffer.from(shot.data, "base64"));
@@ -111,7 +120,7 @@ async function main() {
   });
   console.log("live: the downloaded score gained " + live.length + " lines:");
   for (const line of live) console.log("live:   " + line);
-  for (const pattern of [/,effect,down,/, /,fader,/, /,key_down,down,/]) {
+  for (const pattern of [/,effect,down,/, /,fader,/, /,key_down,down,/, /,midi,101,99$/]) {
     if (!live.some((line) => pattern.test(line))) throw new Error("the score has no live " + pattern + " line");
   }
   if (!(await value("!document.getElementById('replay').hidden"))) throw new Error("no replay button");
