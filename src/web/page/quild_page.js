@@ -198,6 +198,7 @@
     const manifest = await fetch("show.json");
     if (!manifest.ok) throw new Error("cannot load show.json");
     show = await manifest.json();
+    if (exactFrame < 0) prepare().catch(report);
     const [program, pack, score] = await Promise.all([
       createQuild({ page: page, print: console.log, printErr: console.warn }),
       fetchBytes(show.pack),
@@ -231,7 +232,7 @@
     replayButton.hidden = true;
     downloadLink.hidden = true;
     statusLine.textContent = "Starting…";
-    await Promise.all([loadSound(), openMidi()]);
+    await prepare();
     await chooseClock();
     clock.last = 0;
     statusLine.textContent = "Playing: Escape stops, F1 shows the overlay";
@@ -261,6 +262,14 @@
     }
   }
   replayButton.addEventListener("click", () => playLive().catch(report));
+
+  // The soundtrack is decoded and MIDI asked for while the page waits for its
+  // click, so that the show starts at once when it comes.
+  let prepared = null;
+  function prepare() {
+    if (!prepared) prepared = Promise.all([loadSound(), openMidi()]);
+    return prepared;
+  }
 
   async function main() {
     if (exactFrame >= 0) {
