@@ -40,7 +40,12 @@ configure_file(${CMAKE_SOURCE_DIR}/src/platform/backend_list.cpp.in
                ${CMAKE_BINARY_DIR}/generated/backend_list.cpp @ONLY)
 list(APPEND QUILD_WEB_SOURCES ${CMAKE_BINARY_DIR}/generated/backend_list.cpp)
 
-add_executable(quild ${QUILD_WEB_SOURCES})
+# The engine once, for the page's program and for frame_hashes (node).
+list(FILTER QUILD_WEB_SOURCES EXCLUDE REGEX "src/web/main\\.cpp$")
+add_library(quild_web_engine OBJECT ${QUILD_WEB_SOURCES})
+target_include_directories(quild_web_engine PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+add_executable(quild ${CMAKE_SOURCE_DIR}/src/web/main.cpp $<TARGET_OBJECTS:quild_web_engine>)
 target_include_directories(quild PRIVATE ${CMAKE_SOURCE_DIR}/src)
 set_target_properties(quild PROPERTIES SUFFIX ".js")
 target_link_options(quild PRIVATE
@@ -53,6 +58,16 @@ target_link_options(quild PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_quild_web_play,_quild_web_score
   --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/web_library.js)
 set_property(TARGET quild APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/web_library.js)
+
+# Every frame's hash of a whole show, to compare with the native tool's
+# (tests/web/browser.sh); runs under node with the machine's files.
+add_executable(frame_hashes ${CMAKE_SOURCE_DIR}/tools/frame_hashes/main.cpp $<TARGET_OBJECTS:quild_web_engine>)
+target_include_directories(frame_hashes PRIVATE ${CMAKE_SOURCE_DIR}/src)
+set_target_properties(frame_hashes PROPERTIES SUFFIX ".js")
+target_link_options(frame_hashes PRIVATE
+  ${QUILD_WEB_FLAGS} -sENVIRONMENT=node -sNODERAWFS=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=4194304
+  --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/web_library.js)
 
 # The page beside the program.
 foreach(page_file index.html quild_page.js quild_page.css)

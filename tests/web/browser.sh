@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The show's page in headless Chromium, against the native program:
+#  - every frame: the WebAssembly build's frames of the whole default show
+#    (frame_hashes under node) hash as the native build's do;
 #  - exact frames: index.html?frame=N, screenshot at 640 x 480, equals the
 #    native `--headless --dump` frame N pixel for pixel, for the start-up
-#    image, the mesh effect, and a transition in progress over the mesh;
+#    image and a transition in progress over the tumbling mesh;
 #  - it plays: index.html?play=S plays S seconds on the real clock, presents
 #    frames and reports no script error;
 #  - as a person plays it (live.js over the DevTools protocol): click to
@@ -12,7 +14,8 @@
 set -euo pipefail
 build=${1:-build/release}
 web=${2:-build/web}
-for tool in "$build/quild" "$build/showkit" "$web/quild.wasm"; do
+for tool in "$build/quild" "$build/showkit" "$build/frame_hashes" "$web/quild.wasm" \
+    "$web/frame_hashes.js"; do
     [ -e "$tool" ] || { echo "browser: $tool is missing (bash scripts/web builds the page)"; exit 1; }
 done
 for command in chromium ffmpeg python3 node; do
@@ -29,14 +32,26 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Frame 0 is the start-up image; at 100 frames a second frame 13250 is the
-# tumbling mesh alone and 14500 the "1stripe" transition over it.
-frames=(0 13250 14500)
+# Frame 0 is the start-up image; at 100 frames a second frame 14500 is the
+# "1stripe" transition in progress over the tumbling mesh.
+frames=(0 14500)
 
 "$build/showkit" "$work/show" > "$work/showkit.log" 2>&1 || fail "showkit: $(tail -3 "$work/showkit.log")"
 "$build/quild" --data "$work/show" --export-web "$work/page" --web-build "$web" > /dev/null
 "$build/quild" --data "$work/show" --headless --frames 14501 --every 250 --dump "$work/native" \
     > /dev/null
+
+# Every frame of the show, native and WebAssembly. The page's pack is the one
+# the program reads (its pictures decoded by the export).
+gzip -dc "$work/page/show.pack.gz" > "$work/page.pack"
+"$build/frame_hashes" "$work/show/quild.dat" "$work/native.hashes"
+node --no-experimental-fetch "$web/frame_hashes.js" "$work/page.pack" "$work/web.hashes" \
+    > "$work/node.log" 2>&1 || fail "frame_hashes under node: $(tail -c 300 "$work/node.log")"
+if ! cmp -s "$work/native.hashes" "$work/web.hashes"; then
+    first=$(cmp "$work/native.hashes" "$work/web.hashes" | sed -n 's/.*line \([0-9]*\).*/\1/p')
+    fail "the WebAssembly build's frame $((first - 1)) differs from the native one"
+fi
+echo "browser: all $(wc -l < "$work/native.hashes") frames of the default show equal the native ones"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/page" > "$work/server.log" 2>&1 &

@@ -118,8 +118,8 @@ async function main() {
     if (n > 0) counts.set(line, n - 1);
     return n === 0;
   });
-  console.log("live: the downloaded score gained " + live.length + " lines:");
-  for (const line of live) console.log("live:   " + line);
+  console.log("live: the downloaded score gained " + live.length + " lines, among them:");
+  for (const line of live.filter((l) => !/,value,/.test(l))) console.log("live:   " + line);
   for (const pattern of [/,effect,down,/, /,fader,/, /,key_down,down,/, /,midi,101,99$/]) {
     if (!live.some((line) => pattern.test(line))) throw new Error("the score has no live " + pattern + " line");
   }
