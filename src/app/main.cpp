@@ -11,6 +11,7 @@
 
 #include "app/check.h"
 #include "app/cycle_log.h"
+#include "app/export_web.h"
 #include "app/list_plugins.h"
 #include "app/map_check.h"
 #include "app/options.h"
@@ -347,6 +348,15 @@ int main(int argc, char** argv) {
             return 2;
         case quild::app::CliAction::Run:
             break;
+    }
+    if (!cli.export_web.empty()) {
+        quild::app::ExportWebOptions options;
+        options.data_dir = cli.data_dir;
+        options.soundtrack = cli.soundtrack;
+        options.score_file = cli.score_file;
+        options.output = cli.export_web;
+        options.web_build = cli.web_build;
+        return quild::app::export_web(options);
     }
     if (cli.check) {
         quild::app::CheckOptions options;

@@ -167,6 +167,14 @@ const OptionRow kOptions[] = {
     {"--cycle-log", nullptr, "FILE",
      "headless --loop: append frames, frame hash and memory of each cycle",
      [](O& o, V v) { return set_text(o.cycle_log, v); }},
+    {"--export-web", nullptr, "DIR",
+     "write the show as a web page into DIR (index.html, the program,\n"
+     "the show's data and soundtrack); serve DIR with any web server",
+     [](O& o, V v) { return set_text(o.export_web, v); }},
+    {"--web-build", nullptr, "DIR",
+     "with --export-web: the WebAssembly build to take (default build/web,\n"
+     "which bash scripts/web makes)",
+     [](O& o, V v) { return set_text(o.web_build, v); }},
     {"--check", nullptr, nullptr, "load the show as a run would, list every problem, play nothing",
      [](O& o, V) { return o.check = true; }},
     {"--score", nullptr, "FILE", "play the score in FILE instead of the pack's (a recording)",
@@ -294,6 +302,14 @@ const OptionRule kRules[] = {
      },
      "--ltc-out writes FILE.wav with --render or --headless, and plays to an audio "
      "output device on the real clock"},
+    {[](const O& o) { return o.web_build != "build/web" && o.export_web.empty(); },
+     "--web-build goes with --export-web"},
+    {[](const O& o) {
+         return !o.export_web.empty() &&
+                (o.headless || o.live || o.check || !o.render_file.empty() ||
+                 !o.record_file.empty() || o.start_time >= 0 || o.end_time >= 0 || o.loop);
+     },
+     "--export-web writes a page and plays nothing; it takes --data, --soundtrack and --score"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
      "--scale and --display go with a screen or window, not --headless or --render"},
 };

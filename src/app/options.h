@@ -60,6 +60,8 @@ struct CliOptions {
     bool mtc_out = false;  // MIDI timecode of the show's time on the virtual port
     sync::TimecodeRate timecode_rate = sync::TimecodeRate::Fps25;  // of --ltc-out and --mtc-out
     bool timecode_rate_given = false;
+    std::string export_web;               // --export-web DIR: write the show as a web page
+    std::string web_build = "build/web";  // where the WebAssembly build is
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };

@@ -7,6 +7,9 @@ namespace quild {
 namespace {
 
 uint8_t detect_drawing_path() {
+#if !QUILD_X86_PATHS
+    return kBlendScalar;  // the baseline loops, vectorised for the target by the compiler
+#else
     __builtin_cpu_init();
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
@@ -15,6 +18,7 @@ uint8_t detect_drawing_path() {
     if (avx512 && avx2) return kBlendAvx512;
     if (avx2) return kBlendAvx2;
     return kBlendScalar;
+#endif
 }
 
 std::atomic<uint8_t> path_limit{kBlendAvx512};

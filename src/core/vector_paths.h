@@ -17,13 +17,27 @@
 
 #include <cstdint>
 
+// The x86-64 vector paths exist only where the compiler targets x86-64; on
+// any other target (WebAssembly) every loop runs its baseline copy, which the
+// compiler vectorises with that target's own SIMD instructions.
+#if defined(__x86_64__) || defined(__i386__)
+#define QUILD_X86_PATHS 1
+#else
+#define QUILD_X86_PATHS 0
+#endif
+
 // Code generation for the two vector paths. No floating-point contraction
 // is enabled, so a float expression would round as on the baseline.
+#if QUILD_X86_PATHS
 #define QUILD_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define QUILD_TARGET_AVX512                                                        \
     __attribute__((                                                                \
         target("avx2,bmi,bmi2,popcnt,avx512f,avx512bw,avx512vl,avx512dq,avx512cd," \
                "avx512vbmi")))
+#else
+#define QUILD_TARGET_AVX2
+#define QUILD_TARGET_AVX512
+#endif
 // A rows function: always inlined, so that each path compiles its own copy.
 #define QUILD_ROWS inline __attribute__((always_inline))
 

@@ -9,7 +9,10 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "core/vector_paths.h"  // QUILD_X86_PATHS
+#if QUILD_X86_PATHS
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 
@@ -34,6 +37,7 @@ void fill_snow_scalar(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const
     }
 }
 
+#if QUILD_X86_PATHS
 QUILD_TARGET_AVX2 void fill_snow_avx2(uint32_t* row, const uint8_t* ox, const uint8_t* oy,
                                       const uint8_t* snow, size_t n) {
     const __m256i snow1 = _mm256_set1_epi32(int(kSnowPixel));
@@ -107,6 +111,7 @@ QUILD_TARGET_AVX512 void fill_snow_avx512(uint32_t* row, const uint8_t* ox, cons
     }
     fill_snow_scalar(row + x, ox + x, oy + x, snow, n - x);
 }
+#endif  // QUILD_X86_PATHS
 
 void grey_lookup_scalar(uint32_t* out, const uint8_t* table, const uint32_t* index, size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = grey(table[index[i]]);
@@ -118,6 +123,7 @@ void grey_texels_scalar(uint32_t* out, const uint8_t* u, const uint8_t* v, const
         out[i] = grey(texture[size_t(uint8_t(v[i] + d)) * 256 + uint8_t(u[i] + d)]);
 }
 
+#if QUILD_X86_PATHS
 // A gather reads the four bytes from each index. So as not to read past the
 // table, an index within its last three bytes reads from the table's last
 // word instead and shifts its byte down; the byte then goes to all three
@@ -208,6 +214,7 @@ QUILD_TARGET_AVX512 void grey_texels_avx512(uint32_t* out, const uint8_t* u, con
     }
     grey_texels_scalar(out + i, u + i, v + i, texture, d, n - i);
 }
+#endif  // QUILD_X86_PATHS
 
 void texture_ids_scalar(uint32_t* target, const uint32_t* const sources[4], int32_t m,
                         int32_t flipped, size_t n) {
@@ -221,6 +228,7 @@ void texture_ids_scalar(uint32_t* target, const uint32_t* const sources[4], int3
     }
 }
 
+#if QUILD_X86_PATHS
 // Each source is read only where a pixel holds its id (masked loads), and a
 // block of pixels without any id is passed over.
 QUILD_TARGET_AVX2 void texture_ids_avx2(uint32_t* target, const uint32_t* const sources[4],
@@ -293,6 +301,7 @@ QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* co
     const uint32_t* rest[4] = {sources[0] + i, sources[1] + i, sources[2] + i, sources[3] + i};
     texture_ids_scalar(target + i, rest, m, flipped, n - i);
 }
+#endif  // QUILD_X86_PATHS
 
 uint8_t usable(uint8_t path) {
     return std::min(path, best_drawing_path());
@@ -303,27 +312,31 @@ uint8_t usable(uint8_t path) {
 void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_t* snow, size_t n,
                uint8_t path) {
     switch (usable(path)) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             fill_snow_avx512(row, ox, oy, snow, n);
             break;
         case kBlendAvx2:
             fill_snow_avx2(row, ox, oy, snow, n);
             break;
+#endif
         default:
             fill_snow_scalar(row, ox, oy, snow, n);
             break;
     }
 }
 
-void grey_lookup(uint32_t* out, const uint8_t* table, size_t table_size, const uint32_t* index,
+void grey_lookup(uint32_t* out, const uint8_t* table, [[maybe_unused]] size_t table_size, const uint32_t* index,
                  size_t n, uint8_t path) {
     switch (usable(path)) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             grey_lookup_avx512(out, table, table_size, index, n);
             break;
         case kBlendAvx2:
             grey_lookup_avx2(out, table, table_size, index, n);
             break;
+#endif
         default:
             grey_lookup_scalar(out, table, index, n);
             break;
@@ -333,12 +346,14 @@ void grey_lookup(uint32_t* out, const uint8_t* table, size_t table_size, const u
 void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_t* texture,
                  uint8_t d, size_t n, uint8_t path) {
     switch (usable(path)) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             grey_texels_avx512(out, u, v, texture, d, n);
             break;
         case kBlendAvx2:
             grey_texels_avx2(out, u, v, texture, d, n);
             break;
+#endif
         default:
             grey_texels_scalar(out, u, v, texture, d, n);
             break;
@@ -348,12 +363,14 @@ void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_
 void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, int32_t flipped,
                  size_t n, uint8_t path) {
     switch (usable(path)) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             texture_ids_avx512(target, sources, m, flipped, n);
             break;
         case kBlendAvx2:
             texture_ids_avx2(target, sources, m, flipped, n);
             break;
+#endif
         default:
             texture_ids_scalar(target, sources, m, flipped, n);
             break;

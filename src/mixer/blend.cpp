@@ -22,7 +22,9 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#if QUILD_X86_PATHS
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 
@@ -67,6 +69,7 @@ void levels_scalar(const BlendInput& in, const uint8_t* t, const int32_t* level,
     }
 }
 
+#if QUILD_X86_PATHS
 __attribute__((target("avx2"))) inline __m256i pack8(__m256i frame, __m256i b, __m256i g,
                                                      __m256i r) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -313,6 +316,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(
         _mm512_storeu_si512(in.frame + i, _mm512_mask_blend_epi8(kChannelBytes, frame, value));
     }
 }
+#endif  // QUILD_X86_PATHS
 
 void select_scalar(const BlendInput& in, const uint8_t* map, int32_t f) {
     for (size_t i = 0; i < in.pixels; ++i) {
@@ -320,6 +324,7 @@ void select_scalar(const BlendInput& in, const uint8_t* map, int32_t f) {
     }
 }
 
+#if QUILD_X86_PATHS
 __attribute__((target("avx2"))) void select_avx2(const BlendInput& in, const uint8_t* map,
                                                  int32_t f) {
     const __m256i limit = _mm256_set1_epi32(f);
@@ -345,14 +350,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void select_avx512(const 
         }
     }
 }
+#endif  // QUILD_X86_PATHS
 
 uint8_t detect_path() {
+#if !QUILD_X86_PATHS
+    return kBlendScalar;
+#else
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vbmi"))
         return kBlendAvx512;
     if (__builtin_cpu_supports("avx2")) return kBlendAvx2;
     return kBlendScalar;
+#endif
 }
 
 uint8_t path_for(const BlendInput& in) {
@@ -369,12 +379,14 @@ uint8_t best_blend_path() {
 
 void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
     switch (path_for(in)) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             rows_avx512(in, td, tu);
             break;
         case kBlendAvx2:
             rows_avx2(in, td, tu);
             break;
+#endif
         default:
             rows_scalar(in, td, tu);
             break;
@@ -385,12 +397,14 @@ void select_by_map(const BlendInput& in, const uint8_t* map, int32_t f) {
     uint8_t path = path_for(in);
     if (f < 1 || f > 255 || in.pixels % 64 != 0) path = kBlendScalar;
     switch (path) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             select_avx512(in, map, f);
             break;
         case kBlendAvx2:
             select_avx2(in, map, f);
             break;
+#endif
         default:
             select_scalar(in, map, f);
             break;
@@ -401,6 +415,7 @@ void blend_levels(const BlendInput& in, const LevelBlend& b) {
     uint8_t path = path_for(in);
     if (path == kBlendAvx2 && b.wide == nullptr && !b.ramp) path = kBlendScalar;
     switch (path) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             levels_avx512(in, b.table, b.level, b.fader, b.with_up, b.wide, b.ramp);
             break;
@@ -411,6 +426,7 @@ void blend_levels(const BlendInput& in, const LevelBlend& b) {
                 levels_avx2(in, b.table, b.fader, b.with_up, b.wide);
             }
             break;
+#endif
         default:
             levels_scalar(in, b.table, b.level, b.with_up);
             break;

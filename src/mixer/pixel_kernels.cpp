@@ -9,7 +9,10 @@
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+#include "core/vector_paths.h"  // QUILD_X86_PATHS
+#if QUILD_X86_PATHS
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 
@@ -29,6 +32,7 @@ void keyed_row_scalar(uint32_t* dst, const uint8_t* src, int64_t w, uint8_t key)
     }
 }
 
+#if QUILD_X86_PATHS
 // The byte in the low end of each 32-bit lane copied to bytes 1 and 2, byte 3 cleared.
 QUILD_TARGET_AVX2 inline __m256i spread8(__m256i v) {
     const __m256i control =
@@ -95,6 +99,7 @@ QUILD_TARGET_AVX512 void block_avx512(const GreyBlock& b, uint8_t key) {
         }
     }
 }
+#endif  // QUILD_X86_PATHS
 
 void block_scalar(const GreyBlock& b) {
     for (int64_t r = 0; r < b.h; ++r)
@@ -110,12 +115,14 @@ void keyed_block_scalar(const GreyBlock& b, uint8_t key) {
 
 void grey_block(const GreyBlock& b, uint8_t path) {
     switch (std::min(path, best_drawing_path())) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             block_avx512<false>(b, 0);
             break;
         case kBlendAvx2:
             block_avx2<false>(b, 0);
             break;
+#endif
         default:
             block_scalar(b);
             break;
@@ -124,12 +131,14 @@ void grey_block(const GreyBlock& b, uint8_t path) {
 
 void keyed_grey_block(const GreyBlock& b, uint8_t key, uint8_t path) {
     switch (std::min(path, best_drawing_path())) {
+#if QUILD_X86_PATHS
         case kBlendAvx512:
             block_avx512<true>(b, key);
             break;
         case kBlendAvx2:
             block_avx2<true>(b, key);
             break;
+#endif
         default:
             keyed_block_scalar(b, key);
             break;

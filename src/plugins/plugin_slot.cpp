@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "plugins/frei0r_abi.h"
@@ -14,8 +15,22 @@ bool parse_number(std::string_view text, double& out) {
     const char* first = text.data();
     const char* last = first + text.size();
     if (*first == '+') ++first;
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+    // This C++ library reads no floating point with from_chars: strtod on a
+    // copy, refusing what strtod would take and from_chars would not.
+    char copy[48] = {};
+    const size_t size = size_t(last - first);
+    if (size == 0 || std::strchr(" \t\n+xXnNiI", *first) != nullptr ||
+        std::memchr(first, 'x', size) != nullptr || std::memchr(first, 'X', size) != nullptr)
+        return false;
+    std::memcpy(copy, first, size);
+    char* end = nullptr;
+    out = std::strtod(copy, &end);
+    return end == copy + size && std::isfinite(out);
+#else
     const auto [end, error] = std::from_chars(first, last, out);
     return error == std::errc() && end == last && std::isfinite(out);
+#endif
 }
 
 // Splits "a:b:c" into exactly `count` numbers.

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "render3d/renderer.h"
+#include "render3d/trig.h"
 
 namespace quild {
 namespace {
@@ -13,9 +14,9 @@ constexpr int kTestOrder[6] = {kNear, kFar, kLeft, kRight, kBottom, kTop};
 // The view volume in view space. The side planes stand 0.001 rad inside the
 // screen edges, so a vertex projecting exactly onto an edge is outside.
 std::array<Plane, 6> view_volume(int32_t near_distance, int32_t far_distance) {
-    const float h = std::atan2(float(kFrameWidth / 2), kProjectionScale) - 0.001f;
-    const float v = std::atan2(float(kFrameHeight / 2), kProjectionScale) - 0.001f;
-    const float ch = std::cos(h), sh = std::sin(h), cv = std::cos(v), sv = std::sin(v);
+    const float h = trig_atan2(float(kFrameWidth / 2), kProjectionScale) - 0.001f;
+    const float v = trig_atan2(float(kFrameHeight / 2), kProjectionScale) - 0.001f;
+    const float ch = trig_cos(h), sh = trig_sin(h), cv = trig_cos(v), sv = trig_sin(v);
     std::array<Plane, 6> planes;
     planes[kLeft] = {ch, 0, sh, 0};
     planes[kRight] = {-ch, 0, sh, 0};

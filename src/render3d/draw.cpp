@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render3d/depth_order.h"
 #include "render3d/renderer.h"
 
 namespace quild {
@@ -25,9 +26,8 @@ void draw_object(Renderer& renderer, Object& object) {
         object.draw_list[count++] = &face;
     }
     if (count == 0) return;
-    // Farthest first; equal depths come in no defined order.
-    std::sort(object.draw_list.begin(), object.draw_list.begin() + std::ptrdiff_t(count),
-              [](const Face* p, const Face* q) { return p->depth > q->depth; });
+    // Farthest first, equal depths in the one order every build gives them.
+    order_far_to_near(object.draw_list.data(), count);
     for (std::size_t i = 0; i < count; ++i)
         if (renderer.callback) renderer.callback(renderer, *object.draw_list[i]);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/frame.h"
+#include "render3d/trig.h"
 
 namespace quild {
 namespace {
@@ -32,17 +33,17 @@ void matrix_multiply(const Matrix& a, const Matrix& b, Matrix& out) {
 }
 
 void matrix_rotate_x(Matrix& m, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
+    float c = trig_cos(angle), s = trig_sin(angle);
     premultiply(m, {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1});
 }
 
 void matrix_rotate_y(Matrix& m, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
+    float c = trig_cos(angle), s = trig_sin(angle);
     premultiply(m, {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1});
 }
 
 void matrix_rotate_z(Matrix& m, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
+    float c = trig_cos(angle), s = trig_sin(angle);
     premultiply(m, {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
 

@@ -19,6 +19,9 @@
 
 namespace quild {
 
+// The layout of a packed snapshot; part of the key of a show's snapshot folder.
+inline constexpr uint32_t kSnapshotLayout = 2;
+
 bool pack_snapshot(const std::vector<uint8_t>& raw, std::vector<uint8_t>& packed);
 // False, with what is wrong in `why` when given, for a packed snapshot that is
 // cut short, damaged (its checksum catches rot inside the compressed stream)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "resources/image.h"
+#include "resources/image_encode.h"
 #include "resources/image_fixture.h"
 
 namespace quild {
@@ -41,6 +42,24 @@ TEST(DecodeJpeg, GreyAndColourRoundTrip) {
             }
         }
         EXPECT_LE(worst, 12);  // lossy, but channels must not be swapped or shifted
+    }
+}
+
+// A web page reads a JPEG member as the TGA the native decoder's picture was
+// written to: the picture must come back bit for bit, grey and colour.
+TEST(DecodeJpeg, DecodedPictureSurvivesAsTga) {
+    for (uint8_t kind : {kImageGrey, kImageColour}) {
+        SCOPED_TRACE(int(kind));
+        MemberFile jpeg(test::jpeg_file(test::gradient_image(kind, 45, 17), kind == kImageColour));
+        Image decoded, again;
+        ASSERT_EQ(decode_jpeg(jpeg.path, jpeg.offset, jpeg.size, decoded, nullptr), 1);
+        MemberFile tga(encode_tga(decoded));
+        ASSERT_EQ(decode_tga(tga.path, tga.offset, tga.size, again, nullptr), 0);
+        EXPECT_EQ(again.kind, decoded.kind);
+        EXPECT_EQ(again.width, decoded.width);
+        EXPECT_EQ(again.height, decoded.height);
+        EXPECT_EQ(again.grey, decoded.grey);
+        EXPECT_EQ(again.colour, decoded.colour);
     }
 }
 

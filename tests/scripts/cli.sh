@@ -40,7 +40,8 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--ltc-in a.wav --sync-offset x" "--mtc-in --headless" "--mtc-in --ltc-in a.wav" \
             "--render a.mp4 --mtc-in" "--render a.mp4 --mtc-out" "--timecode-fps 25" \
             "--mtc-out --timecode-fps 29" "--render a.mp4 --ltc-out default" \
-            "--headless --realtime --ltc-out x.wav" "--headless --ltc-out default"; do
+            "--headless --realtime --ltc-out x.wav" "--headless --ltc-out default" \
+            "--web-build w" "--export-web d --headless" "--export-web d --live"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?
@@ -53,6 +54,12 @@ done
 [ $? = 1 ] || fail "a missing pack does not give status 1"
 [ "$(cat "$work/err")" = "quild: cannot open data pack $work/none/quild.dat" ] ||
     fail "missing pack message: $(cat "$work/err")"
+
+# An export without a web build says how to make one, and writes nothing.
+"$quild" --data "$work/none" --export-web "$work/page" --web-build "$work/nobuild" 2> "$work/err"
+[ $? = 1 ] || fail "--export-web without a web build does not give status 1"
+grep -q "bash scripts/web" "$work/err" || fail "no hint at scripts/web: $(cat "$work/err")"
+[ -e "$work/page" ] && fail "--export-web without a web build wrote $work/page"
 
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$quild" --data "$work/none" 2> "$work/err"
 [ $? = 1 ] || fail "no display does not give status 1"

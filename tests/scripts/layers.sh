@@ -22,6 +22,8 @@ declare -A allowed=(
   [shell]="core resources events plugins mixer render3d effects live sync platform show shell"
   [render]="core resources events plugins mixer render3d effects live sync platform show shell render"
   [app]="core resources events plugins mixer render3d effects live sync platform show shell render app"
+  # The browser's program: a top layer beside app.
+  [web]="core resources events plugins mixer render3d effects live sync platform show shell web"
 )
 
 bad=0
@@ -42,7 +44,7 @@ for dir in "$src"/*/; do
   done < <(grep -rHE '^#include "[a-z0-9_]+/' "$dir" || true)
 done
 if [ "$bad" != 0 ]; then
-  echo "layers: includes must point down: core <- resources, plugins <- events <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app; platform knows only core"
+  echo "layers: includes must point down: core <- resources, plugins <- events <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app, shell <- web; platform knows only core"
   exit 1
 fi
 echo "layers: every include points down"

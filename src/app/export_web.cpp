@@ -1,0 +1,236 @@
+#include "app/export_web.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "resources/image.h"
+#include "resources/image_encode.h"
+
+namespace quild::app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page and program `bash scripts/web` leaves in the build folder.
+constexpr const char* kWebFiles[] = {"index.html", "quild_page.js", "quild_page.css", "quild.js",
+                                     "quild.wasm"};
+// Soundtracks a browser decodes itself.
+constexpr const char* kBrowserSound[] = {".mp3", ".ogg", ".oga", ".opus", ".flac", ".wav"};
+
+bool read_file(const fs::path& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool write_file(const fs::path& path, const void* data, size_t size, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    out.close();
+    if (!out) error = "cannot write " + path.string();
+    return bool(out);
+}
+
+bool upper_ends_with_jpg(const std::string& name) {
+    return name.size() >= 3 && pack_lookup_name(name.substr(name.size() - 3)) == "JPG";
+}
+
+// The picture of a JPEG member as the native decoder makes it, as a TGA; the
+// bytes stay as they are when they do not decode (the page then reports the
+// member as the native show would).
+void decode_for_page(const fs::path& file, uint64_t offset, PackMember& member) {
+    if (!upper_ends_with_jpg(member.name)) return;
+    Image image;
+    std::string ignored;
+    if (decode_jpeg(file.string(), int32_t(offset), uint32_t(member.bytes.size()), image,
+                    &ignored) != 1)
+        return;
+    std::vector<uint8_t> tga = encode_tga(image);
+    if (!tga.empty()) member.bytes = std::move(tga);
+}
+
+bool members_of_pack_file(const std::string& path, std::vector<PackMember>& members,
+                          std::string& error) {
+    PackDirectory dir;
+    if (!pack_parse_directory(path, dir, error)) return false;
+    Pack pack;
+    pack.path = path;
+    pack.dir = dir;
+    for (int i = 0; i < dir.count; ++i) {
+        PackMember member;
+        member.name = std::string(pack_entry_name(dir, i));
+        member.bytes.resize(dir.sizes[size_t(i)]);
+        MemberFile file;
+        const bool read = pack_open_entry(pack, i, file) &&
+                          member_read(file, member.bytes.data(), member.bytes.size());
+        member_close(file);
+        if (!read) {
+            error = "cannot read " + member.name + " from " + path;
+            return false;
+        }
+        decode_for_page(path, pack_entry_offset(dir, i), member);
+        members.push_back(std::move(member));
+    }
+    return true;
+}
+
+bool members_of_folder(const fs::path& folder, std::vector<PackMember>& members,
+                       std::string& error) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(folder).generic_string());
+    }
+    if (ec) {
+        error = "cannot read the folder " + folder.string() + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& relative : files) {
+        PackMember member;
+        member.name = relative;
+        std::replace(member.name.begin(), member.name.end(), '/', '\\');
+        if (!read_file(folder / relative, member.bytes)) {
+            error = "cannot read " + (folder / relative).string();
+            return false;
+        }
+        decode_for_page(folder / relative, 0, member);
+        members.push_back(std::move(member));
+    }
+    return true;
+}
+
+bool write_gzip(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    gzFile out = gzopen(path.c_str(), "wb9");
+    bool ok = out != nullptr;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        const unsigned chunk = unsigned(std::min<size_t>(bytes.size() - at, 1u << 20));
+        ok = gzwrite(out, bytes.data() + at, chunk) == int(chunk);
+        at += chunk;
+    }
+    if (out != nullptr && gzclose(out) != Z_OK) ok = false;
+    if (!ok) error = "cannot write " + path.string();
+    return ok;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+// A JSON string of `text` (names of files this export wrote: plain ASCII).
+std::string json_text(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+uint64_t folder_bytes(const fs::path& folder) {
+    uint64_t total = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec)) total += entry.file_size(ec);
+    return total;
+}
+
+}  // namespace
+
+bool web_pack_members(const std::string& pack_path, std::vector<PackMember>& members,
+                      std::string& error) {
+    std::error_code ec;
+    if (fs::is_regular_file(pack_path, ec)) return members_of_pack_file(pack_path, members, error);
+    const fs::path folder = fs::path(pack_path).parent_path();
+    Pack loose;
+    loose.path = pack_path;
+    LoadStatus status;
+    pack_read_directory(loose, status);
+    if (!pack_is_loose(loose)) {
+        error = "there is no show pack " + pack_path + " (and no quild/run.txt beside it)";
+        return false;
+    }
+    return members_of_folder(loose.folder, members, error);
+}
+
+int export_web(const ExportWebOptions& options) {
+    auto fail = [](const std::string& text) {
+        std::fprintf(stderr, "quild: %s\n", text.c_str());
+        return 1;
+    };
+    std::error_code ec;
+    const fs::path build(options.web_build);
+    for (const char* name : kWebFiles) {
+        if (!fs::is_regular_file(build / name, ec))
+            return fail("no web build in " + build.string() + " (" + name +
+                        " is missing): run bash scripts/web first, or give --web-build DIR");
+    }
+    const fs::path soundtrack = options.soundtrack.empty()
+                                    ? fs::path(options.data_dir) / "brimwhistle.mp3"
+                                    : fs::path(options.soundtrack);
+    const std::string sound_ext = lower(soundtrack.extension().string());
+    const bool has_sound = fs::is_regular_file(soundtrack, ec);
+    if (has_sound && std::find(std::begin(kBrowserSound), std::end(kBrowserSound), sound_ext) ==
+                         std::end(kBrowserSound))
+        return fail("browsers do not play " + soundtrack.string() +
+                    ": give --soundtrack an mp3, Ogg, Opus, FLAC or WAV file");
+    if (!options.score_file.empty() && !fs::is_regular_file(options.score_file, ec))
+        return fail("cannot read score " + options.score_file);
+
+    std::vector<PackMember> members;
+    std::string error;
+    const std::string pack_path = (fs::path(options.data_dir) / "quild.dat").string();
+    if (!web_pack_members(pack_path, members, error)) return fail(error);
+
+    const fs::path out(options.output);
+    fs::create_directories(out, ec);
+    if (ec) return fail("cannot create " + out.string() + ": " + ec.message());
+    for (const char* name : kWebFiles) {
+        fs::copy_file(build / name, out / name, fs::copy_options::overwrite_existing, ec);
+        if (ec) return fail("cannot copy " + (build / name).string() + ": " + ec.message());
+    }
+    // The pack goes through a file of its own so that the writer that checks
+    // names and sizes is the one every pack is made with.
+    const fs::path raw_pack = out / "show.pack";
+    if (!pack_write(raw_pack.string(), members, &error)) return fail(error);
+    std::vector<uint8_t> pack_bytes;
+    const bool read_back = read_file(raw_pack, pack_bytes);
+    fs::remove(raw_pack, ec);
+    if (!read_back) return fail("cannot read back " + raw_pack.string());
+    if (!write_gzip(out / "show.pack.gz", pack_bytes, error)) return fail(error);
+
+    std::string manifest = "{\n  \"pack\": \"show.pack.gz\",\n  \"soundtrack\": ";
+    if (has_sound) {
+        const std::string name = "soundtrack" + sound_ext;
+        fs::copy_file(soundtrack, out / name, fs::copy_options::overwrite_existing, ec);
+        if (ec) return fail("cannot copy " + soundtrack.string() + ": " + ec.message());
+        manifest += json_text(name);
+    } else {
+        std::fprintf(stderr, "quild: warning: no soundtrack %s; the page plays the show silent\n",
+                     soundtrack.c_str());
+        manifest += "null";
+    }
+    manifest += ",\n  \"score\": ";
+    if (!options.score_file.empty()) {
+        fs::copy_file(options.score_file, out / "score.txt", fs::copy_options::overwrite_existing, ec);
+        if (ec) return fail("cannot copy " + options.score_file + ": " + ec.message());
+        manifest += json_text("score.txt");
+    } else {
+        manifest += "null";
+    }
+    manifest += "\n}\n";
+    if (!write_file(out / "show.json", manifest.data(), manifest.size(), error)) return fail(error);
+
+    std::printf("quild: wrote the show's page to %s (%.1f MB); serve it with\n"
+                "  python3 -m http.server -d %s 8000\nand open http://localhost:8000/\n",
+                out.c_str(), double(folder_bytes(out)) / 1e6, out.c_str());
+    return 0;
+}
+
+}  // namespace quild::app
