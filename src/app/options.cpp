@@ -307,7 +307,8 @@ const OptionRule kRules[] = {
     {[](const O& o) {
          return !o.export_web.empty() &&
                 (o.headless || o.live || o.check || !o.render_file.empty() ||
-                 !o.record_file.empty() || o.start_time >= 0 || o.end_time >= 0 || o.loop);
+                 !o.record_file.empty() || o.start_time >= 0 || o.end_time >= 0 || o.loop ||
+                 !o.ltc_out.empty() || o.mtc_out);
      },
      "--export-web writes a page and plays nothing; it takes --data, --soundtrack and --score"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
