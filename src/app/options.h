@@ -54,7 +54,11 @@ struct CliOptions {
     bool sync_offset_given = false;
     int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet
     bool freewheel_given = false;
-    std::string sync_log;  // one line per presented frame
+    std::string sync_log;    // one line per presented frame
+    bool link = false;       // follow the Link session on the local network
+    bool link_lead = false;  // lead it: this show's position is the session's phase
+    double link_bpm = 120;   // show time in beats: the tempo of the show
+    bool link_bpm_given = false;
 };
 
 enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };

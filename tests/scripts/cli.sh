@@ -38,7 +38,8 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--display 1 --render a.mp4" "--realtime" "--ltc-in a.wav --headless" \
             "--sync-offset 1" "--freewheel 2" "--render a.mp4 --sync-log s.txt" \
             "--ltc-in a.wav --sync-offset x" "--mtc-in --headless" "--mtc-in --ltc-in a.wav" \
-            "--render a.mp4 --mtc-in"; do
+            "--render a.mp4 --mtc-in" "--link --headless" "--link --mtc-in" "--link-lead --link" \
+            "--link-bpm 120" "--link --link-bpm 10" "--render a.mp4 --link-lead"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?
