@@ -2,16 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "sync/quiet.h"
 
 namespace quild::sync {
 
+namespace {
+
+constexpr int64_t kStampWobbleUs = 1000;
+
+}  // namespace
+
 SourceReading LinkTracker::read(const LinkGrid& grid, const LinkSnapshot& snapshot) {
     SourceReading reading;
     const bool plays = snapshot.peers > 0 && snapshot.playing;
     if (snapshot.peers > 0) {
-        if (snapshot.play_stamp_us != stamp_us_) {
+        // The stamp is converted from Link's clock at each reading, so it
+        // wobbles by microseconds; an announcement moves it by far more.
+        if (std::abs(snapshot.play_stamp_us - stamp_us_) > kStampWobbleUs) {
             stamps_ = std::min(stamps_ + 1, 2);
             stamp_us_ = snapshot.play_stamp_us;
             heard_us_ = snapshot.now_us;

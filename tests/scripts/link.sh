@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Ableton Link between quild processes (`--headless --realtime`) in a private
+# network namespace, so only they meet on its loopback. A leader plays the
+# default show; follower A joins a second later, follower B ten seconds
+# later; then the leader is killed with SIGKILL. The sync logs must show:
+#   - A and B LOCKED within 2 s of starting;
+#   - A within one frame (10 ms) of the leader's show time at the same
+#     monotonic time over 20 s;
+#   - after the kill, A running on with no jump (FREEWHEEL), then standing
+#     (HOLD) once the freewheel time is over.
+# shellcheck source=script_setup.bash
+source "$(dirname "$0")/script_setup.bash" "$1"
+
+need_tools quild showkit
+need_commands python3
+"$build/quild" --help | grep -q -- '--link ' || skip "built without Ableton Link"
+
+# The test runs itself again inside the namespace.
+if [ "${QUILD_LINK_NETNS:-}" != 1 ]; then
+    command -v unshare > /dev/null || skip "unshare is not installed"
+    unshare -n true 2> /dev/null || skip "unshare -n is not allowed here (no private network)"
+    QUILD_LINK_NETNS=1 unshare -n bash "$0" "$@"
+    exit $?
+fi
+
+# A new namespace's loopback is down: bring it up, with ip or without it.
+if command -v ip > /dev/null; then
+    ip link set lo up || fail "cannot bring lo up"
+else
+    python3 - << 'PY' || fail "cannot bring lo up"
+import fcntl, socket, struct
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+flags = struct.unpack("16sH", fcntl.ioctl(s, 0x8913, struct.pack("16sH14x", b"lo", 0))[:18])[1]
+fcntl.ioctl(s, 0x8914, struct.pack("16sH14x", b"lo", flags | 1))
+PY
+fi
+
+"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+
+mono_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
+run_quild() {  # NAME OPTION...: starts quild in the background, logging to $work/NAME.log
+    local name=$1
+    shift
+    "$build/quild" --headless --realtime --no-seek-cache --data "$work/show" \
+        --soundtrack "$work/none.mp3" --sync-log "$work/$name.log" "$@" > "$work/$name.out" 2>&1 &
+}
+pids=()
+trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
+
+run_quild lead --link-lead
+pids+=($!)
+lead_pid=$!
+sleep 1
+a_start=$(mono_us)
+run_quild a --link --freewheel 1
+pids+=($!)
+a_pid=$!
+sleep 10
+b_start=$(mono_us)
+run_quild b --link
+pids+=($!)
+b_pid=$!
+sleep 12
+kill -0 "$lead_pid" 2> /dev/null || { cat "$work/lead.out"; fail "the leader ended early"; }
+kill_us=$(mono_us)
+kill -9 "$lead_pid"
+sleep 4.5
+kill "$a_pid" "$b_pid"
+wait "$a_pid" || { cat "$work/a.out"; fail "follower A failed"; }
+wait "$b_pid" || { cat "$work/b.out"; fail "follower B failed"; }
+
+# The first LOCKED frame of a follower, in ms after it was started.
+lock_ms() { awk -v start="$2" '$3 == "LOCKED" { print int(($1 - start) / 1000); exit }' "$1"; }
+a_lock=$(lock_ms "$work/a.log" "$a_start")
+b_lock=$(lock_ms "$work/b.log" "$b_start")
+[ -n "$a_lock" ] && [ "$a_lock" -le 2000 ] ||
+    fail "A locked ${a_lock:-never} ms after it started: $(cut -d' ' -f3 "$work/a.log" | uniq -c | tr '\n' ' ')"
+[ -n "$b_lock" ] && [ "$b_lock" -le 2000 ] ||
+    fail "B (joining late) locked ${b_lock:-never} ms after it started"
+
+# A against the leader over the 20 s before the kill.
+read -r frames median p99 worst < <(awk -v from_us=$((kill_us - 20500000)) -v to_us="$kill_us" \
+    -f "$(dirname "$0")/link_agreement.awk" "$work/lead.log" "$work/a.log")
+[ "$frames" -ge 1500 ] || fail "only $frames frames of A LOCKED to compare over 20 s"
+awk -v w="$worst" 'BEGIN { exit !(w <= 10) }' ||
+    fail "A was up to $worst ms off the leader (median $median, p99 $p99 over $frames frames)"
+
+# After the kill: never a step back or ahead of the clock by over a frame;
+# FREEWHEEL, then HOLD about --freewheel later.
+read -r jumps freewheel_ms hold_ms < <(awk -v kill="$kill_us" '
+    $1 > kill - 1000000 {
+        if (have && ($2 < show || $2 - show > ($1 - t) / 1000 + 10)) jumps++
+        if ($3 == "FREEWHEEL" && free == "") free = $1
+        if ($3 == "HOLD" && free != "" && hold == "") hold = $1
+        have = 1
+    }
+    { t = $1; show = $2 }
+    END { printf "%d %d %d\n", jumps, free == "" ? -1 : (free - kill) / 1000, hold == "" ? -1 : (hold - free) / 1000 }' \
+    "$work/a.log")
+[ "$jumps" = 0 ] || fail "A jumped $jumps times after the leader was killed"
+[ "$freewheel_ms" -ge 0 ] && [ "$freewheel_ms" -le 3000 ] ||
+    fail "A did not freewheel within 3 s of the kill ($freewheel_ms)"
+[ "$hold_ms" -ge 900 ] && [ "$hold_ms" -le 1500 ] ||
+    fail "A held $hold_ms ms after it began to freewheel, want about 1000"
+echo "link: A locked in $a_lock ms, B (late) in $b_lock ms; A against the leader over $frames frames:" \
+    "median $median ms, p99 $p99 ms, max $worst ms; after the kill FREEWHEEL at +$freewheel_ms ms, HOLD $hold_ms ms later"
