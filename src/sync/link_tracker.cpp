@@ -38,10 +38,16 @@ SourceReading LinkTracker::read(const LinkGrid& grid, const LinkSnapshot& snapsh
         reading.state = state_;
         return reading;
     }
+    if (snapshot.peers > 0)
+        alone_since_us_ = -1;
+    else if (alone_since_us_ < 0)
+        alone_since_us_ = snapshot.now_us;
     int64_t quiet_us = snapshot.now_us - heard_us_;
-    // No peer that plays: nobody is there to wait for.
-    if (!plays) quiet_us = std::max(quiet_us, rules_.missing_us + 1);
-    if (heard_us_ == 0 || quiet_us > rules_.missing_us) {
+    // No peer at all: nobody is there to wait for, so the leader counts as
+    // missing from the moment the last peer went.
+    if (!plays)
+        quiet_us = std::max(quiet_us, rules_.missing_us + 1 + (snapshot.now_us - alone_since_us_));
+    if (quiet_us > rules_.missing_us) {
         state_ = after_quiet(state_, quiet_us, rules_.missing_us, rules_.freewheel_us);
         on_line_ = 0;
         have_last_ = false;

@@ -39,9 +39,10 @@ class LinkTracker {
     int64_t last_us_ = 0;
     double last_ms_ = 0.0;
     double speed_ = 1.0;
-    int64_t heard_us_ = 0;  // the last time the leader was heard
-    int64_t stamp_us_ = 0;  // the play stamp last seen
-    int32_t stamps_ = 0;    // play stamps seen; two mean the leader has a heartbeat
+    int64_t heard_us_ = 0;         // the last time the leader was heard
+    int64_t stamp_us_ = 0;         // the play stamp last seen
+    int32_t stamps_ = 0;           // play stamps seen; two mean the leader has a heartbeat
+    int64_t alone_since_us_ = -1;  // since when there is no peer; -1: there is one
 };
 
 }  // namespace quild::sync
