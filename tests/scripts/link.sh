@@ -5,7 +5,7 @@
 # later; then the leader is killed with SIGKILL. The sync logs must show:
 #   - A and B LOCKED within 2 s of starting;
 #   - A within one frame (10 ms) of the leader's show time at the same
-#     monotonic time over 20 s;
+#     monotonic time over 20 s (see link_agreement.awk);
 #   - after the kill, A running on with no jump (FREEWHEEL), then standing
 #     (HOLD) once the freewheel time is over.
 # shellcheck source=script_setup.bash
@@ -15,35 +15,12 @@ need_tools quild showkit
 need_commands python3
 "$build/quild" --help | grep -q -- '--link ' || skip "built without Ableton Link"
 
-# The test runs itself again inside the namespace.
-if [ "${QUILD_LINK_NETNS:-}" != 1 ]; then
-    command -v unshare > /dev/null || skip "unshare is not installed"
-    unshare -n true 2> /dev/null || skip "unshare -n is not allowed here (no private network)"
-    QUILD_LINK_NETNS=1 unshare -n bash "$0" "$@"
-    exit $?
-fi
-
-# A new namespace's loopback is down: bring it up, with ip or without it.
-if command -v ip > /dev/null; then
-    ip link set lo up || fail "cannot bring lo up"
-else
-    python3 - << 'PY' || fail "cannot bring lo up"
-import fcntl, socket, struct
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-flags = struct.unpack("16sH", fcntl.ioctl(s, 0x8913, struct.pack("16sH14x", b"lo", 0))[:18])[1]
-fcntl.ioctl(s, 0x8914, struct.pack("16sH14x", b"lo", flags | 1))
-PY
-fi
+# shellcheck source=link_network.bash
+source "$(dirname "$0")/link_network.bash"
+private_network "$0" "$@" || fail "cannot bring lo up"
 
 "$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
 
-mono_us() { python3 -c 'import time; print(time.monotonic_ns() // 1000)'; }
-run_quild() {  # NAME OPTION...: starts quild in the background, logging to $work/NAME.log
-    local name=$1
-    shift
-    "$build/quild" --headless --realtime --no-seek-cache --data "$work/show" \
-        --soundtrack "$work/none.mp3" --sync-log "$work/$name.log" "$@" > "$work/$name.out" 2>&1 &
-}
 pids=()
 trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
 
@@ -78,12 +55,19 @@ b_lock=$(lock_ms "$work/b.log" "$b_start")
 [ -n "$b_lock" ] && [ "$b_lock" -le 2000 ] ||
     fail "B (joining late) locked ${b_lock:-never} ms after it started"
 
-# A against the leader over the 20 s before the kill.
-read -r frames median p99 worst < <(awk -v from_us=$((kill_us - 20500000)) -v to_us="$kill_us" \
-    -f "$(dirname "$0")/link_agreement.awk" "$work/lead.log" "$work/a.log")
+# A against the leader over the 20 s before the kill: their clocks within a
+# frame throughout, and the frames A presented within a frame but for the
+# odd one a busy machine presented late.
+agreement() {
+    awk -v measure="$1" -v from_us=$((kill_us - 20500000)) -v to_us="$kill_us" \
+        -f "$(dirname "$0")/link_agreement.awk" "$work/lead.log" "$work/a.log"
+}
+read -r frames median p99 worst < <(agreement clock)
+read -r _ shown_median shown_p99 shown_worst < <(agreement shown)
 [ "$frames" -ge 1500 ] || fail "only $frames frames of A LOCKED to compare over 20 s"
-awk -v w="$worst" 'BEGIN { exit !(w <= 10) }' ||
-    fail "A was up to $worst ms off the leader (median $median, p99 $p99 over $frames frames)"
+awk -v w="$worst" -v p="$shown_p99" 'BEGIN { exit !(w <= 10 && p <= 10) }' ||
+    fail "A off the leader: clock median $median, p99 $p99, max $worst ms; presented frames" \
+        "median $shown_median, p99 $shown_p99, max $shown_worst ms (over $frames frames)"
 
 # After the kill: never a step back or ahead of the clock by over a frame;
 # FREEWHEEL, then HOLD about --freewheel later.
@@ -103,4 +87,5 @@ read -r jumps freewheel_ms hold_ms < <(awk -v kill="$kill_us" '
 [ "$hold_ms" -ge 900 ] && [ "$hold_ms" -le 1500 ] ||
     fail "A held $hold_ms ms after it began to freewheel, want about 1000"
 echo "link: A locked in $a_lock ms, B (late) in $b_lock ms; A against the leader over $frames frames:" \
-    "median $median ms, p99 $p99 ms, max $worst ms; after the kill FREEWHEEL at +$freewheel_ms ms, HOLD $hold_ms ms later"
+    "clock median $median, p99 $p99, max $worst ms; presented median $shown_median, p99 $shown_p99," \
+    "max $shown_worst ms; after the kill FREEWHEEL at +$freewheel_ms ms, HOLD $hold_ms ms later"
