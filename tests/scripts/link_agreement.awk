@@ -19,6 +19,8 @@ function clock_offset(us, ms, count, at, reach, state,    j, o, best) {
     }
     return best
 }
+# Counters start as numbers: an unset one would index "" rather than 0.
+BEGIN { n = 0; f = 0 }
 # A log cut off by SIGKILL may end in half a line.
 NF < 3 { next }
 FNR == NR { lead_us[n] = $1; lead_ms[n] = $2; n++; next }
