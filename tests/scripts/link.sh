@@ -3,7 +3,7 @@
 # network namespace, so only they meet on its loopback. A leader plays the
 # default show; follower A joins a second later, follower B ten seconds
 # later; then the leader is killed with SIGKILL. The sync logs must show:
-#   - A and B LOCKED within 2 s of starting;
+#   - A and B LOCKED within 2 s of their first frame;
 #   - A within one frame (10 ms) of the leader's show time at the same
 #     monotonic time over 20 s (see link_agreement.awk);
 #   - after the kill, A running on with no jump (FREEWHEEL), then standing
@@ -46,14 +46,19 @@ kill "$a_pid" "$b_pid"
 wait "$a_pid" || { cat "$work/a.out"; fail "follower A failed"; }
 wait "$b_pid" || { cat "$work/b.out"; fail "follower B failed"; }
 
-# The first LOCKED frame of a follower, in ms after it was started.
-lock_ms() { awk -v start="$2" '$3 == "LOCKED" { print int(($1 - start) / 1000); exit }' "$1"; }
-a_lock=$(lock_ms "$work/a.log" "$a_start")
-b_lock=$(lock_ms "$work/b.log" "$b_start")
-[ -n "$a_lock" ] && [ "$a_lock" -le 2000 ] ||
-    fail "A locked ${a_lock:-never} ms after it started: $(cut -d' ' -f3 "$work/a.log" | uniq -c | tr '\n' ' ')"
-[ -n "$b_lock" ] && [ "$b_lock" -le 2000 ] ||
-    fail "B (joining late) locked ${b_lock:-never} ms after it started"
+# Lock time: from a follower's first frame (its show loaded and ready to
+# follow; a sanitizer build takes long to load) to its first LOCKED frame;
+# and from its start, for the record.
+lock_ms() {
+    awk -v start="$2" 'NR == 1 { first = $1 }
+        $3 == "LOCKED" { printf "%d %d\n", ($1 - first) / 1000, ($1 - start) / 1000; exit }' "$1"
+}
+read -r a_lock a_from_start < <(lock_ms "$work/a.log" "$a_start")
+read -r b_lock b_from_start < <(lock_ms "$work/b.log" "$b_start")
+[ -n "${a_lock:-}" ] && [ "$a_lock" -le 2000 ] ||
+    fail "A locked ${a_lock:-never} ms after its first frame: $(cut -d' ' -f3 "$work/a.log" | uniq -c | tr '\n' ' ')"
+[ -n "${b_lock:-}" ] && [ "$b_lock" -le 2000 ] ||
+    fail "B (joining late) locked ${b_lock:-never} ms after its first frame"
 
 # A against the leader over the 20 s before the kill: their clocks within a
 # frame throughout, and the frames A presented within a frame but for the
@@ -86,6 +91,7 @@ read -r jumps freewheel_ms hold_ms < <(awk -v kill="$kill_us" '
     fail "A did not freewheel within 3 s of the kill ($freewheel_ms)"
 [ "$hold_ms" -ge 900 ] && [ "$hold_ms" -le 1500 ] ||
     fail "A held $hold_ms ms after it began to freewheel, want about 1000"
-echo "link: A locked in $a_lock ms, B (late) in $b_lock ms; A against the leader over $frames frames:" \
+echo "link: locked after the first frame (after starting): A $a_lock ms ($a_from_start)," \
+    "B joining late $b_lock ms ($b_from_start); A against the leader over $frames frames:" \
     "clock median $median, p99 $p99, max $worst ms; presented median $shown_median, p99 $shown_p99," \
     "max $shown_worst ms; after the kill FREEWHEEL at +$freewheel_ms ms, HOLD $hold_ms ms later"
