@@ -6,8 +6,14 @@
 private_network() {
     if [ "${QUILD_PRIVATE_NETWORK:-}" != 1 ]; then
         command -v unshare > /dev/null || skip "unshare is not installed"
-        unshare -n true 2> /dev/null || skip "unshare -n is not allowed here (no private network)"
-        QUILD_PRIVATE_NETWORK=1 unshare -n bash "$@"
+        # As root a network namespace will do; otherwise one in a user
+        # namespace of its own, where this user is root.
+        local flags
+        for flags in -n -rn ""; do
+            [ -n "$flags" ] && unshare "$flags" true 2> /dev/null && break
+        done
+        [ -n "$flags" ] || skip "unshare -n is not allowed here (no private network)"
+        QUILD_PRIVATE_NETWORK=1 unshare "$flags" bash "$@"
         exit $?
     fi
     # A new namespace's loopback is down: bring it up, with ip or without it.
