@@ -13,7 +13,8 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 
 need_tools quild showkit
 need_commands python3
-"$build/quild" --help | grep -q -- '--link ' || skip "built without Ableton Link"
+"$build/quild" --headless --realtime --link --data "$work/none" 2>&1 | grep -q "without Ableton Link" &&
+    skip "built without Ableton Link"
 
 # shellcheck source=link_network.bash
 source "$(dirname "$0")/link_network.bash"
