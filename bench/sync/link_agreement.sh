@@ -24,6 +24,8 @@ private_network "$0" "$@" || { echo "link_agreement: cannot bring lo up"; exit 1
 
 [ -x "$build/quild" ] && [ -x "$build/showkit" ] || { echo "link_agreement: build quild and showkit first"; exit 1; }
 work=$(mktemp -d)
+"$build/quild" --headless --realtime --link --data "$work/none" 2>&1 | grep -q "without Ableton Link" &&
+    skip "quild was built without Ableton Link"
 pids=()
 trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
 "$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || { echo "link_agreement: showkit failed"; exit 1; }
