@@ -34,6 +34,10 @@
 #include "platform/osc/osc_receiver.h"
 #endif
 #include "sync/mtc_source.h"
+#ifdef QUILD_HAVE_LINK
+#include "sync/link/link_leader.h"
+#include "sync/link/link_source.h"
+#endif
 #ifdef QUILD_HAVE_LTC
 #include "sync/ltc/ltc_capture_source.h"
 #include "sync/ltc/ltc_file_source.h"
@@ -147,7 +151,7 @@ int play(const CliOptions& cli) {
     // recorded: a jump would throw away what was recorded after its target.
     show.rehearse = !cli.headless && !cli.live && cli.record_file.empty();
     // Snapshots are kept per pack: a score from a file keeps none on disk.
-    const bool follows = !cli.ltc_in.empty() || cli.mtc_in;
+    const bool follows = !cli.ltc_in.empty() || cli.mtc_in || cli.link;
     if (cli.seek_cache && (cli.start_time > 0 || show.rehearse || follows) &&
         cli.score_file.empty()) {
         // Snapshots belong to one frame rate: the headless timer's, or the
@@ -238,6 +242,31 @@ int play(const CliOptions& cli) {
         show.sync_source = mtc.get();
         show.sync_offset_ms = cli.sync_offset;
     }
+    // Link: a follower takes the session's phase as its show time; a leader
+    // sets it from its own.
+#ifdef QUILD_HAVE_LINK
+    std::unique_ptr<quild::sync::LinkSource> link_source;
+    std::unique_ptr<quild::sync::LinkLeader> link_leader;
+    if (cli.link) {
+        quild::sync::LinkTrackerRules rules;
+        rules.freewheel_us = int64_t(cli.freewheel_ms) * 1000;
+        link_source = std::make_unique<quild::sync::LinkSource>(cli.link_bpm, rules);
+        show.sync_source = link_source.get();
+        show.sync_offset_ms = cli.sync_offset;
+    }
+    if (cli.link_lead) {
+        link_leader = std::make_unique<quild::sync::LinkLeader>(cli.link_bpm);
+        show.sync_lead = link_leader.get();
+    }
+#else
+    if (cli.link || cli.link_lead) {
+        std::fputs(
+            "quild: built without Ableton Link; install ableton-link-dev (scripts/setup) "
+            "and build again for --link\n",
+            stderr);
+        return 1;
+    }
+#endif
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sync_log(nullptr, std::fclose);
     if (!cli.sync_log.empty()) {
         sync_log.reset(std::fopen(cli.sync_log.c_str(), "w"));

@@ -218,6 +218,21 @@ const OptionRow kOptions[] = {
      "follow MIDI timecode (quarter frames, Full Frame) from the MIDI\n"
      "inputs and from /quild/midi/raw over --osc",
      [](O& o, V) { return o.mtc_in = true; }},
+    {"--link", nullptr, nullptr,
+     "follow the Ableton Link session on the local network: the phase\n"
+     "is the show position, the session's tempo its speed",
+     [](O& o, V) { return o.link = true; }},
+    {"--link-lead", nullptr, nullptr,
+     "lead the Link session: this show's position sets the phase, and\n"
+     "its play state starts and stops the followers",
+     [](O& o, V) { return o.link_lead = true; }},
+    {"--link-bpm", nullptr, "BPM",
+     "the show's tempo on Link (default 120; the same on every machine)",
+     [](O& o, V v) {
+         o.link_bpm_given = true;
+         return parse_number(v, o.link_bpm, 20.0, 999.0);
+     },
+     "write beats per minute from 20 to 999, e.g. 120 or 128.5"},
     {"--sync-offset", nullptr, "TIME",
      "add TIME to the followed source's time (may be negative: -0.040)",
      [](O& o, V v) {
@@ -280,18 +295,27 @@ const OptionRule kRules[] = {
      "--render plays the score alone; it takes no --live, --osc, --map or --osc-out"},
     {[](const O& o) { return o.osc_bind_given && o.osc_port == 0; }, "--osc-bind needs --osc PORT"},
     {[](const O& o) { return o.realtime && !o.headless; }, "--realtime goes with --headless"},
-    {[](const O& o) { return !o.ltc_in.empty() && o.mtc_in; },
-     "the show follows one source: --ltc-in or --mtc-in"},
-    {[](const O& o) { return (!o.ltc_in.empty() || o.mtc_in) && o.headless && !o.realtime; },
-     "--ltc-in and --mtc-in follow a real clock: with --headless, add --realtime"},
+    {[](const O& o) { return int(!o.ltc_in.empty()) + int(o.mtc_in) + int(o.link) > 1; },
+     "the show follows one source: --ltc-in, --mtc-in or --link"},
+    {[](const O& o) { return o.link_lead && (o.link || !o.ltc_in.empty() || o.mtc_in); },
+     "--link-lead leads from the show's own clock; it follows no --link, --ltc-in or --mtc-in"},
+    {[](const O& o) { return o.link_bpm_given && !o.link && !o.link_lead; },
+     "--link-bpm goes with --link or --link-lead"},
     {[](const O& o) {
-         return !o.render_file.empty() && (!o.ltc_in.empty() || o.mtc_in || !o.sync_log.empty());
+         return (!o.ltc_in.empty() || o.mtc_in || o.link || o.link_lead) && o.headless &&
+                !o.realtime;
      },
-     "--render runs on its own clock; it takes no --ltc-in, --mtc-in or --sync-log"},
+     "--ltc-in, --mtc-in and --link follow a real clock: with --headless, add --realtime"},
     {[](const O& o) {
-         return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty() && !o.mtc_in;
+         return !o.render_file.empty() &&
+                (!o.ltc_in.empty() || o.mtc_in || o.link || o.link_lead || !o.sync_log.empty());
      },
-     "--sync-offset and --freewheel go with --ltc-in or --mtc-in"},
+     "--render runs on its own clock; it takes no --ltc-in, --mtc-in, --link or --sync-log"},
+    {[](const O& o) {
+         return (o.sync_offset_given || o.freewheel_given) && o.ltc_in.empty() && !o.mtc_in &&
+                !o.link;
+     },
+     "--sync-offset and --freewheel go with --ltc-in, --mtc-in or --link"},
     {[](const O& o) { return o.timecode_rate_given && o.ltc_out.empty() && !o.mtc_out; },
      "--timecode-fps goes with --ltc-out or --mtc-out"},
     {[](const O& o) { return o.mtc_out && !o.render_file.empty(); },
@@ -308,7 +332,7 @@ const OptionRule kRules[] = {
          return !o.export_web.empty() &&
                 (o.headless || o.live || o.check || !o.render_file.empty() ||
                  !o.record_file.empty() || o.start_time >= 0 || o.end_time >= 0 || o.loop ||
-                 !o.ltc_out.empty() || o.mtc_out);
+                 !o.ltc_out.empty() || o.mtc_out || o.link || o.link_lead);
      },
      "--export-web writes a page and plays nothing; it takes --data, --soundtrack and --score"},
     {[](const O& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },

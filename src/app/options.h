@@ -55,7 +55,11 @@ struct CliOptions {
     bool sync_offset_given = false;
     int32_t freewheel_ms = 1000;  // how long the show runs on after the source went quiet
     bool freewheel_given = false;
-    std::string sync_log;  // one line per presented frame
+    std::string sync_log;    // one line per presented frame
+    bool link = false;       // follow the Link session on the local network
+    bool link_lead = false;  // lead it: this show's position is the session's phase
+    double link_bpm = 120;   // show time in beats: the tempo of the show
+    bool link_bpm_given = false;
     std::string ltc_out;   // LTC of the show's time: a .wav file or an audio output device
     bool mtc_out = false;  // MIDI timecode of the show's time on the virtual port
     sync::TimecodeRate timecode_rate = sync::TimecodeRate::Fps25;  // of --ltc-out and --mtc-out

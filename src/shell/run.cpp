@@ -290,12 +290,14 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     }
     SyncFollow follow;
     follow.source = options.sync_source;
+    follow.lead = options.sync_lead;
     follow.offset_ms = options.sync_offset_ms;
     follow.log = options.sync_log;
     // A followed source can move the show back: keep the start to seek from.
     if (follow.source != nullptr && !cache.has_start) keep_start_point(engine, cache);
     int32_t first_show_time = 0;
     if (!place_timeline(engine, platform, options, cache, first_show_time)) return 1;
+    tell_show_length(engine, follow);
     // From here frames follow a real clock's own times, not the seek's grid.
     if (platform.clock().virtual_fps() == 0) cache.history_on_grid = false;
     engine.rehearsal = rehearsal.get();

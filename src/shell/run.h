@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "sync/show_lead.h"
 #include "sync/time_source.h"
 #include "sync/timecode_out.h"
 
@@ -37,6 +38,8 @@ struct ShowOptions {
     // An external time source the show follows (not owned), or null: the
     // show runs on the platform's own clock.
     sync::TimeSource* sync_source = nullptr;
+    // Other machines that follow this show (not owned), or null.
+    sync::ShowLead* sync_lead = nullptr;
     double sync_offset_ms = 0.0;    // added to the source's time
     std::FILE* sync_log = nullptr;  // one line per presented frame, or null
     // Where the show's time goes out as timecode (not owned; null: unused).

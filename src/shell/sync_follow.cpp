@@ -1,5 +1,6 @@
 #include "shell/sync_follow.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shell/seek.h"
@@ -16,10 +17,28 @@ void set_show_time(ClockState& clock, uint32_t now, double show_ms) {
     clock.clock_base = now - uint32_t(want - clock.start_offset);
 }
 
+// The show time at local time `now_us`, with the clock reading `now`: the
+// clock counts whole milliseconds of CLOCK_MONOTONIC, so the part of a
+// millisecond since it last moved is added when the two agree.
+double show_time_now(const ClockState& clock, uint32_t now, int64_t now_us) {
+    const double show_ms = double(show_time_at(clock, now));
+    if (uint32_t(now_us / 1000) != now) return show_ms;
+    return show_ms + double(now_us % 1000) / 1000.0;
+}
+
+void lead_followers(Engine& engine, platform::Platform& platform, const SyncFollow& follow) {
+    const ClockState& clock = engine.clock;
+    if (!clock.started) return;
+    const uint32_t now = platform.clock().time_ms();
+    const int64_t now_us = sync::monotonic_us();
+    engine.sync = follow.lead->lead(now_us, show_time_now(clock, now, now_us), true);
+}
+
 }  // namespace
 
 int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
                       SeekCache& cache) {
+    if (follow.lead != nullptr) lead_followers(engine, platform, follow);
     if (follow.source == nullptr) return -1;
     ClockState& clock = engine.clock;
     // A virtual clock is followed between frames, for the frame it delivers next.
@@ -30,6 +49,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     const sync::SourceReading reading = follow.source->read(sync::monotonic_us());
     engine.sync.source = follow.source->name();
     engine.sync.state = reading.state;
+    engine.sync.peers = follow.source->peers();
     // The first timeline frame starts the show's clock; follow from there on.
     if (!clock.started) return -1;
     // First step: from the clock reading of the frame presented last.
@@ -83,6 +103,12 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     if (engine.frame_clock) engine.frame_clock->latch(after);
     follow.last_now = after;
     return show_time_at(clock, after);
+}
+
+void tell_show_length(const Engine& engine, SyncFollow& follow) {
+    const int32_t length = std::max(engine.clock.end_time, 0);
+    if (follow.source != nullptr) follow.source->set_show_length(length);
+    if (follow.lead != nullptr) follow.lead->set_show_length(length);
 }
 
 void log_sync_frame(const Engine& engine, const SyncFollow& follow) {

@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "sync/chaser.h"
+#include "sync/show_lead.h"
 #include "sync/time_source.h"
 
 namespace quild {
@@ -22,6 +23,7 @@ struct SeekCache;
 
 struct SyncFollow {
     sync::TimeSource* source = nullptr;  // external source, or null: the show's own clock
+    sync::ShowLead* lead = nullptr;      // machines that follow this show, or null
     double offset_ms = 0.0;              // --sync-offset
     std::FILE* log = nullptr;            // --sync-log, or null
     // The clock reading of the previous step and the part of a millisecond
@@ -33,12 +35,17 @@ struct SyncFollow {
 
 // Reads the source and moves the show after it, for the next frame: on a real
 // clock just before that frame, on a virtual one right after the frame before.
+// A show that leads tells its followers where it stands instead.
 // Returns the show time a seek moved to (the soundtrack goes there too), or -1.
 int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
                       SeekCache& cache);
 
 // Writes the log line of the frame just presented, with the state in
 // `engine.sync`.
+// Tells the source or the leader the show's length, once the score and --end
+// have set it.
+void tell_show_length(const Engine& engine, SyncFollow& follow);
+
 void log_sync_frame(const Engine& engine, const SyncFollow& follow);
 
 }  // namespace quild

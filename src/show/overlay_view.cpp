@@ -33,6 +33,7 @@ OverlayView overlay_view(const Engine& engine) {
     view.sync_state = sync::state_name(engine.sync.state);
     view.sync_locked = engine.sync.state == sync::SyncState::Locked;
     view.sync_offset_ms = int32_t(std::lround(engine.sync.offset_ms));
+    view.sync_peers = engine.sync.peers;
     return view;
 }
 

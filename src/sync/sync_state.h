@@ -18,6 +18,7 @@ struct SyncStatus {
     const char* source = nullptr;  // the source's name; null: the show's own clock
     SyncState state = SyncState::Locked;
     double offset_ms = 0.0;  // the source's time (offset applied) minus the show's
+    int32_t peers = -1;      // other machines in the source's session; -1: no session
 };
 
 // "STOPPED", "LOCKING", "LOCKED", "FREEWHEEL" or "HOLD".

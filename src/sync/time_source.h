@@ -22,7 +22,7 @@ struct SourceReading {
 class TimeSource {
   public:
     virtual ~TimeSource() = default;
-    // A short name for the overlay: "clock", "virtual", "ltc".
+    // A short name for the overlay: "clock", "virtual", "ltc", "link".
     virtual const char* name() const = 0;
     // Reads the source at local time `now_us` (CLOCK_MONOTONIC microseconds).
     virtual SourceReading read(int64_t now_us) = 0;
@@ -30,6 +30,11 @@ class TimeSource {
     virtual bool external() const { return true; }
     // The source's own frame in milliseconds: the unit the following rules count in.
     virtual double frame_ms() const { return 10.0; }
+    // The show's length in milliseconds (0: no known end), once it is known:
+    // a source that maps show time onto a cycle (Link's phase) needs it.
+    virtual void set_show_length(int32_t length_ms) { (void)length_ms; }
+    // Other machines in the source's session, or -1 for a source without one.
+    virtual int32_t peers() const { return -1; }
 };
 
 // CLOCK_MONOTONIC in microseconds.

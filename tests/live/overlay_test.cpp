@@ -2,6 +2,7 @@
 // drawn with a font whose every character can be told apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -85,6 +86,7 @@ TEST(Overlay, EveryDepthShowsTheSamePicture) {
 
 // The followed time source has its line beside "last events": green while
 // locked, yellow otherwise, and nothing there when the show runs on its own.
+// A source with a session (Link) adds its count of peers.
 TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
     LiveShow show;
     ASSERT_EQ(show.run(), 0);
@@ -92,12 +94,16 @@ TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
         const char* source;
         const char* state;
         bool locked;
+        int32_t peers;
         uint32_t colour;  // 0: nothing drawn
+        int32_t chars;    // the line's length
     };
     const Case cases[] = {
-        {nullptr, "", false, 0},
-        {"ltc", "LOCKED", true, 0x40D060},
-        {"ltc", "FREEWHEEL", false, 0xFFD040},
+        {nullptr, "", false, -1, 0, 0},
+        {"ltc", "LOCKED", true, -1, 0x40D060, 18},      // "ltc LOCKED  -12 ms"
+        {"ltc", "FREEWHEEL", false, -1, 0xFFD040, 21},  // "ltc FREEWHEEL  -12 ms"
+        {"link", "LOCKED", true, 2, 0x40D060, 28},      // "link LOCKED  -12 ms  2 peers"
+        {"link", "FREEWHEEL", false, 1, 0xFFD040, 30},  // "link FREEWHEEL  -12 ms  1 peer"
     };
     // Row 4 of the top panel, from column 44 on.
     const int32_t x0 = 6 + 44 * kCellWidth, y0 = 6 + 4 * kCellHeight;
@@ -108,19 +114,26 @@ TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
         view.sync_state = c.state;
         view.sync_locked = c.locked;
         view.sync_offset_ms = -12;
+        view.sync_peers = c.peers;
         std::vector<uint32_t> pixels(size_t(kW) * kH, 0);
         draw_live_overlay(view, {reinterpret_cast<uint8_t*>(pixels.data()), kW * 4, 0});
         std::set<uint32_t> colours;
+        int32_t right = -1;
         for (int32_t y = y0; y < y0 + kCellHeight; ++y) {
             for (int32_t x = x0; x < kW; ++x) {
-                if (pixels[size_t(y) * kW + x] != 0)
+                if (pixels[size_t(y) * kW + x] != 0) {
                     colours.insert(pixels[size_t(y) * kW + x] & 0xFFFFFF);
+                    right = std::max(right, x);
+                }
             }
         }
         if (c.colour == 0) {
             EXPECT_TRUE(colours.empty());
         } else {
             EXPECT_EQ(colours, std::set<uint32_t>{c.colour});
+            // The last character lit is the line's last.
+            EXPECT_GE(right, x0 + (c.chars - 1) * kCellWidth);
+            EXPECT_LT(right, x0 + c.chars * kCellWidth);
         }
     }
 }
