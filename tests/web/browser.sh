@@ -108,6 +108,12 @@ grep -ao 'first frame [0-9]* ms[^"]*' "$work/play.log" | head -1 | sed 's/^/brow
 node "$(dirname "$0")/live.js" "$url" "$work/live.png" "$(mktemp -d -p "$work")" ||
     fail "the page did not play as a person plays it"
 
+# The page asked its server for its own files only (and the test's report).
+while read -r path; do
+    [ "$path" = /report ] || [ -f "$work/page${path%%\?*}" ] || [ "$path" = / ] ||
+        fail "the page asked for $path, which is not in its folder"
+done < <(grep -ao '"GET [^ ]*' "$work/server.log" | cut -c6- | sed 's/?.*//' | sort -u)
+
 echo "browser: page $(du -sb "$work/page" | cut -f1) bytes," \
     "$(tar -C "$work/page" -cf - . | gzip -9 | wc -c) bytes gzip-compressed"
 echo "PASS"
