@@ -88,7 +88,8 @@ bool members_of_folder(const fs::path& folder, std::vector<PackMember>& members,
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file(ec)) files.push_back(it->path().lexically_relative(folder).generic_string());
+        if (it->is_regular_file(ec))
+            files.push_back(it->path().lexically_relative(folder).generic_string());
     }
     if (ec) {
         error = "cannot read the folder " + folder.string() + ": " + ec.message();
@@ -218,7 +219,8 @@ int export_web(const ExportWebOptions& options) {
     }
     manifest += ",\n  \"score\": ";
     if (!options.score_file.empty()) {
-        fs::copy_file(options.score_file, out / "score.txt", fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(options.score_file, out / "score.txt", fs::copy_options::overwrite_existing,
+                      ec);
         if (ec) return fail("cannot copy " + options.score_file + ": " + ec.message());
         manifest += json_text("score.txt");
     } else {
@@ -227,9 +229,10 @@ int export_web(const ExportWebOptions& options) {
     manifest += "\n}\n";
     if (!write_file(out / "show.json", manifest.data(), manifest.size(), error)) return fail(error);
 
-    std::printf("quild: wrote the show's page to %s (%.1f MB); serve it with\n"
-                "  python3 -m http.server -d %s 8000\nand open http://localhost:8000/\n",
-                out.c_str(), double(folder_bytes(out)) / 1e6, out.c_str());
+    std::printf(
+        "quild: wrote the show's page to %s (%.1f MB); serve it with\n"
+        "  python3 -m http.server -d %s 8000\nand open http://localhost:8000/\n",
+        out.c_str(), double(folder_bytes(out)) / 1e6, out.c_str());
     return 0;
 }
 

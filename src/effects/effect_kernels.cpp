@@ -290,8 +290,9 @@ QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* co
                 _mm512_mask_cmpeq_epi32_mask(marked, id, _mm512_set1_epi32(j + 1));
             if (mine != 0) source = _mm512_mask_loadu_epi32(source, mine, sources[j] + i);
         }
-        source = _mm512_mask_xor_epi32(source, _mm512_cmpeq_epi32_mask(id, _mm512_set1_epi32(flipped)),
-                                       source, _mm512_set1_epi32(-1));
+        source =
+            _mm512_mask_xor_epi32(source, _mm512_cmpeq_epi32_mask(id, _mm512_set1_epi32(flipped)),
+                                  source, _mm512_set1_epi32(-1));
         const __m512i g = _mm512_and_si512(_mm512_srli_epi32(source, 8), byte);
         const __m512i value =
             _mm512_mask_blend_epi32(_mm512_cmpeq_epi32_mask(id, chosen),
@@ -326,8 +327,8 @@ void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_
     }
 }
 
-void grey_lookup(uint32_t* out, const uint8_t* table, [[maybe_unused]] size_t table_size, const uint32_t* index,
-                 size_t n, uint8_t path) {
+void grey_lookup(uint32_t* out, const uint8_t* table, [[maybe_unused]] size_t table_size,
+                 const uint32_t* index, size_t n, uint8_t path) {
     switch (usable(path)) {
 #if QUILD_X86_PATHS
         case kBlendAvx512:

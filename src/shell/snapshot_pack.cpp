@@ -1,12 +1,12 @@
 // Packing a snapshot of a show's state: a short header (magic, layout
 // version, raw size) and the state compressed with zstd, with a checksum of
 // its content.
-#include "shell/seek_store.h"
-
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include <cstring>
+
+#include "shell/seek_store.h"
 
 namespace quild {
 namespace {

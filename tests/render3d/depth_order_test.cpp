@@ -32,8 +32,9 @@ TEST(DepthOrder, SortsFarthestFirstAndSettlesTiesAsTheNativeLibrary) {
             for (Face& f : faces) ours.push_back(&f);
             library = ours;
             order_far_to_near(ours.data(), ours.size());
-            EXPECT_TRUE(std::is_sorted(ours.begin(), ours.end(),
-                                       [](const Face* p, const Face* q) { return p->depth > q->depth; }));
+            EXPECT_TRUE(std::is_sorted(ours.begin(), ours.end(), [](const Face* p, const Face* q) {
+                return p->depth > q->depth;
+            }));
 #if defined(__GLIBCXX__)
             std::sort(library.begin(), library.end(),
                       [](const Face* p, const Face* q) { return p->depth > q->depth; });

@@ -75,7 +75,8 @@ void WebClock::take_page_events() {
                 const int32_t length = std::clamp(w[1], 0, kWebMidiBytes);
                 uint8_t bytes[kWebMidiBytes];
                 for (int32_t i = 0; i < length; ++i) bytes[i] = uint8_t(w[2 + i]);
-                if (midi_ != nullptr && length > 0) midi_->deliver(uint32_t(w[0]), bytes, uint32_t(length));
+                if (midi_ != nullptr && length > 0)
+                    midi_->deliver(uint32_t(w[0]), bytes, uint32_t(length));
                 continue;
             }
             case kWebClose:
