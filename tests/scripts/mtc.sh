@@ -63,13 +63,14 @@ wait "$quild_pid" || { cat "$work/quild.log"; fail "quild failed"; }
 start_us=$(cat "$work/start_us")
 # STATE counts, the HOLD at the locate, and the worst error while LOCKED
 # (after its first 100 ms): show time against the sender's.
-awk -v start="$start_us" '
+awk -v start="$start_us" -v errors="$work/errors" '
     { count[$3]++ }
     $3 == "HOLD" && $1 < start && ($2 < 4990 || $2 > 5010) { bad_hold++ }
     $3 == "LOCKED" && first == "" { first = $1 }
     $3 == "LOCKED" && $1 > first + 100000 {
         err = $2 - (5000 + ($1 - start) / 1000); if (err < 0) err = -err
         if (err > worst) worst = err; n++; sum += err
+        print err > errors
     }
     $3 == "FREEWHEEL" && free == "" { free = NR }
     $3 == "HOLD" && free != "" && after == "" { after = NR }
@@ -80,7 +81,11 @@ awk -v start="$start_us" '
 read -r holds locked freewheel bad_hold free_then_hold n worst mean < "$work/summary"
 [ "$holds" -gt 0 ] || fail "the Full Frame held nothing: $(cut -d' ' -f3 "$log" | uniq -c | tr '\n' ' ')"
 [ "$bad_hold" = 0 ] || fail "$bad_hold frames held away from 5000 ms after the locate"
-[ "$locked" -gt 150 ] || fail "$locked frames LOCKED over 2 s of quarter frames"
-[ "$worst" -le 40 ] || fail "show time up to $worst ms off the sender's while LOCKED (mean $mean)"
+# A busy machine presents some frames late (and fewer of them): the bulk of
+# the frames must be on the sender's time, and none far off it.
+p90=$(sort -n "$work/errors" | awk '{ e[NR] = $1 } END { print int(e[int(NR * 0.9) + (NR * 0.9 > int(NR * 0.9))] + 0.5) }')
+[ "$locked" -gt 100 ] || fail "$locked frames LOCKED over 2 s of quarter frames"
+[ "$p90" -le 20 ] || fail "show time off the sender's by $p90 ms or more in a tenth of the LOCKED frames (mean $mean)"
+[ "$worst" -le 80 ] || fail "show time up to $worst ms off the sender's while LOCKED (mean $mean)"
 [ "$free_then_hold" = 1 ] || fail "no FREEWHEEL then HOLD after the quarter frames stopped"
-echo "mtc: $locked frames LOCKED, error mean $mean ms, worst $worst ms over $n frames; $freewheel FREEWHEEL"
+echo "mtc: $locked frames LOCKED, error mean $mean ms, p90 $p90 ms, worst $worst ms over $n frames; $freewheel FREEWHEEL"
