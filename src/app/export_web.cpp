@@ -11,6 +11,7 @@
 
 #include "resources/image.h"
 #include "resources/image_encode.h"
+#include "resources/picture_rows.h"
 
 namespace quild::app {
 
@@ -43,7 +44,8 @@ bool upper_ends_with_jpg(const std::string& name) {
     return name.size() >= 3 && pack_lookup_name(name.substr(name.size() - 3)) == "JPG";
 }
 
-// The picture of a JPEG member as the native decoder makes it, as a TGA; the
+// The picture of a JPEG member as the native decoder makes it, as a TGA with
+// its rows as differences (resources/picture_rows.h); the
 // bytes stay as they are when they do not decode (the page then reports the
 // member as the native show would).
 void decode_for_page(const fs::path& file, uint64_t offset, PackMember& member) {
@@ -53,7 +55,7 @@ void decode_for_page(const fs::path& file, uint64_t offset, PackMember& member) 
     if (decode_jpeg(file.string(), int32_t(offset), uint32_t(member.bytes.size()), image,
                     &ignored) != 1)
         return;
-    std::vector<uint8_t> tga = encode_tga(image);
+    std::vector<uint8_t> tga = tga_with_row_differences(encode_tga(image));
     if (!tga.empty()) member.bytes = std::move(tga);
 }
 

@@ -3,8 +3,8 @@
 // DIR receives the page and program of the WebAssembly build (index.html,
 // quild_page.js, quild_page.css, quild.js, quild.wasm), the show's pack as
 // show.pack.gz with every JPEG member replaced by the picture the native
-// decoder makes of it (an uncompressed TGA under the same name: the browser
-// then draws exactly the native frames), the soundtrack as it is (browsers
+// decoder makes of it (an uncompressed TGA under the same name, its rows as
+// differences: the browser then draws exactly the native frames), the soundtrack as it is (browsers
 // decode mp3, Ogg, Opus, FLAC and WAV themselves), the score when one was
 // given, and show.json naming them. The page loads nothing from elsewhere.
 #pragma once

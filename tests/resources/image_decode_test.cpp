@@ -7,6 +7,7 @@
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/image_fixture.h"
+#include "resources/picture_rows.h"
 
 namespace quild {
 namespace {
@@ -45,15 +46,25 @@ TEST(DecodeJpeg, GreyAndColourRoundTrip) {
     }
 }
 
-// A web page reads a JPEG member as the TGA the native decoder's picture was
-// written to: the picture must come back bit for bit, grey and colour.
-TEST(DecodeJpeg, DecodedPictureSurvivesAsTga) {
+// A web page reads a JPEG member as the TGA, rows stored as differences, that
+// the native decoder's picture was written to: the picture must come back bit
+// for bit, grey and colour.
+TEST(DecodeJpeg, DecodedPictureSurvivesAsTgaWithRowDifferences) {
     for (uint8_t kind : {kImageGrey, kImageColour}) {
         SCOPED_TRACE(int(kind));
         MemberFile jpeg(test::jpeg_file(test::gradient_image(kind, 45, 17), kind == kImageColour));
         Image decoded, again;
         ASSERT_EQ(decode_jpeg(jpeg.path, jpeg.offset, jpeg.size, decoded, nullptr), 1);
-        MemberFile tga(encode_tga(decoded));
+        const std::vector<uint8_t> plain = encode_tga(decoded);
+        const std::vector<uint8_t> differences = tga_with_row_differences(plain);
+        ASSERT_EQ(differences.size(), plain.size() + kRowDifferenceTag.size());
+        std::vector<uint8_t> restored;
+        ASSERT_TRUE(tga_without_row_differences(differences, restored));
+        EXPECT_EQ(restored, plain);
+        // A plain TGA carries no tag and is left to the TGA decoder as it is.
+        EXPECT_FALSE(tga_without_row_differences(plain, restored));
+        EXPECT_TRUE(tga_with_row_differences(differences).empty());
+        MemberFile tga(restored);
         ASSERT_EQ(decode_tga(tga.path, tga.offset, tga.size, again, nullptr), 0);
         EXPECT_EQ(again.kind, decoded.kind);
         EXPECT_EQ(again.width, decoded.width);
