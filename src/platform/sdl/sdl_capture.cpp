@@ -7,11 +7,13 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/sdl/sdl_mono_device.h"
+
 namespace quild::platform {
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kRate = SdlMonoDevice::kRate;
 constexpr size_t kRingSamples = 1 << 17;  // 2.7 s at 48 kHz
 
 int64_t now_us() {
@@ -23,36 +25,13 @@ int64_t now_us() {
 class SdlCapture final : public AudioCapture {
   public:
     SdlCapture() : ring_(kRingSamples) {}
-    ~SdlCapture() override {
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
 
     bool open(const std::string& device, std::string& error) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            error = std::string("cannot start SDL audio: ") + SDL_GetError();
-            return false;
-        }
-        audio_started_ = true;
-        SDL_AudioSpec want{};
-        want.freq = kRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 1;
-        want.samples = 480;  // 10 ms
-        want.callback = &SdlCapture::heard;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        const char* name = device == "default" ? nullptr : device.c_str();
-        device_ = SDL_OpenAudioDevice(name, 1, &want, &have, 0);
-        if (device_ == 0) {
-            error = "cannot open the audio input " + device + ": " + SDL_GetError();
-            return false;
-        }
-        return true;
+        return device_.open(device, true, &SdlCapture::heard, this, error);
     }
 
     double sample_rate() const override { return kRate; }
-    void start() override { SDL_PauseAudioDevice(device_, 0); }
+    void start() override { device_.start(); }
 
     size_t read(float* out, size_t max) override {
         const uint64_t written = written_.load(std::memory_order_acquire);
@@ -94,8 +73,7 @@ class SdlCapture final : public AudioCapture {
     std::atomic<int64_t> delivered_us_{0};
     std::atomic<uint64_t> turn_{0};
     uint64_t read_ = 0;
-    SDL_AudioDeviceID device_ = 0;
-    bool audio_started_ = false;
+    SdlMonoDevice device_;  // last: closed before the ring it fills goes
 };
 
 }  // namespace
