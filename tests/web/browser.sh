@@ -64,7 +64,7 @@ done
 url="http://127.0.0.1:$port/index.html"
 
 browser() {
-    chromium --headless --no-sandbox --disable-gpu --user-data-dir="$(mktemp -d -p "$work")" \
+    chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --user-data-dir="$(mktemp -d -p "$work")" \
         --enable-logging=stderr --v=0 "$@"
 }
 

@@ -12,7 +12,7 @@ const fs = require("fs");
 
 const [url, shotPath, profile] = process.argv.slice(2);
 const chrome = spawn("chromium", [
-  "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
+  "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--remote-debugging-pipe",
   "--autoplay-policy=no-user-gesture-required", "--window-size=800,600",
   "--user-data-dir=" + profile, "about:blank",
 ], { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] });
