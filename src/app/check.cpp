@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/files.h"
 #include "app/map_check.h"
 #include "events/score_check.h"
 #include "mixer/transitions.h"
-#include "plugins/frei0r_instance.h"
 #include "platform/audio/soundtrack_probe.h"
+#include "plugins/frei0r_instance.h"
 #include "resources/pack.h"
 #include "shell/run.h"
 #include "show/engine.h"
@@ -37,17 +38,6 @@ std::string joined(const std::set<std::string>& names) {
         text += name;
     }
     return text;
-}
-
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    return true;
 }
 
 struct Report {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "app/files.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/picture_rows.h"
@@ -24,13 +24,6 @@ constexpr const char* kWebFiles[] = {"index.html", "quild_page.js", "quild_page.
                                      "quild.wasm"};
 // Soundtracks a browser decodes itself.
 constexpr const char* kBrowserSound[] = {".mp3", ".ogg", ".oga", ".opus", ".flac", ".wav"};
-
-bool read_file(const fs::path& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 bool write_file(const fs::path& path, const void* data, size_t size, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -102,7 +95,7 @@ bool members_of_folder(const fs::path& folder, std::vector<PackMember>& members,
         PackMember member;
         member.name = relative;
         std::replace(member.name.begin(), member.name.end(), '/', '\\');
-        if (!read_file(folder / relative, member.bytes)) {
+        if (!read_whole_file((folder / relative).string(), member.bytes)) {
             error = "cannot read " + (folder / relative).string();
             return false;
         }
@@ -112,16 +105,18 @@ bool members_of_folder(const fs::path& folder, std::vector<PackMember>& members,
     return true;
 }
 
-bool write_gzip(const fs::path& path, const std::vector<uint8_t>& bytes, std::string& error) {
-    gzFile out = gzopen(path.c_str(), "wb9");
+// `from` gzip-compressed into `to`, read and written a chunk at a time.
+bool gzip_file(const fs::path& from, const fs::path& to, std::string& error) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    gzFile out = in != nullptr ? gzopen(to.c_str(), "wb9") : nullptr;
     bool ok = out != nullptr;
-    for (size_t at = 0; ok && at < bytes.size();) {
-        const unsigned chunk = unsigned(std::min<size_t>(bytes.size() - at, 1u << 20));
-        ok = gzwrite(out, bytes.data() + at, chunk) == int(chunk);
-        at += chunk;
-    }
+    uint8_t chunk[1 << 16];
+    for (size_t n; ok && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        ok = gzwrite(out, chunk, unsigned(n)) == int(n);
+    if (in != nullptr && std::ferror(in)) ok = false;
     if (out != nullptr && gzclose(out) != Z_OK) ok = false;
-    if (!ok) error = "cannot write " + path.string();
+    if (in != nullptr) std::fclose(in);
+    if (!ok) error = "cannot write " + to.string();
     return ok;
 }
 
@@ -198,15 +193,13 @@ int export_web(const ExportWebOptions& options) {
         fs::copy_file(build / name, out / name, fs::copy_options::overwrite_existing, ec);
         if (ec) return fail("cannot copy " + (build / name).string() + ": " + ec.message());
     }
-    // The pack goes through a file of its own so that the writer that checks
-    // names and sizes is the one every pack is made with.
+    // The pack is written by the writer every pack is made with, then
+    // compressed beside it.
     const fs::path raw_pack = out / "show.pack";
     if (!pack_write(raw_pack.string(), members, &error)) return fail(error);
-    std::vector<uint8_t> pack_bytes;
-    const bool read_back = read_file(raw_pack, pack_bytes);
+    const bool packed = gzip_file(raw_pack, out / "show.pack.gz", error);
     fs::remove(raw_pack, ec);
-    if (!read_back) return fail("cannot read back " + raw_pack.string());
-    if (!write_gzip(out / "show.pack.gz", pack_bytes, error)) return fail(error);
+    if (!packed) return fail(error);
 
     std::string manifest = "{\n  \"pack\": \"show.pack.gz\",\n  \"soundtrack\": ";
     if (has_sound) {

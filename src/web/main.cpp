@@ -17,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/web/web_imports.h"
+#include "platform/web/web_platform.h"
 #include "shell/run.h"
 #include "show/engine.h"
 
@@ -35,24 +36,16 @@ WebSession& session() {
     return s;
 }
 
-// Presents the chosen frame of a headless run and ends the run there.
+// Presents the chosen frame of a headless run (32-bit, the depth it asks
+// for first) and ends the run there.
 class FrameOnCanvas final : public platform::FrameSink {
   public:
-    explicit FrameOnCanvas(uint64_t target) : target_(target), rgba_(640 * 480 * 4, 255) {}
+    explicit FrameOnCanvas(uint64_t target) : target_(target), rgba_(640 * 480 * 4) {}
     void attach(platform::Platform* p) { platform_ = p; }
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override {
-        if (frame_index != target_) return true;
-        uint8_t rgb[640 * 3];
-        for (int32_t y = 0; y < 480; ++y) {
-            platform::surface_row_to_rgb(pixels + size_t(y) * size_t(pitch), display_mode, rgb);
-            uint8_t* out = rgba_.data() + size_t(y) * 640 * 4;
-            for (int32_t x = 0; x < 640; ++x) {
-                out[4 * x] = rgb[3 * x];
-                out[4 * x + 1] = rgb[3 * x + 1];
-                out[4 * x + 2] = rgb[3 * x + 2];
-            }
-        }
+        if (frame_index != target_ || display_mode != 0) return true;
+        platform::surface_to_rgba(pixels, pitch, rgba_.data());
         quild_web_present(rgba_.data());
         if (platform_ != nullptr) platform_->clock().post_quit(0);
         return true;

@@ -132,7 +132,7 @@ bool WebClock::get_message(Message& msg) {
 bool WebDisplay::set_display_mode(int32_t width, int32_t height, int32_t bits) {
     if (width != kWidth || height != kHeight || bits != 32) return false;
     back_buffer_.assign(size_t(kPitch) * kHeight, 0);
-    rgba_.assign(size_t(kWidth) * kHeight * 4, 255);
+    rgba_.assign(size_t(kWidth) * kHeight * 4, 0);
     return true;
 }
 
@@ -147,16 +147,22 @@ bool WebDisplay::lock(uint8_t*& pixels) {
     return pixels != nullptr;
 }
 
+void surface_to_rgba(const uint8_t* pixels, int32_t pitch, uint8_t* rgba) {
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const uint8_t* in = pixels + size_t(y) * size_t(pitch);
+        uint8_t* out = rgba + size_t(y) * kWidth * 4;
+        for (int32_t x = 0; x < kWidth; ++x, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = 255;
+        }
+    }
+}
+
 FlipResult WebDisplay::flip() {
     if (back_buffer_.empty()) return FlipResult::Ok;
-    const uint8_t* in = back_buffer_.data();
-    uint8_t* out = rgba_.data();
-    for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i, in += 4, out += 4) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-        out[3] = 255;
-    }
+    surface_to_rgba(back_buffer_.data(), kPitch, rgba_.data());
     quild_web_present(rgba_.data());
     return FlipResult::Ok;
 }

@@ -18,6 +18,10 @@
 
 namespace quild::platform {
 
+// A 640 x 480 surface of 32-bit B, G, R, x pixels, `pitch` bytes a row, as
+// the page's RGBA picture in `rgba` (640 x 480 x 4 bytes, alpha opaque).
+void surface_to_rgba(const uint8_t* pixels, int32_t pitch, uint8_t* rgba);
+
 class WebClock final : public Clock {
   public:
     bool set_timer(uint32_t id, uint32_t period_ms) override;
