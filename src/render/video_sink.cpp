@@ -51,7 +51,7 @@ bool VideoSink::begin(int32_t display_mode) {
     expected_ = end < 0 ? max_frames_ : frames_from(clock.start_offset, first, end, settings_.fps);
     if (max_frames_ != 0) expected_ = std::min(expected_, max_frames_);
     VideoSettings settings = settings_;
-    const bool sound = !settings.soundtrack.empty() && audio_ != nullptr && audio_->audio_playing();
+    const bool sound = !settings.soundtrack.empty() && audio_ != nullptr && audio_->playing();
     if (!sound) settings.soundtrack.clear();
     if (!pipe_.start(settings.ffmpeg, ffmpeg_arguments(settings, display_mode, expected_), sound)) {
         error_ = "cannot run " + settings.ffmpeg + ": " + pipe_.error();
@@ -59,7 +59,7 @@ bool VideoSink::begin(int32_t display_mode) {
     }
     // The position the show gave its soundtrack for this first frame.
     if (sound)
-        sound_.start(settings.soundtrack, audio_->audio_position(),
+        sound_.start(settings.soundtrack, audio_->position(),
                      sound_frames_for(expected_, settings.fps), pipe_.take_sound_input());
     row_bytes_ = kShowWidth * bytes_per_pixel(display_mode);
     writer_.start(pipe_, static_cast<size_t>(row_bytes_) * kShowHeight);

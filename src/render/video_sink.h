@@ -29,7 +29,7 @@
 namespace quild {
 struct Engine;
 namespace platform {
-class HeadlessPlatform;
+class Audio;
 }
 }  // namespace quild
 
@@ -49,7 +49,7 @@ class VideoSink : public platform::FrameSink {
 
     // The platform the show runs on: its audio output says where the
     // soundtrack starts. Without one the video has no sound.
-    void follow_audio(const platform::HeadlessPlatform& platform) { audio_ = &platform; }
+    void follow_audio(const platform::Audio& audio) { audio_ = &audio; }
 
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
@@ -77,7 +77,7 @@ class VideoSink : public platform::FrameSink {
     SoundFeed sound_;
     FfmpegPipe pipe_;
     FrameWriter writer_;
-    const platform::HeadlessPlatform* audio_ = nullptr;
+    const platform::Audio* audio_ = nullptr;
     std::unique_ptr<Progress> progress_;
     int32_t row_bytes_ = 0;
     uint64_t written_ = 0;

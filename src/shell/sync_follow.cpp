@@ -111,10 +111,4 @@ void tell_show_length(const Engine& engine, SyncFollow& follow) {
     if (follow.lead != nullptr) follow.lead->set_show_length(length);
 }
 
-void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
-    if (follow.log == nullptr || !engine.clock.started) return;
-    std::fprintf(follow.log, "%lld %d %s\n", static_cast<long long>(sync::monotonic_us()),
-                 engine.clock.show_time, sync::state_name(engine.sync.state));
-}
-
 }  // namespace quild

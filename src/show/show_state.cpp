@@ -1,8 +1,8 @@
 #include "show/show_state.h"
 
-#include "show/engine.h"
 #include "core/state_archive.h"
 #include "events/sequence.h"
+#include "show/engine.h"
 
 namespace quild {
 namespace {
