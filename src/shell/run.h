@@ -27,7 +27,8 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
 void load_show(Engine& engine, const std::string& score_file = {});
 
 // Runs a show the builder set up: opens its platform on `backend`, runs the
-// show and finishes its features. Returns the exit status.
+// show and finishes its features. Returns the exit status: 1 also when an
+// off-screen display could not write its frames.
 int run_built_show(ShowSetup& setup, const platform::Backend& backend);
 
 }  // namespace quild

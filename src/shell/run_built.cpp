@@ -9,7 +9,11 @@ int run_built_show(ShowSetup& setup, const platform::Backend& backend) {
         report_error(error);
         return finish_show(setup, 1);
     }
-    return finish_show(setup, run_show(*setup.engine, *setup.platform, setup.show));
+    int status = run_show(*setup.engine, *setup.platform, setup.show);
+    // Frames that could not be written (a full disk) end the run as a
+    // failure; the sink has said which file and why.
+    if (status == 0 && setup.platform->display().output_failed()) status = 1;
+    return finish_show(setup, status);
 }
 
 }  // namespace quild

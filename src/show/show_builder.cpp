@@ -140,9 +140,6 @@ bool open_platform(ShowSetup& setup, const platform::Backend& backend, std::stri
 }
 
 int finish_show(ShowSetup& setup, int status) {
-    // Frames that could not be written (a full disk) end the run as a
-    // failure; the sink has said which file and why.
-    if (status == 0 && setup.platform && setup.platform->display().output_failed()) status = 1;
     for (auto run = setup.features.rbegin(); run != setup.features.rend(); ++run)
         if (!(*run)->finish(status == 0)) status = 1;
     return status;

@@ -71,7 +71,7 @@ bool open_platform(ShowSetup& setup, const platform::Backend& backend, std::stri
 
 // After the run (or after a failed start, with status 1): finishes every
 // feature, the last started first, and returns the run's final status: 1
-// when the run, the display's output or any feature failed.
+// when the run or any feature failed.
 int finish_show(ShowSetup& setup, int status);
 
 // Prints each line of `lines` as "quild: LINE" on stderr; returns 1.
