@@ -16,21 +16,19 @@ build=$(cd "${1:?usage: link_drop.sh BUILD_DIR [ROUNDS]}" && pwd)
 rounds=${2:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 scripts=$here/../../tests/scripts
-work=$(mktemp -d)
-skip() { echo "link_drop: $*"; rm -rf "$work"; exit 0; }
+skip() { echo "link_drop: $*"; exit 0; }
 fail() { echo "link_drop: $*"; exit 1; }
-# shellcheck source=../../tests/scripts/link_network.bash
-source "$scripts/link_network.bash"
 # shellcheck source=../../tests/scripts/linkhut.bash
 source "$scripts/linkhut.bash"
 [ -x "$build/quild" ] && [ -x "$build/showkit" ] || fail "build quild and showkit first"
 need_linkhut
 private_network "$0" "$@" || fail "cannot bring lo up"
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
 
 "$build/quild" --headless --realtime --link --data "$work/none" 2>&1 | grep -q "without Ableton Link" &&
     skip "quild was built without Ableton Link"
-pids=()
-trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
 "$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit failed"
 
 run_quild quild --link --freewheel 0.5

@@ -9,24 +9,12 @@
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 
-need_tools quild showkit
-need_commands python3 c++ flock
 case "$build" in */asan)
     skip "a real-time test against a peer's clock: its figures need the release build" ;;
 esac
-"$build/quild" --headless --realtime --link --data "$work/none" 2>&1 | grep -q "without Ableton Link" &&
-    skip "built without Ableton Link"
-# shellcheck source=link_network.bash
-source "$(dirname "$0")/link_network.bash"
 # shellcheck source=linkhut.bash
 source "$(dirname "$0")/linkhut.bash"
-need_linkhut
-private_network "$0" "$@" || fail "cannot bring lo up"
-
-"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
-
-pids=()
-trap 'for p in "${pids[@]}"; do kill -9 "$p" 2> /dev/null; done; rm -rf "$work"' EXIT
+linkhut_test "$@"
 
 run_quild quild --link-lead --start 7.3 --end 15 --loop
 pids+=($!)
