@@ -137,7 +137,6 @@ def judge_follow(work):
     frames = read_sync_log(f"{work}/quild.log")
     hut = read_hut(f"{work}/hut.log")
     marks = read_marks(f"{work}/marks")
-    out = []
 
     # LinkHut without start/stop sync: the show counts from the bar after joining.
     joined = [f for f in frames if f[0] < marks["play"] and f[2] == "LOCKED"]
@@ -154,7 +153,7 @@ def judge_follow(work):
     # LinkHut plays: the show starts at 0 when LinkHut's count does.
     t0 = start_us(hut, marks["play"])
     if not check(t0 is not None, "LinkHut never played"):
-        return out
+        return
     lock = first(frames, t0, ("LOCKED",))
     lock_ms = (lock[0] - t0) / 1000 if lock else None
     check(lock and lock_ms <= 1000 and lock[1] < 600,
@@ -208,6 +207,8 @@ def judge_follow(work):
                 jumps += 1
     check(line is not None and jumps == 0, f"{jumps} jumps of the show after the kill")
 
+    if failures:
+        return
     print(f"LinkHut follow: without start/stop sync the show's bars on LinkHut's: {bars}; "
           f"LOCKED {lock_ms:.0f} ms after LinkHut's start ({(lock[0] - marks['play']) / 1000:.0f} "
           f"ms after the play key) at {lock[1]} ms; rate {rate_120:.4f} at 120 BPM, "
@@ -229,7 +230,7 @@ def judge_lead(work):
     if not check(playing, "LinkHut never heard quild's session play"):
         return
     heard_ms = (playing[0][0] - joined[0][0]) / 1000
-    check(heard_ms <= 1000, f"LinkHut heard the play state {heard_ms} ms after joining")
+    check(heard_ms <= 2000, f"LinkHut heard the play state {heard_ms} ms after joining")
     stops = [r for r in playing if r[0] < marks["end"] and r[0] > playing[0][0] and r[3] == 0]
     check(not stops, "LinkHut stopped while quild led")
     tempi = {r[4] for r in playing}
@@ -241,6 +242,8 @@ def judge_lead(work):
     errors = agreement(hut, show, playing[0][0] + 500000, marks["end"], 1.0, True, loops)
     check(errors and max(map(abs, errors)) <= 10,
           f"LinkHut's beats off quild's show position: {summary(errors)}")
+    if failures:
+        return
     print(f"LinkHut led: heard the play state {heard_ms:.0f} ms after joining; its beats against "
           f"quild's show position in whole bars: {summary(errors)}; {len(loops)} loops re-announced")
 

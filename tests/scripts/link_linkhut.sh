@@ -13,9 +13,6 @@
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 
-case "$build" in */asan)
-    skip "a real-time test against a peer's clock: its figures need the release build" ;;
-esac
 # shellcheck source=linkhut.bash
 source "$(dirname "$0")/linkhut.bash"
 linkhut_test "$@"

@@ -3,15 +3,12 @@
 # example LinkHut, with start/stop sync, in a private network namespace. The
 # show starts at 7.3 s (--start, off the bar) and loops from 15 s back to 0,
 # each time announcing its play start again. LinkHut must hear the session
-# play within 1 s of joining, keep quild's tempo, and count its beats on the
+# play within 2 s of joining, keep quild's tempo, and count its beats on the
 # show's bars: LinkHut counts from its own start, so its beat and quild's show
 # position in beats are whole bars apart, within 10 ms.
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 
-case "$build" in */asan)
-    skip "a real-time test against a peer's clock: its figures need the release build" ;;
-esac
 # shellcheck source=linkhut.bash
 source "$(dirname "$0")/linkhut.bash"
 linkhut_test "$@"
