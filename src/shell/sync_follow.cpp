@@ -50,6 +50,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     engine.sync.source = follow.source->name();
     engine.sync.state = reading.state;
     engine.sync.peers = follow.source->peers();
+    engine.sync.note = reading.note;
     // The first timeline frame starts the show's clock; follow from there on.
     if (!clock.started) return -1;
     // First step: from the clock reading of the frame presented last.
@@ -113,8 +114,10 @@ void tell_show_length(const Engine& engine, SyncFollow& follow) {
 
 void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
     if (follow.log == nullptr || !engine.clock.started) return;
-    std::fprintf(follow.log, "%lld %d %s\n", static_cast<long long>(sync::monotonic_us()),
-                 engine.clock.show_time, sync::state_name(engine.sync.state));
+    const char* note = engine.sync.note;
+    std::fprintf(follow.log, "%lld %d %s%s%s\n", static_cast<long long>(sync::monotonic_us()),
+                 engine.clock.show_time, sync::state_name(engine.sync.state),
+                 note != nullptr ? " " : "", note != nullptr ? note : "");
 }
 
 }  // namespace quild

@@ -5,7 +5,7 @@
 // the clock), runs a little fast or slow (the base moves by the fraction), or
 // seeks through the snapshots and then lines the clock up with the source.
 // After each presented frame the log gets one line:
-// `MONOTONIC_US SHOW_MS STATE`.
+// `MONOTONIC_US SHOW_MS STATE`, followed by the source's note when it has one.
 #pragma once
 
 #include <cstdint>
