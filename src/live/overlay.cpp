@@ -205,12 +205,14 @@ void draw_events(const OverlayView& view, const Painter& p) {
     }
     if (!draw_learning(view, p)) p.text(0, 4, 0, "last events", kGrey);
     if (view.sync_source != nullptr) {
-        char sync[80];
-        const int32_t used = std::snprintf(sync, sizeof sync, "%s %s  %+d ms", view.sync_source,
-                                           view.sync_state, view.sync_offset_ms);
+        char sync[112];
+        int32_t used = std::snprintf(sync, sizeof sync, "%s %s  %+d ms", view.sync_source,
+                                     view.sync_state, view.sync_offset_ms);
         if (view.sync_peers >= 0 && used > 0 && size_t(used) < sizeof sync)
-            std::snprintf(sync + used, sizeof sync - size_t(used), "  %d peer%s", view.sync_peers,
-                          view.sync_peers == 1 ? "" : "s");
+            used += std::snprintf(sync + used, sizeof sync - size_t(used), "  %d peer%s",
+                                  view.sync_peers, view.sync_peers == 1 ? "" : "s");
+        if (view.sync_note != nullptr && used > 0 && size_t(used) < sizeof sync)
+            std::snprintf(sync + used, sizeof sync - size_t(used), "  %s", view.sync_note);
         p.text(0, 4, 44, sync, view.sync_locked ? kGreen : kYellow);
     }
     const int32_t shown = std::min(count, kOverlayEvents);

@@ -31,12 +31,14 @@ struct OverlayView {
     const Sequence* sequence = nullptr;
     // The time source the show follows: its name (null: none), its state's
     // name, whether it is locked, how far the show is behind it, and the
-    // other machines in its session (-1: a source without a session).
+    // other machines in its session (-1: a source without a session), and
+    // its note on how it counts (null: none).
     const char* sync_source = nullptr;
     const char* sync_state = "";
     bool sync_locked = false;
     int32_t sync_offset_ms = 0;
     int32_t sync_peers = -1;
+    const char* sync_note = nullptr;
 };
 
 // Where the overlay draws: a back buffer of 640 x 480 pixels in display mode

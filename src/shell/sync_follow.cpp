@@ -50,6 +50,7 @@ int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& 
     engine.sync.source = follow.source->name();
     engine.sync.state = reading.state;
     engine.sync.peers = follow.source->peers();
+    engine.sync.note = reading.note;
     // The first timeline frame starts the show's clock; follow from there on.
     if (!clock.started) return -1;
     // First step: from the clock reading of the frame presented last.

@@ -34,6 +34,7 @@ OverlayView overlay_view(const Engine& engine) {
     view.sync_locked = engine.sync.state == sync::SyncState::Locked;
     view.sync_offset_ms = int32_t(std::lround(engine.sync.offset_ms));
     view.sync_peers = engine.sync.peers;
+    view.sync_note = engine.sync.note;
     return view;
 }
 

@@ -1,10 +1,15 @@
 // Leading a Link session: what this quild's show asks of the session each
-// frame. The show position defines the phase, so when the session's phase
-// or tempo is off the show, the leader forces its beat onto the session
-// (Link's forceBeatAtTime, meant for bridging an external clock). It also
-// drives the play state, and announces it again about once a second and
-// whenever a peer joins, because a peer that joins late is not told the play
-// state otherwise.
+// frame, by the rules its followers count by (link_position.h).
+//
+// The session plays at --link-bpm, from a play start at "now minus the show
+// position", with its bars on the show's grid: beat 0 of the show on a bar
+// line. When the session's tempo, its place within the bar or its play start
+// is off the show, the leader puts it right: it sets the tempo, forces its
+// beat onto the session (Link's forceBeatAtTime, meant for bridging an
+// external clock) and announces the play start again. Rehearsal jumps, loops
+// and --start are such moves. It also announces the play state whenever a
+// peer joins: Link tells a peer that joins a playing session nothing about
+// its play state until it changes.
 #pragma once
 
 #include <cstdint>
@@ -15,19 +20,18 @@
 namespace quild::sync {
 
 struct LinkLeadRules {
-    double tolerance_ms = 1.5;      // a phase this close to the show is left alone
-    int64_t announce_us = 1000000;  // the play state goes out again this often
+    double tolerance_ms = 1.5;  // a session this close to the show is left alone
 };
 
 struct LinkLeadStep {
     bool set_tempo = false;   // the session's tempo is not --link-bpm
     bool force_beat = false;  // the show's beat goes onto the session
-    bool announce = false;    // the play state goes out
+    bool announce = false;    // the play state (and start) goes out
     double error_ms = 0.0;    // the session's show time minus the show's
 };
 
 struct LinkLeadMemory {
-    int64_t announced_us = -1;  // when the play state last went out; -1: never
+    bool announced = false;  // the play state went out at least once
     int32_t peers = 0;
 };
 

@@ -1,85 +1,107 @@
 #include "sync/link_tracker.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
+#include "sync/link_position.h"
 #include "sync/quiet.h"
 
 namespace quild::sync {
 
 namespace {
 
-constexpr int64_t kStampWobbleUs = 1000;
+bool following(SyncState state) {
+    return state == SyncState::Locked || state == SyncState::Freewheel;
+}
 
 }  // namespace
 
 SourceReading LinkTracker::read(const LinkGrid& grid, const LinkSnapshot& snapshot) {
+    if (snapshot.peers <= 0) return alone(snapshot.now_us);
+    alone_since_us_ = -1;
     SourceReading reading;
-    const bool plays = snapshot.peers > 0 && snapshot.playing;
-    if (snapshot.peers > 0) {
-        // The stamp is converted from Link's clock at each reading, so it
-        // wobbles by microseconds; an announcement moves it by far more.
-        if (std::abs(snapshot.play_stamp_us - stamp_us_) > kStampWobbleUs) {
-            stamps_ = std::min(stamps_ + 1, 2);
-            stamp_us_ = snapshot.play_stamp_us;
-            heard_us_ = snapshot.now_us;
-        } else if (stamps_ < 2) {
-            // A leader without a heartbeat is heard while it is a peer.
-            heard_us_ = snapshot.now_us;
-        }
-    }
-    if (snapshot.peers > 0 && !snapshot.playing) {
-        // The leader stopped: the show stands where it is.
-        const bool was_following = state_ == SyncState::Locked || state_ == SyncState::Freewheel;
-        state_ = was_following || state_ == SyncState::Hold ? SyncState::Hold : SyncState::Stopped;
-        on_line_ = 0;
-        have_last_ = false;
+    if (snapshot.play_state_known && !snapshot.playing) {
+        // The session stopped: the show stands where it is.
+        state_ =
+            following(state_) || state_ == SyncState::Hold ? SyncState::Hold : SyncState::Stopped;
+        forget_lines();
+        join_bar_.reset();
         reading.state = state_;
         return reading;
     }
-    if (snapshot.peers > 0)
-        alone_since_us_ = -1;
-    else if (alone_since_us_ < 0)
-        alone_since_us_ = snapshot.now_us;
-    int64_t quiet_us = snapshot.now_us - heard_us_;
-    // No peer at all: nobody is there to wait for, so the leader counts as
-    // missing from the moment the last peer went.
-    if (!plays)
-        quiet_us = std::max(quiet_us, rules_.missing_us + 1 + (snapshot.now_us - alone_since_us_));
-    if (quiet_us > rules_.missing_us) {
-        state_ = after_quiet(state_, quiet_us, rules_.missing_us, rules_.freewheel_us);
-        on_line_ = 0;
-        have_last_ = false;
+    const LinkPosition position = link_position(grid, snapshot, join_bar_);
+    if (position.ms < 0) {
+        // The session's start is still ahead (a peer counts in to the next
+        // bar): the show stands and waits for it.
+        state_ = SyncState::Locking;
+        forget_lines();
         reading.state = state_;
-        reading.speed = speed_;
+        reading.note = position.from_join ? kLinkFromJoinNote : nullptr;
         return reading;
     }
+    reading = follow({snapshot.now_us, position.ms, snapshot.tempo / grid.bpm});
+    reading.note = position.from_join ? kLinkFromJoinNote : nullptr;
+    return reading;
+}
 
-    const double time_ms = ms_of_beats(grid, snapshot.phase);
-    const double speed = snapshot.tempo / grid.bpm;
-    bool on_line = false;
-    if (have_last_) {
-        const double expected = last_ms_ + double(snapshot.now_us - last_us_) / 1000.0 * speed;
-        on_line = std::fabs(time_ms - expected) <= rules_.line_ms;
-    }
-    have_last_ = true;
-    last_us_ = snapshot.now_us;
-    last_ms_ = time_ms;
-    speed_ = speed;
-    on_line_ = on_line ? on_line_ + 1 : 1;
-    reading.time_ms = time_ms;
-    reading.speed = speed;
+SourceReading LinkTracker::alone(int64_t now_us) {
+    // No peer is left, and Link has already waited for the last one: the
+    // show runs on from now for the freewheel time, then stands.
+    if (alone_since_us_ < 0) alone_since_us_ = now_us;
+    state_ = after_quiet(state_, now_us - alone_since_us_ + 1, 0, rules_.freewheel_us);
+    forget_lines();
+    // A show that stands joins the next session afresh.
+    if (state_ == SyncState::Hold || state_ == SyncState::Stopped) join_bar_.reset();
+    SourceReading reading;
+    reading.state = state_;
+    reading.speed = speed_;
+    return reading;
+}
+
+SourceReading LinkTracker::follow(const Line& now) {
+    SourceReading reading;
+    reading.time_ms = now.ms;
+    reading.speed = now.speed;
+    speed_ = now.speed;
     if (state_ == SyncState::Locked) {
-        reading.jumped = !on_line;
-    } else if (on_line_ >= rules_.lock_readings) {
+        if (!line_ || on(*line_, now)) {
+            candidate_.reset();
+        } else if (candidate_ && on(*candidate_, now)) {
+            candidate_.reset();
+            reading.jumped = true;
+        } else {
+            // Off the line once: wait for the next reading before jumping,
+            // and meanwhile read the line on.
+            candidate_ = now;
+            reading.time_ms = line_->ms + double(now.us - line_->us) / 1000.0 * line_->speed;
+            reading.state = state_;
+            return reading;
+        }
+        line_ = now;
+        reading.state = state_;
+        return reading;
+    }
+    on_line_ = line_ && on(*line_, now) ? on_line_ + 1 : 1;
+    line_ = now;
+    if (on_line_ >= rules_.lock_readings)
         state_ = SyncState::Locked;
-    } else if (state_ == SyncState::Stopped) {
+    else if (state_ == SyncState::Stopped)
         // A show that runs on or stands keeps doing so until the session is trusted.
         state_ = SyncState::Locking;
-    }
     reading.state = state_;
     return reading;
+}
+
+bool LinkTracker::on(const Line& line, const Line& now) const {
+    // The speed may have changed in between: take the middle of the two.
+    const double speed = (line.speed + now.speed) / 2;
+    const double expected = line.ms + double(now.us - line.us) / 1000.0 * speed;
+    return std::fabs(now.ms - expected) <= rules_.line_ms;
+}
+
+void LinkTracker::forget_lines() {
+    line_.reset();
+    candidate_.reset();
+    on_line_ = 0;
 }
 
 }  // namespace quild::sync

@@ -17,8 +17,9 @@ enum class SyncState : uint8_t {
 struct SyncStatus {
     const char* source = nullptr;  // the source's name; null: the show's own clock
     SyncState state = SyncState::Locked;
-    double offset_ms = 0.0;  // the source's time (offset applied) minus the show's
-    int32_t peers = -1;      // other machines in the source's session; -1: no session
+    double offset_ms = 0.0;      // the source's time (offset applied) minus the show's
+    int32_t peers = -1;          // other machines in the source's session; -1: no session
+    const char* note = nullptr;  // the source's note on how it counts, or null
 };
 
 // "STOPPED", "LOCKING", "LOCKED", "FREEWHEEL" or "HOLD".

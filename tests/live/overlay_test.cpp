@@ -95,15 +95,19 @@ TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
         const char* state;
         bool locked;
         int32_t peers;
+        const char* note;
         uint32_t colour;  // 0: nothing drawn
         int32_t chars;    // the line's length
     };
+    const char* no_sync = "no start/stop sync: from a bar";
     const Case cases[] = {
-        {nullptr, "", false, -1, 0, 0},
-        {"ltc", "LOCKED", true, -1, 0x40D060, 18},      // "ltc LOCKED  -12 ms"
-        {"ltc", "FREEWHEEL", false, -1, 0xFFD040, 21},  // "ltc FREEWHEEL  -12 ms"
-        {"link", "LOCKED", true, 2, 0x40D060, 28},      // "link LOCKED  -12 ms  2 peers"
-        {"link", "FREEWHEEL", false, 1, 0xFFD040, 30},  // "link FREEWHEEL  -12 ms  1 peer"
+        {nullptr, "", false, -1, nullptr, 0, 0},
+        {"ltc", "LOCKED", true, -1, nullptr, 0x40D060, 18},      // "ltc LOCKED  -12 ms"
+        {"ltc", "FREEWHEEL", false, -1, nullptr, 0xFFD040, 21},  // "ltc FREEWHEEL  -12 ms"
+        {"link", "LOCKED", true, 2, nullptr, 0x40D060, 28},      // "link LOCKED  -12 ms  2 peers"
+        {"link", "FREEWHEEL", false, 1, nullptr, 0xFFD040, 30},  // "link FREEWHEEL  -12 ms  1 peer"
+        // "link LOCKED  -12 ms  1 peer  no start/stop sync: from a bar"
+        {"link", "LOCKED", true, 1, no_sync, 0x40D060, 59},
     };
     // Row 4 of the top panel, from column 44 on.
     const int32_t x0 = 6 + 44 * kCellWidth, y0 = 6 + 4 * kCellHeight;
@@ -115,6 +119,7 @@ TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
         view.sync_locked = c.locked;
         view.sync_offset_ms = -12;
         view.sync_peers = c.peers;
+        view.sync_note = c.note;
         std::vector<uint32_t> pixels(size_t(kW) * kH, 0);
         draw_live_overlay(view, {reinterpret_cast<uint8_t*>(pixels.data()), kW * 4, 0});
         std::set<uint32_t> colours;

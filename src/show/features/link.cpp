@@ -15,12 +15,12 @@ using V = std::string_view;
 
 const OptionRow kOptions[] = {
     {"--link", nullptr, nullptr,
-     "follow the Ableton Link session on the local network: the phase\n"
-     "is the show position, the session's tempo its speed",
+     "follow the Ableton Link session on the local network: the beats\n"
+     "since it started playing are the show position, its tempo the speed",
      [](S& s, V) { return s.link = true; }},
     {"--link-lead", nullptr, nullptr,
-     "lead the Link session: this show's position sets the phase, and\n"
-     "its play state starts and stops the followers",
+     "lead the Link session: it plays from \"now minus the show position\",\n"
+     "with the show's beats on its bars; the show's end stops it",
      [](S& s, V) { return s.link_lead = true; }},
     {"--link-bpm", nullptr, "BPM",
      "the show's tempo on Link (default 120; the same on every machine)",

@@ -1,5 +1,6 @@
 // --sync-log FILE: one line per presented timeline frame,
-// `MONOTONIC_US SHOW_MS STATE`, the state being the followed source's.
+// `MONOTONIC_US SHOW_MS STATE`, the state being the followed source's,
+// followed by the source's note when it has one.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +31,10 @@ class SyncLogRun final : public FeatureRun {
         return true;
     }
     void after_frame(const PresentedFrame& frame) override {
-        std::fprintf(file_, "%lld %d %s\n", static_cast<long long>(frame.at_us), frame.show_ms,
-                     sync::state_name(engine_.sync.state));
+        const char* note = engine_.sync.note;
+        std::fprintf(file_, "%lld %d %s%s%s\n", static_cast<long long>(frame.at_us), frame.show_ms,
+                     sync::state_name(engine_.sync.state), note != nullptr ? " " : "",
+                     note != nullptr ? note : "");
     }
 
   private:

@@ -1,4 +1,5 @@
-// Link led by this show: the show position defines the session's phase.
+// Link led by this show: the show position defines the session's play start
+// and beat (link_lead.h).
 #pragma once
 
 #include "sync/link/link_session.h"
@@ -9,14 +10,15 @@ namespace quild::sync {
 
 class LinkLeader final : public ShowLead {
   public:
-    explicit LinkLeader(double bpm) : bpm_(bpm), grid_(link_grid(0, bpm)), session_(bpm) {}
+    explicit LinkLeader(double bpm) : grid_{bpm}, session_(bpm) {}
     // A show that played tells the session it stopped.
     ~LinkLeader() override {
-        if (memory_.announced_us >= 0) session_.announce_stop();
+        if (memory_.announced) session_.announce_stop();
     }
-    void set_show_length(int32_t length_ms) override { grid_ = link_grid(length_ms, bpm_); }
+    // The session's bars do not depend on where the show ends.
+    void set_show_length(int32_t) override {}
     SyncStatus lead(int64_t now_us, double show_ms, bool playing) override {
-        const LinkSnapshot snapshot = session_.read(grid_, now_us);
+        const LinkSnapshot snapshot = session_.read(now_us);
         const LinkLeadStep step = lead_step({}, grid_, snapshot, show_ms, playing, memory_);
         session_.commit(grid_, step, now_us, show_ms, playing);
         SyncStatus status;
@@ -28,7 +30,6 @@ class LinkLeader final : public ShowLead {
     }
 
   private:
-    double bpm_;
     LinkGrid grid_;
     LinkSession session_;
     LinkLeadMemory memory_;

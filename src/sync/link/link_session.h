@@ -23,7 +23,7 @@ class LinkSession {
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
 
-    LinkSnapshot read(const LinkGrid& grid, int64_t now_us) const;
+    LinkSnapshot read(int64_t now_us) const;
     // Commits what `step` asks for, with the show at `show_ms` at `now_us`.
     void commit(const LinkGrid& grid, const LinkLeadStep& step, int64_t now_us, double show_ms,
                 bool playing);
