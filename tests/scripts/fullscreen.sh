@@ -19,7 +19,7 @@ trap cleanup EXIT
 need_commands Xvfb ffmpeg xdotool python3
 need_tools quild showkit
 [ -x "$build/test_sdl" ] || skip "built without the SDL backend"
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 "$build/quild" --headless --frames 1 --dump "$work/ref" --data "$work/show" > /dev/null 2>&1 ||
     fail "headless start-up frame"
 

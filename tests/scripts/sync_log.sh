@@ -7,7 +7,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 
 quild=$build/quild
 need_tools quild showkit
-"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show" --no-audio
 
 start=$(date +%s%N)
 "$quild" --headless --realtime --frames 100 --no-seek-cache --data "$work/show" \
