@@ -1,5 +1,5 @@
-// The effect table of the default show: fifteen rows in the order whose index
-// numbers the score relies on, every one enabled. Each effect's file defines
+// The effect table of the default show: rows in the order whose index numbers
+// the score relies on (new rows go at the end), every one enabled. Each effect's file defines
 // the entry declared beside its row; the order carries nothing else, as
 // effects share pictures through the show's image cache.
 #include "effects/effects.h"

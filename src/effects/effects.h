@@ -8,7 +8,7 @@
 
 namespace quild {
 
-// The fifteen effects of the default show, in table order.
+// The effects of the default show, in table order.
 std::vector<EffectRow> default_effect_table();
 
 // The row that puts frei0r source plugins on a deck ("frei0r."), added after

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/vector_paths.h"
@@ -36,7 +37,10 @@ struct Fixture {
             for (int64_t x = 0; x < c.w; ++x)
                 dst[size_t((r + kBorder) * stride + kBorder + x)] = r * 977 + x;
         const int64_t bytes = c.h == 0 || c.w == 0 ? 0 : (c.h - 1) * c.src_stride + c.w;
-        src.resize(size_t(bytes));
+        // At least one byte, so that an empty block still points at memory:
+        // the row pointers of a block zero pixels wide are a null pointer
+        // plus an offset otherwise.
+        src.resize(size_t(std::max<int64_t>(bytes, 1)));
         uint32_t x = seed;
         for (uint8_t& v : src) {
             x = x * 1664525u + 1013904223u;

@@ -2,7 +2,6 @@
 // Debian's frei0r-plugins; each test that needs a plugin skips with a line
 // saying so where it is not installed.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +20,8 @@
 #include "plugins/frei0r_instance.h"
 #include "plugins/plugin_slot.h"
 #include "shell/run.h"
-#include "show/show_state.h"
 #include "show/engine.h"
+#include "show/show_state.h"
 #include "showkit/reference_run.h"
 
 namespace quild {
@@ -59,18 +58,19 @@ struct ScoreRun {
 // The default show's pack with `score` (the lines after "start" at 0),
 // headless at 50 frames a second, keeping the frames at `times` (ms).
 ScoreRun run_score(const std::string& score, std::vector<int32_t> times, int32_t start = -1) {
-    const testing::ReferenceRun& reference = testing::reference_run();
-    const std::string path = ::testing::TempDir() + "frei0r_score_" + std::to_string(getpid()) + ".txt";
+    const std::string& show = testing::default_show_dir();
+    const std::string path =
+        ::testing::TempDir() + "frei0r_score_" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "00:00:00.000,start\n" << score << "00:00:02.000,end\n";
     auto engine = std::make_unique<Engine>();
-    engine->pack.path = reference.dir + "/quild.dat";
+    engine->pack.path = show + "/quild.dat";
     FrameKeeper keeper(engine.get(), std::move(times));
     platform::HeadlessOptions headless;
     headless.fps = testing::kReferenceFps;
     headless.sink = &keeper;
     platform::HeadlessPlatform platform(headless);
     ShowOptions options;
-    options.soundtrack = reference.dir + "/none.mp3";
+    options.soundtrack = show + "/none.mp3";
     options.score_file = path;
     options.start_time = start;
     ScoreRun run;
@@ -86,10 +86,10 @@ Frei0rPlugin* installed(Frei0rCatalog& catalog, const char* name) {
     return plugin != nullptr && open_frei0r(*plugin) ? plugin : nullptr;
 }
 
-#define NEED_PLUGIN(catalog, name)                                                          \
-    Frei0rPlugin* name##_plugin = installed(catalog, "frei0r." #name);                     \
-    if (name##_plugin == nullptr)                                                           \
-        GTEST_SKIP() << "frei0r." #name " is not installed (Debian package frei0r-plugins)"
+#define NEED_PLUGIN(catalog, name)                                     \
+    Frei0rPlugin* name##_plugin = installed(catalog, "frei0r." #name); \
+    if (name##_plugin == nullptr)                                      \
+    GTEST_SKIP() << "frei0r." #name " is not installed (Debian package frei0r-plugins)"
 
 uint32_t rgb(uint32_t p) {
     return p & 0xFFFFFFu;
@@ -116,9 +116,9 @@ TEST(Frei0r, InvertFilterInvertsEveryChannelOfTheDeck) {
     }
     // "none" empties the chain again.
     const ScoreRun cleared = run_score(deck +
-                                      "00:00:00.000,filter,down,frei0r.invert0r\n"
-                                      "00:00:01.000,filter,down,none\n",
-                                  times);
+                                           "00:00:00.000,filter,down,frei0r.invert0r\n"
+                                           "00:00:01.000,filter,down,none\n",
+                                       times);
     EXPECT_EQ(cleared.frames.at(1500), plain.frames.at(1500));
 }
 
@@ -242,17 +242,25 @@ TEST(Frei0r, CheckerNamesBadPluginsTargetsIndicesAndValues) {
         const char* lines;  // after a start line
         const char* problem;
     } cases[] = {
-        {"effect,down,frei0r.plasmma", "unknown frei0r plugin \"frei0r.plasmma\" (did you mean \"frei0r.plasma\"?)"},
-        {"effect,down,frei0r.invert0r", "frei0r.invert0r is a filter plugin; \"effect\" takes a source"},
-        {"filter,down,frei0r.plasma", "frei0r.plasma is a source plugin; \"filter\" takes a filter"},
+        {"effect,down,frei0r.plasmma",
+         "unknown frei0r plugin \"frei0r.plasmma\" (did you mean \"frei0r.plasma\"?)"},
+        {"effect,down,frei0r.invert0r",
+         "frei0r.invert0r is a filter plugin; \"effect\" takes a source"},
+        {"filter,down,frei0r.plasma",
+         "frei0r.plasma is a source plugin; \"filter\" takes a filter"},
         {"fader,frei0r.invert0r", "frei0r.invert0r is a filter plugin; \"fader\" takes a mixer2"},
         {"param,down,0,0.5", "\"param,down\": no frei0r plugin is there at this point"},
         {"param,sideways,0,0.5", "unknown param target \"sideways\""},
-        {"filter,down,frei0r.invert0r\n00:00:00.000,param,down1,0,1", "frei0r.invert0r has no parameters"},
-        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,99,0.5", "frei0r.plasma has 6 parameters (0-5), not 99"},
-        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,0,loud", "takes a number, not \"loud\""},
-        {"filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,up,"
-         "frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r",
+        {"filter,down,frei0r.invert0r\n00:00:00.000,param,down1,0,1",
+         "frei0r.invert0r has no parameters"},
+        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,99,0.5",
+         "frei0r.plasma has 6 parameters (0-5), not 99"},
+        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,0,loud",
+         "takes a number, not \"loud\""},
+        {"filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,"
+         "up,"
+         "frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r."
+         "invert0r",
          "the up deck already has 4 filters"},
     };
     for (const auto& c : cases) {
@@ -285,13 +293,18 @@ TEST(Frei0r, ParameterValuesAreReadByTheirType) {
         bool ok;
         double v[3];
     } cases[] = {
-        {kFrei0rDouble, "0.25", true, {0.25}},   {kFrei0rDouble, "-1e-2", true, {-0.01}},
-        {kFrei0rBool, "1", true, {1}},           {kFrei0rDouble, "", false, {}},
-        {kFrei0rDouble, "0.5x", false, {}},      {kFrei0rDouble, "nan", false, {}},
+        {kFrei0rDouble, "0.25", true, {0.25}},
+        {kFrei0rDouble, "-1e-2", true, {-0.01}},
+        {kFrei0rBool, "1", true, {1}},
+        {kFrei0rDouble, "", false, {}},
+        {kFrei0rDouble, "0.5x", false, {}},
+        {kFrei0rDouble, "nan", false, {}},
         {kFrei0rColour, "1:0.5:0", true, {1, 0.5, 0}},
-        {kFrei0rColour, "1:0.5", false, {}},     {kFrei0rColour, "1:0.5:0:1", false, {}},
+        {kFrei0rColour, "1:0.5", false, {}},
+        {kFrei0rColour, "1:0.5:0:1", false, {}},
         {kFrei0rPosition, "0.1:0.9", true, {0.1, 0.9}},
-        {kFrei0rPosition, "0.1", false, {}},     {kFrei0rString, "text", false, {}},
+        {kFrei0rPosition, "0.1", false, {}},
+        {kFrei0rString, "text", false, {}},
     };
     for (const auto& c : cases) {
         double v[3] = {7, 7, 7};
