@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
 #include "app/map_check.h"
+#include "core/whole_file.h"
 #include "events/score_check.h"
 #include "mixer/transitions.h"
 #include "platform/audio/soundtrack_probe.h"
