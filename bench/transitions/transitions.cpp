@@ -162,10 +162,10 @@ void register_all() {
             });
             for (int64_t f : {1, 128, 254}) {
                 if (!blends) {
-                    b->Args({f, best_blend_path()});
+                    b->Args({f, best_drawing_path()});
                     continue;
                 }
-                for (int64_t path = 0; path <= best_blend_path(); ++path) b->Args({f, path});
+                for (int64_t path = 0; path <= best_drawing_path(); ++path) b->Args({f, path});
             }
         }
     }

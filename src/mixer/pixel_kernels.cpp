@@ -101,48 +101,33 @@ QUILD_TARGET_AVX512 void block_avx512(const GreyBlock& b, uint8_t key) {
 }
 #endif  // QUILD_X86_PATHS
 
-void block_scalar(const GreyBlock& b) {
-    for (int64_t r = 0; r < b.h; ++r)
-        grey_row_scalar(b.dst + r * b.dst_stride, b.src + r * b.src_stride, b.w);
+template <bool kKeyed>
+void block_scalar(const GreyBlock& b, uint8_t key) {
+    for (int64_t r = 0; r < b.h; ++r) {
+        uint32_t* dst = b.dst + r * b.dst_stride;
+        const uint8_t* src = b.src + r * b.src_stride;
+        if constexpr (kKeyed) {
+            keyed_row_scalar(dst, src, b.w, key);
+        } else {
+            grey_row_scalar(dst, src, b.w);
+        }
+    }
 }
 
-void keyed_block_scalar(const GreyBlock& b, uint8_t key) {
-    for (int64_t r = 0; r < b.h; ++r)
-        keyed_row_scalar(b.dst + r * b.dst_stride, b.src + r * b.src_stride, b.w, key);
-}
+using BlockKernel = void(const GreyBlock&, uint8_t);
+constexpr PathKernels<BlockKernel> kGreyBlock =
+    QUILD_PATH_KERNELS(block_scalar<false>, block_avx2<false>, block_avx512<false>);
+constexpr PathKernels<BlockKernel> kKeyedGreyBlock =
+    QUILD_PATH_KERNELS(block_scalar<true>, block_avx2<true>, block_avx512<true>);
 
 }  // namespace
 
 void grey_block(const GreyBlock& b, uint8_t path) {
-    switch (std::min(path, best_drawing_path())) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            block_avx512<false>(b, 0);
-            break;
-        case kBlendAvx2:
-            block_avx2<false>(b, 0);
-            break;
-#endif
-        default:
-            block_scalar(b);
-            break;
-    }
+    pick_kernel(kGreyBlock, path)(b, 0);
 }
 
 void keyed_grey_block(const GreyBlock& b, uint8_t key, uint8_t path) {
-    switch (std::min(path, best_drawing_path())) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            block_avx512<true>(b, key);
-            break;
-        case kBlendAvx2:
-            block_avx2<true>(b, key);
-            break;
-#endif
-        default:
-            keyed_block_scalar(b, key);
-            break;
-    }
+    pick_kernel(kKeyedGreyBlock, path)(b, key);
 }
 
 }  // namespace quild
