@@ -18,10 +18,11 @@ declare -A allowed=(
   [effects]="core resources events plugins mixer render3d effects"
   [live]="core resources events plugins mixer platform live"
   [sync]="core events platform sync"
+  [media]="core platform media"
   [show]="core resources events plugins mixer render3d effects live sync platform show"
   [shell]="core resources events plugins mixer render3d effects live sync platform show shell"
-  [render]="core resources events plugins mixer render3d effects live sync platform show shell render"
-  [app]="core resources events plugins mixer render3d effects live sync platform show shell render app"
+  [render]="core resources events plugins mixer render3d effects live sync media platform show shell render"
+  [app]="core resources events plugins mixer render3d effects live sync media platform show shell render app"
   # The browser's program: a top layer beside app.
   [web]="core resources events plugins mixer render3d effects live sync platform show shell web"
 )
