@@ -12,6 +12,7 @@ add_compile_options(${QUILD_WEB_FLAGS} -include ${CMAKE_SOURCE_DIR}/src/web/comp
 file(GLOB_RECURSE QUILD_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/core/*.cpp
   ${CMAKE_SOURCE_DIR}/src/events/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/effect_api/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mixer/*.cpp
   ${CMAKE_SOURCE_DIR}/src/effects/*.cpp
   ${CMAKE_SOURCE_DIR}/src/render3d/*.cpp

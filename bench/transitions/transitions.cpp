@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "effect_api/effect_adapter.h"
 #include "mixer/blend.h"
-#include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "resources/colour_table.h"
 #include "show/engine.h"

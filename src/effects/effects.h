@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 
 namespace quild {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "core/frame.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
 #include "plugins/frei0r_catalog.h"
 #include "plugins/frei0r_instance.h"
 

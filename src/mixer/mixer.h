@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/rng.h"
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 #include "mixer/mixer_state.h"
 
 namespace quild {

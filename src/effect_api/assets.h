@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 #include "resources/image.h"
 
 namespace quild {

@@ -1,7 +1,7 @@
 // Table-driven picture loading for the effects.
-#include "effects/assets.h"
+#include "effect_api/assets.h"
 
-#include "mixer/image_cache.h"
+#include "effect_api/image_cache.h"
 
 namespace quild {
 

@@ -1,13 +1,13 @@
 // The show's image cache: one read per member whatever the number of effects
 // asking, each request checked against its own need, every failure named once.
-#include "mixer/image_cache.h"
+#include "effect_api/image_cache.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 #include "resources/image_encode.h"
 #include "resources/pack.h"
 #include "support/image_fixture.h"

@@ -1,5 +1,5 @@
 // Hand-written vector kernels of the block copies in draw.h. Each takes the
-// path to run (kBlendScalar, kBlendAvx2, kBlendAvx512 from mixer/blend.h); the
+// path to run (kBlendScalar, kBlendAvx2, kBlendAvx512 from core/vector_paths.h); the
 // scalar loop is the reference and every path gives its results exactly.
 // Paths a CPU lacks fall back to the best one it has.
 #pragma once

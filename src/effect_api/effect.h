@@ -14,7 +14,7 @@
 // lives in its per-show data, made once per show by the table row's entry.
 //
 // Effects are written as a struct of hooks and turned into an EffectEntry by
-// effect_entry<E>() (mixer/effect_adapter.h), which holds the one dispatch of
+// effect_entry<E>() (effect_api/effect_adapter.h), which holds the one dispatch of
 // the five messages.
 #pragma once
 
@@ -68,8 +68,8 @@ struct InputRecord {
 struct LoadContext {
     const Pack& pack;
     LoadStatus& status;
-    ImageCache& images;       // the show's pictures, shared by every effect
-    const char* effect = "";  // the loading row's name, for messages
+    ImageCache& images;                      // the show's pictures, shared by every effect
+    const char* effect = "";                 // the loading row's name, for messages
     const Frei0rCatalog* plugins = nullptr;  // the frei0r plugins installed, or none
 };
 

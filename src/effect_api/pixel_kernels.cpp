@@ -1,7 +1,7 @@
 // The AVX-512 paths handle the end of every row with masked loads and stores,
 // so a narrow block (a few columns) costs one vector step per row; the AVX2
 // paths finish each row with the scalar loop.
-#include "mixer/pixel_kernels.h"
+#include "effect_api/pixel_kernels.h"
 
 // GCC's AVX-512 intrinsics start some results from a deliberately undefined
 // register, which it then reports as maybe uninitialised when inlined here.

@@ -6,13 +6,13 @@
 // same cut for the same arguments. Arithmetic is done in 64 bits so extreme
 // arguments cannot overflow. A negative source start after the left/top clip,
 // or an image whose pixel store does not match its kind and size, draws nothing.
-#include "mixer/draw.h"
+#include "effect_api/draw.h"
 
 #include <cstring>
 
 #include "core/frame.h"
-#include "mixer/pixel_kernels.h"
 #include "core/vector_paths.h"
+#include "effect_api/pixel_kernels.h"
 
 namespace quild {
 namespace {

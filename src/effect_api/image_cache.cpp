@@ -1,8 +1,8 @@
-#include "mixer/image_cache.h"
+#include "effect_api/image_cache.h"
 
 #include <utility>
 
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 #include "resources/pack.h"
 
 namespace quild {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 
 namespace quild {
 

@@ -2,7 +2,7 @@
 // path this CPU runs: widths around each vector width (down to one column, as
 // the narrow strips of the rot effect), strides wider than the block, every
 // key, and a guard border that no path may write.
-#include "mixer/pixel_kernels.h"
+#include "effect_api/pixel_kernels.h"
 
 #include <gtest/gtest.h>
 

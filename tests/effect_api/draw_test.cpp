@@ -1,4 +1,4 @@
-#include "mixer/draw.h"
+#include "effect_api/draw.h"
 
 #include <gtest/gtest.h>
 
