@@ -20,7 +20,6 @@ file(GLOB_RECURSE QUILD_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/show/*.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/*.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/plugins/*.cpp
   ${CMAKE_SOURCE_DIR}/src/web/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 file(GLOB QUILD_WEB_SYNC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/sync/*.cpp)

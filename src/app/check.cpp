@@ -13,7 +13,7 @@
 #include "events/score_check.h"
 #include "media/soundtrack_probe.h"
 #include "mixer/transitions.h"
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_instance.h"
 #include "resources/pack.h"
 #include "shell/run.h"
 #include "show/engine.h"

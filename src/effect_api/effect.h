@@ -15,7 +15,10 @@
 //
 // Effects are written as a struct of hooks and turned into an EffectEntry by
 // effect_entry<E>() (effect_api/effect_adapter.h), which holds the one dispatch of
-// the five messages.
+// the five messages. frei0r plugins are entries on the same contract: sources
+// on a deck like any effect, filters in a deck's chain and two-input mixers
+// as a transition, the last two drawing from the pictures in
+// FrameContext::sources (effects/frei0r/).
 #pragma once
 
 #include <cstddef>
@@ -85,6 +88,11 @@ struct FrameContext {
     uint8_t control = 0;    // render: this deck receives key and mouse input
     uint8_t deck = 0;       // 0 down, 1 up
     void* state = nullptr;  // the calling deck's state block
+    // render: the pictures an entry that takes pictures in draws from, 640 x
+    // 480 each and never the target: a filter's input in sources[0] (what
+    // the deck drew, or the filter before), a mixer's two decks in
+    // sources[0] (down) and sources[1] (up). Null for an effect on a deck.
+    const uint32_t* sources[2] = {nullptr, nullptr};
 };
 
 // An effect's entry points, made by effect_entry<E>().
@@ -100,6 +108,8 @@ struct EffectEntry {
     // A row whose name ends in '.' stands for every name with that prefix
     // ("frei0r." for the plugins): after message 1 on a fresh block, bind
     // names the one meant; false refuses it and the deck stays as it was.
+    // A block that names it already keeps the rest of what it holds, so the
+    // mixer also asks a bound block whether its name can still be drawn.
     bool (*bind)(void* shared, void* block, const char* name, size_t length) = nullptr;
 };
 

@@ -25,7 +25,7 @@
 #include "live/live_state.h"
 #include "mixer/mixer.h"
 #include "mixer/mixer_state.h"
-#include "plugins/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_catalog.h"
 #include "resources/image.h"
 #include "resources/pack.h"
 #include "show/controller_echo.h"

@@ -11,23 +11,22 @@ declare -A allowed=(
   [core]="core"
   [platform]="core platform"
   [resources]="core resources"
-  [plugins]="core plugins"
-  [events]="core resources plugins events"
+  [events]="core resources events"
   [effect_api]="core resources events effect_api"
   [render3d]="core resources render3d"
   # Effects see only their contract and what lies below it.
-  [effects]="core resources plugins effect_api render3d effects"
-  [mixer]="core resources events plugins effect_api effects render3d mixer"
-  [live]="core resources events plugins effect_api mixer platform live"
+  [effects]="core resources effect_api render3d effects"
+  [mixer]="core resources events effect_api effects render3d mixer"
+  [live]="core resources events effect_api mixer platform live"
   [sync]="core events platform sync"
   [media]="core platform media"
-  [show]="core resources events plugins effect_api effects render3d mixer live sync media platform show"
-  [shell]="core resources events plugins effect_api effects render3d mixer live sync media platform show shell"
-  [render]="core resources events plugins effect_api effects render3d mixer live sync media platform show shell render"
-  [app]="core resources events plugins effect_api effects render3d mixer live sync media platform show shell render app"
+  [show]="core resources events effect_api effects render3d mixer live sync media platform show"
+  [shell]="core resources events effect_api effects render3d mixer live sync media platform show shell"
+  [render]="core resources events effect_api effects render3d mixer live sync media platform show shell render"
+  [app]="core resources events effect_api effects render3d mixer live sync media platform show shell render app"
   # The browser's program: a top layer beside app, without media (the
   # browser decodes the soundtrack and writes no files).
-  [web]="core resources events plugins effect_api effects render3d mixer live sync platform show shell web"
+  [web]="core resources events effect_api effects render3d mixer live sync platform show shell web"
 )
 
 bad=0

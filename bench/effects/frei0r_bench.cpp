@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "core/load_status.h"
+#include "effect_api/image_cache.h"
 #include "mixer/mixer.h"
-#include "plugins/frei0r_catalog.h"
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_instance.h"
+#include "resources/pack.h"
 
 namespace quild {
 namespace {
@@ -45,6 +48,10 @@ void BM_Invert0rAsDeckFilter(benchmark::State& state) {
     Frei0rCatalog catalog = find_frei0r_plugins();
     MixerContext mixer;
     mixer.plugins = &catalog;
+    Pack pack;
+    LoadStatus status;
+    ImageCache images;
+    load_plugin_entries(mixer, LoadContext{pack, status, images, "", &catalog});
     if (!add_filter(mixer, 0, "frei0r.invert0r").empty()) {
         state.SkipWithError("frei0r.invert0r is not installed");
         return;

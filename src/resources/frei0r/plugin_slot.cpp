@@ -1,11 +1,11 @@
-#include "plugins/plugin_slot.h"
+#include "resources/frei0r/plugin_slot.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "plugins/frei0r_abi.h"
+#include "resources/frei0r/frei0r_abi.h"
 
 namespace quild {
 namespace {

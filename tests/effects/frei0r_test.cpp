@@ -2,7 +2,6 @@
 // Debian's frei0r-plugins; each test that needs a plugin skips with a line
 // saying so where it is not installed.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,14 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "core/load_status.h"
+#include "effect_api/effect_instance.h"
+#include "effect_api/image_cache.h"
+#include "effects/effects.h"
 #include "events/score_check.h"
 #include "platform/headless/headless_platform.h"
-#include "plugins/frei0r_catalog.h"
-#include "plugins/frei0r_instance.h"
-#include "plugins/plugin_slot.h"
+#include "resources/frei0r/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_instance.h"
+#include "resources/frei0r/plugin_slot.h"
+#include "resources/pack.h"
 #include "shell/run.h"
-#include "show/show_state.h"
 #include "show/engine.h"
+#include "show/show_state.h"
 #include "showkit/reference_run.h"
 
 namespace quild {
@@ -60,7 +64,8 @@ struct ScoreRun {
 // headless at 50 frames a second, keeping the frames at `times` (ms).
 ScoreRun run_score(const std::string& score, std::vector<int32_t> times, int32_t start = -1) {
     const testing::ReferenceRun& reference = testing::reference_run();
-    const std::string path = ::testing::TempDir() + "frei0r_score_" + std::to_string(getpid()) + ".txt";
+    const std::string path =
+        ::testing::TempDir() + "frei0r_score_" + std::to_string(getpid()) + ".txt";
     std::ofstream(path) << "00:00:00.000,start\n" << score << "00:00:02.000,end\n";
     auto engine = std::make_unique<Engine>();
     engine->pack.path = reference.dir + "/quild.dat";
@@ -86,10 +91,10 @@ Frei0rPlugin* installed(Frei0rCatalog& catalog, const char* name) {
     return plugin != nullptr && open_frei0r(*plugin) ? plugin : nullptr;
 }
 
-#define NEED_PLUGIN(catalog, name)                                                          \
-    Frei0rPlugin* name##_plugin = installed(catalog, "frei0r." #name);                     \
-    if (name##_plugin == nullptr)                                                           \
-        GTEST_SKIP() << "frei0r." #name " is not installed (Debian package frei0r-plugins)"
+#define NEED_PLUGIN(catalog, name)                                     \
+    Frei0rPlugin* name##_plugin = installed(catalog, "frei0r." #name); \
+    if (name##_plugin == nullptr)                                      \
+    GTEST_SKIP() << "frei0r." #name " is not installed (Debian package frei0r-plugins)"
 
 uint32_t rgb(uint32_t p) {
     return p & 0xFFFFFFu;
@@ -116,9 +121,9 @@ TEST(Frei0r, InvertFilterInvertsEveryChannelOfTheDeck) {
     }
     // "none" empties the chain again.
     const ScoreRun cleared = run_score(deck +
-                                      "00:00:00.000,filter,down,frei0r.invert0r\n"
-                                      "00:00:01.000,filter,down,none\n",
-                                  times);
+                                           "00:00:00.000,filter,down,frei0r.invert0r\n"
+                                           "00:00:01.000,filter,down,none\n",
+                                       times);
     EXPECT_EQ(cleared.frames.at(1500), plain.frames.at(1500));
 }
 
@@ -189,6 +194,72 @@ TEST(Frei0r, MixerTransitionBlendsItsOutputOverTheDownDeckByTheFader) {
     }
 }
 
+// Filters and mixers are entries on the effect contract: bound to a slot by
+// name and kind, drawing from FrameContext::sources, and passing their first
+// picture through when the plugin cannot run.
+TEST(Frei0r, FilterAndMixerEntriesDrawFromTheirSources) {
+    Frei0rCatalog catalog = find_frei0r_plugins();
+    NEED_PLUGIN(catalog, invert0r);
+    NEED_PLUGIN(catalog, multiply);
+    Pack pack;
+    LoadStatus status;
+    ImageCache images;
+    const LoadContext load{pack, status, images, "frei0r.", &catalog};
+    std::vector<uint32_t> down(kFramePixels), up(kFramePixels);
+    for (size_t i = 0; i < kFramePixels; ++i) {
+        down[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+        up[i] = uint32_t(i * 40503u + 77) & 0xFFFFFFu;
+    }
+    struct Case {
+        const EffectEntry* entry;
+        const char* name;
+        const char* other_kind;  // installed, but not of the entry's kind
+        Frei0rPlugin* plugin;
+    };
+    const Case cases[] = {
+        {&frei0r_filter_entry(), "frei0r.invert0r", "frei0r.multiply", invert0r_plugin},
+        {&frei0r_mixer_entry(), "frei0r.multiply", "frei0r.invert0r", multiply_plugin},
+    };
+    for (const Case& c : cases) {
+        EffectInstance instance(*c.entry);
+        c.entry->load(instance.data(), load);
+        const bool mixer = c.plugin->kind == kFrei0rMixer2;
+        const uint32_t* in2 = mixer ? up.data() : nullptr;
+        auto render = [&](PluginSlot& slot, int32_t show_time) {
+            Rng rng;
+            std::vector<uint32_t> out(kFramePixels, 0xABCDEFu);
+            FrameContext frame{.target = out.data(),
+                               .rng = rng,
+                               .show_time = show_time,
+                               .scratch = {},
+                               .grey_scratch = {}};
+            frame.state = &slot;
+            frame.sources[0] = down.data();
+            frame.sources[1] = in2;
+            c.entry->call(kMsgRender, instance.data(), frame);
+            return out;
+        };
+        const std::string_view other(c.other_kind);
+        PluginSlot refused;
+        EXPECT_FALSE(c.entry->bind(instance.data(), &refused, other.data(), other.size()));
+        EXPECT_EQ(slot_name(refused), "") << c.name;
+
+        PluginSlot slot;
+        const std::string_view name(c.name);
+        ASSERT_TRUE(c.entry->bind(instance.data(), &slot, name.data(), name.size()));
+        EXPECT_EQ(slot_name(slot), name);
+        EXPECT_EQ(render(slot, 700), plugin_frame(*c.plugin, 0.7, down.data(), in2)) << c.name;
+        // Bound again by the same name, the slot keeps its parameters.
+        slot.set = 1;
+        ASSERT_TRUE(c.entry->bind(instance.data(), &slot, name.data(), name.size()));
+        EXPECT_EQ(slot.set, 1u) << c.name;
+
+        PluginSlot missing;
+        set_slot_name(missing, "frei0r.not_installed");
+        EXPECT_EQ(render(missing, 700), down) << c.name;
+    }
+}
+
 TEST(Frei0r, StartingLaterGivesTheFramesOfARunFromTheStart) {
     Frei0rCatalog catalog = find_frei0r_plugins();
     NEED_PLUGIN(catalog, pixeliz0r);
@@ -242,17 +313,25 @@ TEST(Frei0r, CheckerNamesBadPluginsTargetsIndicesAndValues) {
         const char* lines;  // after a start line
         const char* problem;
     } cases[] = {
-        {"effect,down,frei0r.plasmma", "unknown frei0r plugin \"frei0r.plasmma\" (did you mean \"frei0r.plasma\"?)"},
-        {"effect,down,frei0r.invert0r", "frei0r.invert0r is a filter plugin; \"effect\" takes a source"},
-        {"filter,down,frei0r.plasma", "frei0r.plasma is a source plugin; \"filter\" takes a filter"},
+        {"effect,down,frei0r.plasmma",
+         "unknown frei0r plugin \"frei0r.plasmma\" (did you mean \"frei0r.plasma\"?)"},
+        {"effect,down,frei0r.invert0r",
+         "frei0r.invert0r is a filter plugin; \"effect\" takes a source"},
+        {"filter,down,frei0r.plasma",
+         "frei0r.plasma is a source plugin; \"filter\" takes a filter"},
         {"fader,frei0r.invert0r", "frei0r.invert0r is a filter plugin; \"fader\" takes a mixer2"},
         {"param,down,0,0.5", "\"param,down\": no frei0r plugin is there at this point"},
         {"param,sideways,0,0.5", "unknown param target \"sideways\""},
-        {"filter,down,frei0r.invert0r\n00:00:00.000,param,down1,0,1", "frei0r.invert0r has no parameters"},
-        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,99,0.5", "frei0r.plasma has 6 parameters (0-5), not 99"},
-        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,0,loud", "takes a number, not \"loud\""},
-        {"filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,up,"
-         "frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r",
+        {"filter,down,frei0r.invert0r\n00:00:00.000,param,down1,0,1",
+         "frei0r.invert0r has no parameters"},
+        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,99,0.5",
+         "frei0r.plasma has 6 parameters (0-5), not 99"},
+        {"effect,down,frei0r.plasma\n00:00:00.000,param,down,0,loud",
+         "takes a number, not \"loud\""},
+        {"filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,"
+         "up,"
+         "frei0r.invert0r\n00:00:00.000,filter,up,frei0r.invert0r\n00:00:00.000,filter,up,frei0r."
+         "invert0r",
          "the up deck already has 4 filters"},
     };
     for (const auto& c : cases) {
@@ -285,13 +364,18 @@ TEST(Frei0r, ParameterValuesAreReadByTheirType) {
         bool ok;
         double v[3];
     } cases[] = {
-        {kFrei0rDouble, "0.25", true, {0.25}},   {kFrei0rDouble, "-1e-2", true, {-0.01}},
-        {kFrei0rBool, "1", true, {1}},           {kFrei0rDouble, "", false, {}},
-        {kFrei0rDouble, "0.5x", false, {}},      {kFrei0rDouble, "nan", false, {}},
+        {kFrei0rDouble, "0.25", true, {0.25}},
+        {kFrei0rDouble, "-1e-2", true, {-0.01}},
+        {kFrei0rBool, "1", true, {1}},
+        {kFrei0rDouble, "", false, {}},
+        {kFrei0rDouble, "0.5x", false, {}},
+        {kFrei0rDouble, "nan", false, {}},
         {kFrei0rColour, "1:0.5:0", true, {1, 0.5, 0}},
-        {kFrei0rColour, "1:0.5", false, {}},     {kFrei0rColour, "1:0.5:0:1", false, {}},
+        {kFrei0rColour, "1:0.5", false, {}},
+        {kFrei0rColour, "1:0.5:0:1", false, {}},
         {kFrei0rPosition, "0.1:0.9", true, {0.1, 0.9}},
-        {kFrei0rPosition, "0.1", false, {}},     {kFrei0rString, "text", false, {}},
+        {kFrei0rPosition, "0.1", false, {}},
+        {kFrei0rString, "text", false, {}},
     };
     for (const auto& c : cases) {
         double v[3] = {7, 7, 7};

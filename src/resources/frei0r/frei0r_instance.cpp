@@ -1,4 +1,4 @@
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_instance.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -217,8 +217,10 @@ Frei0rRepeat check_frei0r_repeatable_apart(Frei0rPlugin& plugin, double seconds)
     uint8_t result = uint8_t(Frei0rRepeat::TooSlow);
     if (poll(&wait_for, 1, int(seconds * 1000)) == 1) {
         uint8_t byte = 0;
-        if (read(fds[0], &byte, 1) == 1 && byte <= uint8_t(Frei0rRepeat::TooSlow)) result = byte;
-        else result = uint8_t(Frei0rRepeat::Unusable);  // the child died on the test frames
+        if (read(fds[0], &byte, 1) == 1 && byte <= uint8_t(Frei0rRepeat::TooSlow))
+            result = byte;
+        else
+            result = uint8_t(Frei0rRepeat::Unusable);  // the child died on the test frames
     }
     close(fds[0]);
     kill(child, SIGKILL);

@@ -1,4 +1,4 @@
-#include "plugins/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_catalog.h"
 
 #include <dlfcn.h>
 
@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "core/edit_distance.h"
-#include "plugins/frei0r_instance.h"
-#include "plugins/plugin_slot.h"
+#include "resources/frei0r/frei0r_instance.h"
+#include "resources/frei0r/plugin_slot.h"
 
 namespace quild {
 namespace {
@@ -34,9 +34,11 @@ void add_folder(Frei0rCatalog& catalog, const fs::path& folder, int depth) {
         auto plugin = std::make_unique<Frei0rPlugin>();
         plugin->name = std::move(name);
         plugin->path = path.string();
-        const auto at = std::lower_bound(
-            catalog.plugins.begin(), catalog.plugins.end(), plugin->name,
-            [](const std::unique_ptr<Frei0rPlugin>& p, const std::string& n) { return p->name < n; });
+        const auto at =
+            std::lower_bound(catalog.plugins.begin(), catalog.plugins.end(), plugin->name,
+                             [](const std::unique_ptr<Frei0rPlugin>& p, const std::string& n) {
+                                 return p->name < n;
+                             });
         catalog.plugins.insert(at, std::move(plugin));
     }
     std::sort(subfolders.begin(), subfolders.end());
@@ -48,7 +50,6 @@ bool symbol(void* handle, const char* name, F& out) {
     out = reinterpret_cast<F>(dlsym(handle, name));
     return out != nullptr;
 }
-
 
 std::string text_or_empty(const char* text) {
     return text == nullptr ? std::string() : std::string(text);
@@ -98,12 +99,14 @@ bool open_frei0r(Frei0rPlugin& plugin) {
     plugin.handle = dlopen(plugin.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (plugin.handle == nullptr) {
         const char* why = dlerror();
-        plugin.error = "cannot load " + plugin.path + (why != nullptr ? ": " + std::string(why) : "");
+        plugin.error =
+            "cannot load " + plugin.path + (why != nullptr ? ": " + std::string(why) : "");
         return false;
     }
     Frei0rEntryPoints& api = plugin.api;
     void* h = plugin.handle;
-    if (!symbol(h, "f0r_init", api.init) || !symbol(h, "f0r_get_plugin_info", api.get_plugin_info) ||
+    if (!symbol(h, "f0r_init", api.init) ||
+        !symbol(h, "f0r_get_plugin_info", api.get_plugin_info) ||
         !symbol(h, "f0r_get_param_info", api.get_param_info) ||
         !symbol(h, "f0r_construct", api.construct) || !symbol(h, "f0r_destruct", api.destruct) ||
         !symbol(h, "f0r_set_param_value", api.set_param_value) ||
@@ -165,11 +168,12 @@ std::string nearest_frei0r(const Frei0rCatalog& catalog, std::string_view name) 
     return best;
 }
 
-std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index, std::string_view value) {
+std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index,
+                                 std::string_view value) {
     if (plugin.params.empty()) return plugin.name + " has no parameters";
     if (index < 0 || size_t(index) >= plugin.params.size())
-        return plugin.name + " has " + std::to_string(plugin.params.size()) +
-               " parameters (0-" + std::to_string(int64_t(plugin.params.size()) - 1) + "), not " +
+        return plugin.name + " has " + std::to_string(plugin.params.size()) + " parameters (0-" +
+               std::to_string(int64_t(plugin.params.size()) - 1) + "), not " +
                std::to_string(index);
     if (index >= kSlotParams)
         return "quild sets the first " + std::to_string(kSlotParams) + " parameters of a plugin";
@@ -180,8 +184,8 @@ std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index, std:
                            : param.type == kFrei0rPosition ? "X:Y"
                            : param.type == kFrei0rString   ? "nothing quild can set (a string)"
                                                            : "a number";
-        return plugin.name + " parameter " + std::to_string(index) + " (\"" + param.name +
-               "\", " + frei0r_param_type_name(param.type) + ") takes " + form + ", not \"" +
+        return plugin.name + " parameter " + std::to_string(index) + " (\"" + param.name + "\", " +
+               frei0r_param_type_name(param.type) + ") takes " + form + ", not \"" +
                std::string(value) + "\"";
     }
     if (param.type == kFrei0rColour)
@@ -194,22 +198,33 @@ std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index, std:
 
 const char* frei0r_kind_name(int32_t kind) {
     switch (kind) {
-        case kFrei0rFilter: return "filter";
-        case kFrei0rSource: return "source";
-        case kFrei0rMixer2: return "mixer2";
-        case kFrei0rMixer3: return "mixer3";
-        default: return "unknown";
+        case kFrei0rFilter:
+            return "filter";
+        case kFrei0rSource:
+            return "source";
+        case kFrei0rMixer2:
+            return "mixer2";
+        case kFrei0rMixer3:
+            return "mixer3";
+        default:
+            return "unknown";
     }
 }
 
 const char* frei0r_param_type_name(int32_t type) {
     switch (type) {
-        case kFrei0rBool: return "bool";
-        case kFrei0rDouble: return "double";
-        case kFrei0rColour: return "color";
-        case kFrei0rPosition: return "position";
-        case kFrei0rString: return "string";
-        default: return "unknown";
+        case kFrei0rBool:
+            return "bool";
+        case kFrei0rDouble:
+            return "double";
+        case kFrei0rColour:
+            return "color";
+        case kFrei0rPosition:
+            return "position";
+        case kFrei0rString:
+            return "string";
+        default:
+            return "unknown";
     }
 }
 

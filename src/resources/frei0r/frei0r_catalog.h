@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugins/frei0r_abi.h"
+#include "resources/frei0r/frei0r_abi.h"
 
 namespace quild {
 
@@ -75,8 +75,7 @@ bool open_frei0r(Frei0rPlugin& plugin);
 std::string nearest_frei0r(const Frei0rCatalog& catalog, std::string_view name);
 
 // Why `value` cannot be parameter `index` of the (opened) plugin, or "".
-std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index,
-                                 std::string_view value);
+std::string frei0r_param_problem(const Frei0rPlugin& plugin, int32_t index, std::string_view value);
 
 // "source", "filter", "mixer2", "mixer3".
 const char* frei0r_kind_name(int32_t kind);

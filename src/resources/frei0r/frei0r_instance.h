@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "plugins/frei0r_catalog.h"
-#include "plugins/plugin_slot.h"
+#include "resources/frei0r/frei0r_catalog.h"
+#include "resources/frei0r/plugin_slot.h"
 
 namespace quild {
 
