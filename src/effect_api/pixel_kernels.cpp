@@ -3,21 +3,10 @@
 // paths finish each row with the scalar loop.
 #include "effect_api/pixel_kernels.h"
 
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined
-// register, which it then reports as maybe uninitialised when inlined here.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include "core/vector_paths.h"  // QUILD_X86_PATHS
-#if QUILD_X86_PATHS
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 
 #include "core/frame.h"
-#include "core/vector_paths.h"
+#include "core/vector_kernels.h"
 
 namespace quild {
 namespace {
@@ -131,5 +120,3 @@ void keyed_grey_block(const GreyBlock& b, uint8_t key, uint8_t path) {
 }
 
 }  // namespace quild
-
-#pragma GCC diagnostic pop

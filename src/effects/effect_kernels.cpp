@@ -3,21 +3,10 @@
 // byte it reads may go, and its callers hold that much.
 #include "effects/effect_kernels.h"
 
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined
-// register, which it then reports as maybe uninitialised when inlined here.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include "core/vector_paths.h"  // QUILD_X86_PATHS
-#if QUILD_X86_PATHS
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 
 #include "core/frame.h"
-#include "core/vector_paths.h"
+#include "core/vector_kernels.h"
 
 namespace quild {
 namespace {
@@ -342,5 +331,3 @@ void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, 
 }
 
 }  // namespace quild
-
-#pragma GCC diagnostic pop

@@ -16,17 +16,9 @@
 // every x up to 255 * 127, so no lookup at all.
 #include "mixer/blend.h"
 
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined
-// register, which it then reports as maybe uninitialised when inlined here.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#if QUILD_X86_PATHS
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
+
+#include "core/vector_kernels.h"
 
 namespace quild {
 namespace {
@@ -394,5 +386,3 @@ void blend_levels(const BlendInput& in, const LevelBlend& b) {
 }
 
 }  // namespace quild
-
-#pragma GCC diagnostic pop
