@@ -22,7 +22,9 @@ TEST(WholeFile, ReadsEveryByteAsItIs) {
         const std::string path = dir.path + "/bytes_" + std::to_string(size);
         std::FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(written.data(), 1, size, f), size);
+        if (size > 0) {
+            ASSERT_EQ(std::fwrite(written.data(), 1, size, f), size);
+        }
         std::fclose(f);
 
         std::vector<uint8_t> bytes = {42};
