@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
 #include "app/map_check.h"
+#include "core/whole_file.h"
 #include "events/score_check.h"
+#include "media/soundtrack_probe.h"
 #include "mixer/transitions.h"
-#include "platform/audio/soundtrack_probe.h"
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_instance.h"
 #include "resources/pack.h"
 #include "shell/run.h"
 #include "show/engine.h"
@@ -118,7 +118,7 @@ int check_show(const CheckOptions& options) {
         }
     }
 
-    const platform::SoundtrackProbe music = platform::probe_soundtrack(soundtrack);
+    const media::SoundtrackProbe music = media::probe_soundtrack(soundtrack);
     if (!music.playable) {
         report.add(soundtrack + ": " + (music.reason.empty() ? "cannot be played" : music.reason) +
                    " (the show would run silent)");

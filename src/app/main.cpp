@@ -19,11 +19,12 @@
 #include "effects/effects.h"
 #include "events/sequence.h"
 #include "live/record_writer.h"
+#include "media/png_frames.h"
 #include "platform/backend.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/osc_sender.h"
-#include "plugins/frei0r_catalog.h"
 #include "render/render.h"
+#include "resources/frei0r/frei0r_catalog.h"
 #include "shell/run.h"
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
@@ -302,7 +303,7 @@ int play(const CliOptions& cli) {
                              ec.message().c_str());
                 return 1;
             }
-            sink = quild::platform::make_png_sink(cli.dump_dir, cli.every);
+            sink = quild::media::make_png_sink(cli.dump_dir, cli.every);
         }
         settings.sink = sink.get();
         if (!cli.cycle_log.empty()) {
@@ -405,8 +406,8 @@ int main(int argc, char** argv) {
         options.frames = cli.frames;
         options.width = cli.render_width;
         options.height = cli.render_height;
-        options.scale = cli.scale_filter == "lanczos" ? quild::video::ScaleFilter::Lanczos
-                                                      : quild::video::ScaleFilter::Nearest;
+        options.scale = cli.scale_filter == "lanczos" ? quild::media::ScaleFilter::Lanczos
+                                                      : quild::media::ScaleFilter::Nearest;
         options.crf = cli.crf;
         options.preset = cli.preset;
         options.start_time = cli.start_time;

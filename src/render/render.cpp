@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/audio/soundtrack_probe.h"
-#include "platform/headless/headless_platform.h"
+#include "media/soundtrack_probe.h"
+#include "platform/backend.h"
+#include "render/soundtrack_tap.h"
 #include "render/video_sink.h"
 #include "shell/run.h"
 #include "shell/seek.h"
@@ -37,9 +38,9 @@ struct Target {
     bool folder = false;
 };
 
-bool prepare_target(const std::string& output, video::OutputKind kind, Target& target,
+bool prepare_target(const std::string& output, media::OutputKind kind, Target& target,
                     std::string& error) {
-    if (kind != video::OutputKind::PngSequence) {
+    if (kind != media::OutputKind::PngSequence) {
         target = {output, output + ".part", false};
         return true;
     }
@@ -82,7 +83,7 @@ void discard_target(const Target& target) {
 }  // namespace
 
 int render_show(const RenderOptions& options) {
-    video::VideoSettings settings;
+    media::VideoSettings settings;
     settings.fps = options.fps;
     settings.width = options.width;
     settings.height = options.height;
@@ -90,12 +91,12 @@ int render_show(const RenderOptions& options) {
     settings.crf = options.crf;
     settings.preset = options.preset;
     std::string error;
-    if (!video::output_kind_for(options.output, settings.kind, error) ||
-        !video::check_settings(settings, error)) {
+    if (!media::output_kind_for(options.output, settings.kind, error) ||
+        !media::check_settings(settings, error)) {
         std::fprintf(stderr, "quild: %s\n", error.c_str());
         return 1;
     }
-    for (const std::string& option : video::unused_options(settings))
+    for (const std::string& option : media::unused_options(settings))
         std::fprintf(stderr, "quild: warning: %s has no effect on %s\n", option.c_str(),
                      options.output.c_str());
 
@@ -113,7 +114,7 @@ int render_show(const RenderOptions& options) {
     // ffmpeg never reads the soundtrack: quild decodes it as playback does
     // and feeds the samples. One that cannot be decoded is left out, as a
     // show plays silent without it.
-    const platform::SoundtrackProbe music = platform::probe_soundtrack(show.soundtrack);
+    const media::SoundtrackProbe music = media::probe_soundtrack(show.soundtrack);
     if (music.playable) {
         settings.soundtrack = show.soundtrack;
     } else {
@@ -128,13 +129,27 @@ int render_show(const RenderOptions& options) {
     }
     settings.output = target.temporary;
 
-    video::IgnoreSigpipe no_sigpipe;
-    video::VideoSink sink(*engine, settings, options.frames);
-    platform::HeadlessOptions headless;
-    headless.fps = options.fps;
-    headless.sink = &sink;
-    platform::HeadlessPlatform platform(headless);
-    sink.follow_audio(platform);
+    media::IgnoreSigpipe no_sigpipe;
+    VideoSink sink(*engine, settings, options.frames);
+    // The show runs off screen on the virtual clock; its soundtrack calls are
+    // noted on their way to the backend's audio, for the sink's sound.
+    const platform::Backend* headless =
+        platform::find_backend(platform::built_in_backends(), "headless");
+    platform::BackendSettings backend;
+    backend.fps = options.fps;
+    backend.sink = &sink;
+    const std::unique_ptr<platform::Platform> off_screen =
+        headless != nullptr ? headless->open(backend) : nullptr;
+    if (off_screen == nullptr) {
+        std::fprintf(stderr,
+                     "quild: cannot render: this program was built without the headless backend\n");
+        discard_target(target);
+        return 1;
+    }
+    SoundtrackTap audio(off_screen->audio());
+    platform::Platform platform(off_screen->display(), off_screen->clock(),
+                                {&audio, &off_screen->midi(), &off_screen->input()});
+    sink.follow_audio(audio);
 
     const int status = run_show(*engine, platform, show);
     const bool encoded = sink.finish();

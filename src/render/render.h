@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/video/encode.h"
+#include "media/encode.h"
 #include "sync/timecode_out.h"
 
 namespace quild {
@@ -15,9 +15,9 @@ struct RenderOptions {
     std::string soundtrack;      // empty: brimwhistle.mp3 in `data_dir`
     std::string output;          // .mp4 .mkv .webm .mov, or a folder for PNG frames
     int32_t fps = 50;
-    int32_t width = video::kShowWidth;  // picture size in the output
-    int32_t height = video::kShowHeight;
-    video::ScaleFilter scale = video::ScaleFilter::Nearest;
+    int32_t width = media::kShowWidth;  // picture size in the output
+    int32_t height = media::kShowHeight;
+    media::ScaleFilter scale = media::ScaleFilter::Nearest;
     int32_t crf = -1;         // -1: the encoder's default here
     std::string preset;       // empty: the default here
     uint64_t frames = 0;      // at most this many frames; 0: to the end

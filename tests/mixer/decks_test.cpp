@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/state_archive.h"
+#include "effect_api/effect_adapter.h"
 #include "effects/effects.h"
-#include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
 #include "show/engine.h"
