@@ -12,13 +12,13 @@ add_compile_options(${QUILD_WEB_FLAGS} -include ${CMAKE_SOURCE_DIR}/src/web/comp
 file(GLOB_RECURSE QUILD_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/core/*.cpp
   ${CMAKE_SOURCE_DIR}/src/events/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/effect_api/*.cpp
   ${CMAKE_SOURCE_DIR}/src/mixer/*.cpp
   ${CMAKE_SOURCE_DIR}/src/effects/*.cpp
   ${CMAKE_SOURCE_DIR}/src/render3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/live/*.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/*.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/plugins/*.cpp
   ${CMAKE_SOURCE_DIR}/src/web/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
 # The show's own files; none of its features (the page runs none).
@@ -29,9 +29,10 @@ file(GLOB QUILD_WEB_PLATFORM CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
 list(APPEND QUILD_WEB_SOURCES ${QUILD_WEB_SYNC} ${QUILD_WEB_PLATFORM})
 # What needs a library the browser build has not: libjpeg (pictures arrive
-# decoded), libpng (no files of frames), zstd (snapshots stay unpacked).
+# decoded), zstd (snapshots stay unpacked). Nothing of src/media/ is built:
+# the browser decodes the soundtrack, and no frames are written to files.
 list(FILTER QUILD_WEB_SOURCES EXCLUDE REGEX
-  "src/resources/(jpeg|image_encode)\\.cpp$|src/platform/headless/png_sink\\.cpp$|src/shell/snapshot_pack\\.cpp$")
+  "src/resources/(jpeg|image_encode)\\.cpp$|src/shell/snapshot_pack\\.cpp$")
 
 # The backends of the page: the web one (canvas, Web Audio, Web MIDI) and the
 # headless one (the virtual clock of the exact-frame test mode).

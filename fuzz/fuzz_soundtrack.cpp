@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/audio/soundtrack_decoder.h"
-#include "platform/audio/soundtrack_probe.h"
+#include "media/soundtrack_decoder.h"
+#include "media/soundtrack_probe.h"
 
 namespace {
 
-using quild::platform::kSoundtrackFrameBytes;
-using quild::platform::kSoundtrackRate;
+using quild::media::kSoundtrackFrameBytes;
+using quild::media::kSoundtrackRate;
 
 constexpr size_t kHeader = 4;
 constexpr size_t kBlockBytes = 4096;
@@ -49,7 +49,7 @@ const std::string& scratch(bool mp3_name) {
 }
 
 // Reads one block; whole frames, never more than asked.
-size_t read_block(quild::platform::SoundtrackDecoder& decoder, uint8_t* block, size_t bytes) {
+size_t read_block(quild::media::SoundtrackDecoder& decoder, uint8_t* block, size_t bytes) {
     const size_t got = decoder.read(block, bytes);
     CHECK(got <= bytes && got % kSoundtrackFrameBytes == 0);
     return got;
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = scratch(data[0] & 1);
     quild::fuzz::write_file(path, data + kHeader, size - kHeader);
 
-    const quild::platform::SoundtrackProbe probe = quild::platform::probe_soundtrack(path);
+    const quild::media::SoundtrackProbe probe = quild::media::probe_soundtrack(path);
     if (probe.playable) {
         CHECK(!probe.format.empty() && probe.rate > 0 &&
               (probe.channels == 1 || probe.channels == 2) && probe.seconds > 0);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CHECK(!probe.reason.empty());
     }
 
-    quild::platform::SoundtrackDecoder decoder;
+    quild::media::SoundtrackDecoder decoder;
     if (!decoder.open(path)) {
         CHECK(!probe.playable);
         return 0;

@@ -67,10 +67,11 @@ inline void write_pack(const std::string& path, const std::vector<PackMember>& m
 }
 
 // The default show's pack (showkit output): QUILD_FUZZ_SHOW, else
-// <build>/show/quild.dat, which scripts/fuzz makes.
+// <build>/fuzzing/show/quild.dat, which scripts/fuzz makes.
 inline std::string show_pack_path() {
     const char* env = std::getenv("QUILD_FUZZ_SHOW");
-    std::string path = env && *env ? env : std::string(QUILD_BINARY_DIR) + "/show/quild.dat";
+    std::string path =
+        env && *env ? env : std::string(QUILD_BINARY_DIR) + "/fuzzing/show/quild.dat";
     if (access(path.c_str(), R_OK) != 0) {
         std::fprintf(stderr,
                      "fuzz: no show pack at %s: run scripts/fuzz, or showkit --no-audio DIR and "

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "media/encode.h"
+#include "media/ffmpeg_pipe.h"
+#include "media/sound_feed.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/video/encode.h"
-#include "platform/video/ffmpeg_pipe.h"
-#include "platform/video/sound_feed.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "show/engine.h"
@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kFrameBytes = size_t(video::kShowWidth) * video::kShowHeight * 4;
+constexpr size_t kFrameBytes = size_t(media::kShowWidth) * media::kShowHeight * 4;
 
 void remove_show_dir();
 
@@ -67,8 +67,8 @@ class RawCapture : public platform::FrameSink {
         : engine_(engine), file_(file), left_(frames) {}
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t mode, uint64_t) override {
         if (!engine_.clock.started) return true;
-        for (int32_t y = 0; y < video::kShowHeight; ++y)
-            std::fwrite(pixels + size_t(y) * size_t(pitch), 1, kFrameBytes / video::kShowHeight,
+        for (int32_t y = 0; y < media::kShowHeight; ++y)
+            std::fwrite(pixels + size_t(y) * size_t(pitch), 1, kFrameBytes / media::kShowHeight,
                         file_);
         display_mode = mode;
         ++written;
@@ -124,19 +124,19 @@ double seconds_since(Clock::time_point t0) {
 }
 
 // ffmpeg fed the captured frames with the render's own command line.
-double ffmpeg_alone(const Captured& frames, const std::string& output, video::OutputKind kind) {
-    video::VideoSettings settings;
+double ffmpeg_alone(const Captured& frames, const std::string& output, media::OutputKind kind) {
+    media::VideoSettings settings;
     settings.kind = kind;
     settings.output = output;
     settings.soundtrack = show_dir() + "/brimwhistle.mp3";
     const auto t0 = Clock::now();
-    video::FfmpegPipe pipe;
-    if (!pipe.start("ffmpeg", video::ffmpeg_arguments(settings, frames.display_mode, frames.frames),
+    media::FfmpegPipe pipe;
+    if (!pipe.start("ffmpeg", media::ffmpeg_arguments(settings, frames.display_mode, frames.frames),
                     true))
         return -1;
-    video::SoundFeed sound;
+    media::SoundFeed sound;
     sound.start(settings.soundtrack, frames.sound_position,
-                video::sound_frames_for(frames.frames, 50), pipe.take_sound_input());
+                media::sound_frames_for(frames.frames, 50), pipe.take_sound_input());
     std::FILE* file = std::fopen(frames.path.c_str(), "rb");
     std::vector<uint8_t> buffer(kFrameBytes);
     bool ok = file != nullptr;
@@ -158,9 +158,9 @@ double render(uint64_t frames, const std::string& output) {
     return render_show(options) == 0 ? seconds_since(t0) : -1;
 }
 
-void BM_Render(benchmark::State& state, const char* extension, video::OutputKind kind,
+void BM_Render(benchmark::State& state, const char* extension, media::OutputKind kind,
                uint64_t default_frames) {
-    video::IgnoreSigpipe no_sigpipe;
+    media::IgnoreSigpipe no_sigpipe;
     const Captured& frames = captured(frames_for(default_frames));
     const uint64_t n = std::min(frames_for(default_frames), frames.frames);
     Captured part = frames;
@@ -185,15 +185,15 @@ void BM_Render(benchmark::State& state, const char* extension, video::OutputKind
     state.counters["ratio"] = alone > 0 ? rendered / alone : 0;
 }
 
-BENCHMARK_CAPTURE(BM_Render, mp4, ".mp4", video::OutputKind::Mp4, 1500)
+BENCHMARK_CAPTURE(BM_Render, mp4, ".mp4", media::OutputKind::Mp4, 1500)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Render, mov, ".mov", video::OutputKind::QuickTime, 500)
+BENCHMARK_CAPTURE(BM_Render, mov, ".mov", media::OutputKind::QuickTime, 500)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Render, webm, ".webm", video::OutputKind::WebM, 250)
+BENCHMARK_CAPTURE(BM_Render, webm, ".webm", media::OutputKind::WebM, 250)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "effect_api/effect_adapter.h"
 #include "mixer/blend.h"
-#include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "resources/colour_table.h"
 #include "show/engine.h"
@@ -162,10 +162,10 @@ void register_all() {
             });
             for (int64_t f : {1, 128, 254}) {
                 if (!blends) {
-                    b->Args({f, best_blend_path()});
+                    b->Args({f, best_drawing_path()});
                     continue;
                 }
-                for (int64_t path = 0; path <= best_blend_path(); ++path) b->Args({f, path});
+                for (int64_t path = 0; path <= best_drawing_path(); ++path) b->Args({f, path});
             }
         }
     }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
+#include "core/whole_file.h"
 #include "events/score_check.h"
+#include "media/soundtrack_probe.h"
 #include "mixer/transitions.h"
-#include "platform/audio/soundtrack_probe.h"
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_instance.h"
 #include "resources/pack.h"
 #include "shell/run.h"
 #include "show/engine.h"
@@ -91,9 +91,9 @@ std::set<std::string> check_plugins(Engine& engine, const ScoreSummary& summary,
     return with_history;
 }
 
-platform::SoundtrackProbe check_soundtrack(const std::string& soundtrack,
-                                           const ScoreSummary& summary, CheckReport& report) {
-    const platform::SoundtrackProbe music = platform::probe_soundtrack(soundtrack);
+media::SoundtrackProbe check_soundtrack(const std::string& soundtrack,
+                                        const ScoreSummary& summary, CheckReport& report) {
+    const media::SoundtrackProbe music = media::probe_soundtrack(soundtrack);
     if (!music.playable) {
         report.add(soundtrack + ": " + (music.reason.empty() ? "cannot be played" : music.reason) +
                    " (the show would run silent)");
@@ -113,7 +113,7 @@ int print_problems(const CheckReport& report) {
 }
 
 void print_summary(const std::string& show, const std::string& soundtrack,
-                   const platform::SoundtrackProbe& music, const ScoreSummary& summary,
+                   const media::SoundtrackProbe& music, const ScoreSummary& summary,
                    const std::set<std::string>& with_history) {
     const int32_t start = std::max(summary.start_time, 0);
     std::printf("%s: no problems\n", show.c_str());
@@ -161,7 +161,7 @@ int check_show(const RunSettings& settings) {
     for (const Feature* feature : wanted_features(settings))
         if (feature->check != nullptr) feature->check(*engine, settings, report);
     const std::set<std::string> with_history = check_plugins(*engine, summary, report);
-    const platform::SoundtrackProbe music = check_soundtrack(soundtrack, summary, report);
+    const media::SoundtrackProbe music = check_soundtrack(soundtrack, summary, report);
     if (!report.problems.empty()) return print_problems(report);
 
     print_summary(show, soundtrack, music, summary, with_history);

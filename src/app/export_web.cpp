@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/files.h"
+#include "core/whole_file.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/picture_rows.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "plugins/frei0r_catalog.h"
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_instance.h"
 
 namespace quild::app {
 namespace {

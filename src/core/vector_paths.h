@@ -11,7 +11,8 @@
 // branch keeps the narrower copies from vectorising.
 //
 // Hand-written kernels with intrinsics (the mixer's pixel and blend kernels,
-// the effects' kernels) use the same paths. Tests lower the limit to run every
+// the effects' kernels) use the same paths: each lists its copies in a
+// PathKernels table and calls pick_kernel. Tests lower the limit to run every
 // path on the same inputs.
 #pragma once
 
@@ -51,7 +52,8 @@ enum : uint8_t {
 };
 
 // The widest path this CPU runs: kBlendAvx512 needs AVX-512 F, BW, VL, DQ, CD
-// and VBMI; kBlendAvx2 needs AVX2 and BMI2.
+// and VBMI; kBlendAvx2 needs AVX2 and BMI2. Found once: the one CPU check of
+// every vector kernel (the effects', the mixer's blends and block copies).
 uint8_t best_drawing_path();
 
 // The widest path allowed (kBlendAvx512 unless a test lowers it), process-wide.
@@ -60,6 +62,37 @@ void set_drawing_path_limit(uint8_t path);
 // The path the drawing loops take now: the best one, within the limit.
 uint8_t drawing_path();
 
+// A kernel written once per path: the baseline copy, which is the
+// reference, and the vector copies, null where the kernel has none. Each
+// kernel's table is a constant next to its copies (QUILD_PATH_KERNELS fills
+// it, leaving out the vector copies where there are no x86-64 paths), and
+// pick_kernel is the one place that turns a path into a copy.
+template <typename Fn>
+struct PathKernels {
+    Fn* baseline = nullptr;
+    Fn* avx2 = nullptr;
+    Fn* avx512 = nullptr;
+};
+
+#if QUILD_X86_PATHS
+#define QUILD_PATH_KERNELS(baseline, avx2, avx512) \
+    { baseline, avx2, avx512 }
+#else
+#define QUILD_PATH_KERNELS(baseline, avx2, avx512) \
+    { baseline, nullptr, nullptr }
+#endif
+
+// The copy for `path`: the widest one the kernel has at or below `path` and
+// the widest path this CPU runs.
+template <typename Fn>
+Fn* pick_kernel(const PathKernels<Fn>& kernels, uint8_t path) {
+    if (path > best_drawing_path()) path = best_drawing_path();
+    if (path >= kBlendAvx512 && kernels.avx512 != nullptr) return kernels.avx512;
+    if (path >= kBlendAvx2 && kernels.avx2 != nullptr) return kernels.avx2;
+    return kernels.baseline;
+}
+
+// The three copies of a rows function.
 template <auto Rows, typename... Args>
 QUILD_TARGET_AVX512 void rows_on_avx512(Args... args) {
     Rows(args...);
@@ -75,20 +108,14 @@ void rows_on_baseline(Args... args) {
     Rows(args...);
 }
 
+template <auto Rows, typename... Args>
+inline constexpr PathKernels<void(Args...)> kRowsKernels = {
+    rows_on_baseline<Rows, Args...>, rows_on_avx2<Rows, Args...>, rows_on_avx512<Rows, Args...>};
+
 // Runs Rows(args...) compiled for `path`.
 template <auto Rows, typename... Args>
 void run_rows_on(uint8_t path, Args... args) {
-    switch (path) {
-        case kBlendAvx512:
-            rows_on_avx512<Rows>(args...);
-            break;
-        case kBlendAvx2:
-            rows_on_avx2<Rows>(args...);
-            break;
-        default:
-            rows_on_baseline<Rows>(args...);
-            break;
-    }
+    pick_kernel(kRowsKernels<Rows, Args...>, path)(args...);
 }
 
 // Runs Rows(args...) compiled for the current drawing path.

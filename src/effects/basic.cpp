@@ -4,9 +4,9 @@
 // draws nothing; loading it checks the wave picture, which the fface and end
 // effects draw, so that a bad wave is named first, as it always has been.
 #include "core/frame.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
-#include "mixer/image_cache.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
+#include "effect_api/image_cache.h"
 
 namespace quild {
 namespace {

@@ -10,11 +10,11 @@
 
 #include "core/frame.h"
 #include "core/state_archive.h"
-#include "effects/assets.h"
-#include "effects/effect_kernels.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
 #include "core/vector_paths.h"
+#include "effect_api/assets.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
+#include "effects/effect_kernels.h"
 
 namespace quild {
 namespace {

@@ -3,21 +3,10 @@
 // byte it reads may go, and its callers hold that much.
 #include "effects/effect_kernels.h"
 
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined
-// register, which it then reports as maybe uninitialised when inlined here.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include "core/vector_paths.h"  // QUILD_X86_PATHS
-#if QUILD_X86_PATHS
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 
 #include "core/frame.h"
-#include "core/vector_paths.h"
+#include "core/vector_kernels.h"
 
 namespace quild {
 namespace {
@@ -113,7 +102,8 @@ QUILD_TARGET_AVX512 void fill_snow_avx512(uint32_t* row, const uint8_t* ox, cons
 }
 #endif  // QUILD_X86_PATHS
 
-void grey_lookup_scalar(uint32_t* out, const uint8_t* table, const uint32_t* index, size_t n) {
+void grey_lookup_scalar(uint32_t* out, const uint8_t* table, size_t, const uint32_t* index,
+                        size_t n) {
     for (size_t i = 0; i < n; ++i) out[i] = grey(table[index[i]]);
 }
 
@@ -168,7 +158,7 @@ QUILD_TARGET_AVX2 void grey_lookup_avx2(uint32_t* out, const uint8_t* table, siz
         const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + i));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), grey_gather8(table, at, last));
     }
-    grey_lookup_scalar(out + i, table, index + i, n - i);
+    grey_lookup_scalar(out + i, table, table_size, index + i, n - i);
 }
 
 QUILD_TARGET_AVX512 void grey_lookup_avx512(uint32_t* out, const uint8_t* table, size_t table_size,
@@ -178,7 +168,7 @@ QUILD_TARGET_AVX512 void grey_lookup_avx512(uint32_t* out, const uint8_t* table,
         const __m512i at = _mm512_loadu_si512(index + i);
         _mm512_storeu_si512(out + i, grey_gather16(table, table_size, at));
     }
-    grey_lookup_scalar(out + i, table, index + i, n - i);
+    grey_lookup_scalar(out + i, table, table_size, index + i, n - i);
 }
 
 QUILD_TARGET_AVX2 void grey_texels_avx2(uint32_t* out, const uint8_t* u, const uint8_t* v,
@@ -304,80 +294,40 @@ QUILD_TARGET_AVX512 void texture_ids_avx512(uint32_t* target, const uint32_t* co
 }
 #endif  // QUILD_X86_PATHS
 
-uint8_t usable(uint8_t path) {
-    return std::min(path, best_drawing_path());
-}
+// Each kernel's copies, by path.
+using FillSnow = void(uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*, size_t);
+using GreyLookup = void(uint32_t*, const uint8_t*, size_t, const uint32_t*, size_t);
+using GreyTexels = void(uint32_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t, size_t);
+using TextureIds = void(uint32_t*, const uint32_t* const[4], int32_t, int32_t, size_t);
+constexpr PathKernels<FillSnow> kFillSnow =
+    QUILD_PATH_KERNELS(fill_snow_scalar, fill_snow_avx2, fill_snow_avx512);
+constexpr PathKernels<GreyLookup> kGreyLookup =
+    QUILD_PATH_KERNELS(grey_lookup_scalar, grey_lookup_avx2, grey_lookup_avx512);
+constexpr PathKernels<GreyTexels> kGreyTexels =
+    QUILD_PATH_KERNELS(grey_texels_scalar, grey_texels_avx2, grey_texels_avx512);
+constexpr PathKernels<TextureIds> kTextureIds =
+    QUILD_PATH_KERNELS(texture_ids_scalar, texture_ids_avx2, texture_ids_avx512);
 
 }  // namespace
 
 void fill_snow(uint32_t* row, const uint8_t* ox, const uint8_t* oy, const uint8_t* snow, size_t n,
                uint8_t path) {
-    switch (usable(path)) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            fill_snow_avx512(row, ox, oy, snow, n);
-            break;
-        case kBlendAvx2:
-            fill_snow_avx2(row, ox, oy, snow, n);
-            break;
-#endif
-        default:
-            fill_snow_scalar(row, ox, oy, snow, n);
-            break;
-    }
+    pick_kernel(kFillSnow, path)(row, ox, oy, snow, n);
 }
 
-void grey_lookup(uint32_t* out, const uint8_t* table, [[maybe_unused]] size_t table_size,
-                 const uint32_t* index, size_t n, uint8_t path) {
-    switch (usable(path)) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            grey_lookup_avx512(out, table, table_size, index, n);
-            break;
-        case kBlendAvx2:
-            grey_lookup_avx2(out, table, table_size, index, n);
-            break;
-#endif
-        default:
-            grey_lookup_scalar(out, table, index, n);
-            break;
-    }
+void grey_lookup(uint32_t* out, const uint8_t* table, size_t table_size, const uint32_t* index,
+                 size_t n, uint8_t path) {
+    pick_kernel(kGreyLookup, path)(out, table, table_size, index, n);
 }
 
 void grey_texels(uint32_t* out, const uint8_t* u, const uint8_t* v, const uint8_t* texture,
                  uint8_t d, size_t n, uint8_t path) {
-    switch (usable(path)) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            grey_texels_avx512(out, u, v, texture, d, n);
-            break;
-        case kBlendAvx2:
-            grey_texels_avx2(out, u, v, texture, d, n);
-            break;
-#endif
-        default:
-            grey_texels_scalar(out, u, v, texture, d, n);
-            break;
-    }
+    pick_kernel(kGreyTexels, path)(out, u, v, texture, d, n);
 }
 
 void texture_ids(uint32_t* target, const uint32_t* const sources[4], int32_t m, int32_t flipped,
                  size_t n, uint8_t path) {
-    switch (usable(path)) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            texture_ids_avx512(target, sources, m, flipped, n);
-            break;
-        case kBlendAvx2:
-            texture_ids_avx2(target, sources, m, flipped, n);
-            break;
-#endif
-        default:
-            texture_ids_scalar(target, sources, m, flipped, n);
-            break;
-    }
+    pick_kernel(kTextureIds, path)(target, sources, m, flipped, n);
 }
 
 }  // namespace quild
-
-#pragma GCC diagnostic pop

@@ -1,6 +1,6 @@
 // Hand-written vector kernels of effect loops that the compiler does not
 // vectorise by itself (table lookups at per-pixel positions). Each takes the
-// path to run (kBlendScalar, kBlendAvx2, kBlendAvx512 from mixer/blend.h); the
+// path to run (kBlendScalar, kBlendAvx2, kBlendAvx512 from core/vector_paths.h); the
 // scalar loop is the reference and every path gives its results exactly.
 // Paths a CPU lacks fall back to the best one it has.
 #pragma once

@@ -1,5 +1,5 @@
-// The effect table of the default show: fifteen rows in the order whose index
-// numbers the score relies on, every one enabled. Each effect's file defines
+// The effect table of the default show: rows in the order whose index numbers
+// the score relies on (new rows go at the end), every one enabled. Each effect's file defines
 // the entry declared beside its row; the order carries nothing else, as
 // effects share pictures through the show's image cache.
 #include "effects/effects.h"
@@ -9,7 +9,7 @@ namespace quild {
 extern const EffectEntry effect_quild, effect_quild_splash, effect_quild_tv, effect_quild_open,
     effect_quild_title, effect_quild_headrot, effect_quild_rot, effect_quild_fface, effect_quild_up,
     effect_quild_doc, effect_quild_tower, effect_quild_credits, effect_quild_wild, effect_quild_end,
-    effect_black, effect_frei0r;
+    effect_black, effect_frei0r, effect_frei0r_filter, effect_frei0r_mixer;
 
 std::vector<EffectRow> default_effect_table() {
     return {
@@ -33,6 +33,14 @@ std::vector<EffectRow> default_effect_table() {
 
 EffectRow frei0r_effect_row() {
     return {&effect_frei0r, "frei0r.", 1};
+}
+
+const EffectEntry& frei0r_filter_entry() {
+    return effect_frei0r_filter;
+}
+
+const EffectEntry& frei0r_mixer_entry() {
+    return effect_frei0r_mixer;
 }
 
 const EffectEntry* find_effect(std::string_view name) {

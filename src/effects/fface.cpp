@@ -11,11 +11,11 @@
 #include <limits>
 
 #include "core/frame.h"
-#include "effects/assets.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
-#include "mixer/image_cache.h"
 #include "core/vector_paths.h"
+#include "effect_api/assets.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
+#include "effect_api/image_cache.h"
 
 namespace quild {
 namespace {

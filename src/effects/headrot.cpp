@@ -12,10 +12,10 @@
 #include <limits>
 
 #include "core/frame.h"
-#include "effects/assets.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
 #include "core/vector_paths.h"
+#include "effect_api/assets.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
 
 namespace quild {
 namespace {

@@ -6,10 +6,10 @@
 // (not per tick) until 264, where every value 0-255 is black.
 
 #include "core/frame.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
-#include "mixer/image_cache.h"
 #include "core/vector_paths.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
+#include "effect_api/image_cache.h"
 
 namespace quild {
 namespace {

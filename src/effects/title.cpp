@@ -6,9 +6,9 @@
 // frame 2 plain, ... The logo is drawn over every frame with byte 127 clear.
 
 #include "core/frame.h"
-#include "effects/assets.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
+#include "effect_api/assets.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
 
 namespace quild {
 namespace {

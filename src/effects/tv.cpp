@@ -7,11 +7,11 @@
 // Key Q makes every frame clean and sweeps a band revealing a face photograph.
 
 #include "core/frame.h"
-#include "effects/assets.h"
-#include "effects/effect_kernels.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
 #include "core/vector_paths.h"
+#include "effect_api/assets.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
+#include "effects/effect_kernels.h"
 
 namespace quild {
 namespace {

@@ -6,9 +6,9 @@
 // from the show's image cache, where the headrot effect finds it too.
 
 #include "core/frame.h"
-#include "mixer/draw.h"
-#include "mixer/effect_adapter.h"
-#include "mixer/image_cache.h"
+#include "effect_api/draw.h"
+#include "effect_api/effect_adapter.h"
+#include "effect_api/image_cache.h"
 
 namespace quild {
 namespace {

@@ -9,8 +9,8 @@
 #include "events/mixer_actions.h"
 #include "events/sequence.h"
 #include "events/variables.h"
-#include "plugins/frei0r_catalog.h"
-#include "plugins/plugin_slot.h"
+#include "resources/frei0r/frei0r_catalog.h"
+#include "resources/frei0r/plugin_slot.h"
 #include "resources/pack.h"
 
 namespace quild {

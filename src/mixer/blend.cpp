@@ -16,17 +16,9 @@
 // every x up to 255 * 127, so no lookup at all.
 #include "mixer/blend.h"
 
-// GCC's AVX-512 intrinsics start some results from a deliberately undefined
-// register, which it then reports as maybe uninitialised when inlined here.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#if QUILD_X86_PATHS
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
+
+#include "core/vector_kernels.h"
 
 namespace quild {
 namespace {
@@ -70,8 +62,7 @@ void levels_scalar(const BlendInput& in, const uint8_t* t, const int32_t* level,
 }
 
 #if QUILD_X86_PATHS
-__attribute__((target("avx2"))) inline __m256i pack8(__m256i frame, __m256i b, __m256i g,
-                                                     __m256i r) {
+QUILD_TARGET_AVX2 inline __m256i pack8(__m256i frame, __m256i b, __m256i g, __m256i r) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
     __m256i out = _mm256_and_si256(frame, _mm256_set1_epi32(int(0xFF000000u)));
     out = _mm256_or_si256(out, _mm256_and_si256(b, byte));
@@ -79,8 +70,7 @@ __attribute__((target("avx2"))) inline __m256i pack8(__m256i frame, __m256i b, _
     return _mm256_or_si256(out, _mm256_slli_epi32(_mm256_and_si256(r, byte), 16));
 }
 
-__attribute__((target("avx2"))) void rows_avx2(const BlendInput& in, const uint8_t* td,
-                                               const uint8_t* tu) {
+QUILD_TARGET_AVX2 void rows_avx2(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
     alignas(32) int32_t wd[256], wu[256];
     for (int v = 0; v < 256; ++v) {
         wd[v] = td[v];
@@ -108,7 +98,7 @@ __attribute__((target("avx2"))) void rows_avx2(const BlendInput& in, const uint8
 // level table's rule, m = sum + 6f - 768, k = clamp(m / 6, 0, 127), with
 // m / 6 = (m * 10923) >> 16 for every m the sum can give (m < 1536, so the
 // upper 16 bits of each lane stay zero).
-__attribute__((target("avx2"))) inline __m256i weights8(__m256i u, __m256i bias) {
+QUILD_TARGET_AVX2 inline __m256i weights8(__m256i u, __m256i bias) {
     const __m256i pairs = _mm256_maddubs_epi16(u, _mm256_set1_epi32(0x00010101));
     const __m256i sum = _mm256_madd_epi16(pairs, _mm256_set1_epi16(1));
     const __m256i m = _mm256_max_epi32(_mm256_add_epi32(sum, bias), _mm256_setzero_si256());
@@ -116,8 +106,8 @@ __attribute__((target("avx2"))) inline __m256i weights8(__m256i u, __m256i bias)
     return _mm256_min_epi32(k, _mm256_set1_epi32(127));
 }
 
-__attribute__((target("avx2"))) void levels_avx2(const BlendInput& in, const uint8_t* t,
-                                                 int32_t fader, bool with_up, uint32_t* wide) {
+QUILD_TARGET_AVX2 void levels_avx2(const BlendInput& in, const uint8_t* t, int32_t fader,
+                                   bool with_up, uint32_t* wide) {
     for (int i = 0; i < 128 * 256; ++i) wide[i] = t[i];
     const int* w = reinterpret_cast<const int*>(wide);
     const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -148,14 +138,13 @@ __attribute__((target("avx2"))) void levels_avx2(const BlendInput& in, const uin
 }
 
 // floor(x / 127) for each 16-bit lane, x up to 255 * 127.
-__attribute__((target("avx2"))) inline __m256i div127_8(__m256i x) {
+QUILD_TARGET_AVX2 inline __m256i div127_8(__m256i x) {
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33027))), 6);
 }
 
 // The ramp blend of eight pixels in 16-bit lanes: the even bytes (B, R) and
 // the odd bytes (G, and the fourth byte, dropped at the end) separately.
-__attribute__((target("avx2"))) void ramp_levels_avx2(const BlendInput& in, int32_t fader,
-                                                      bool with_up) {
+QUILD_TARGET_AVX2 void ramp_levels_avx2(const BlendInput& in, int32_t fader, bool with_up) {
     const __m256i bias = _mm256_set1_epi32(6 * fader - 768);
     const __m256i low = _mm256_set1_epi16(0x00FF);
     const __m256i full = _mm256_set1_epi16(127);
@@ -186,14 +175,13 @@ struct ByteRow {
     __m512i q[4];
 };
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline ByteRow load_row(const uint8_t* row) {
+QUILD_TARGET_AVX512 inline ByteRow load_row(const uint8_t* row) {
     ByteRow r;
     for (int i = 0; i < 4; ++i) r.q[i] = _mm512_loadu_si512(row + 64 * i);
     return r;
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookup(const ByteRow& r,
-                                                                             __m512i index) {
+QUILD_TARGET_AVX512 inline __m512i lookup(const ByteRow& r, __m512i index) {
     const __m512i low = _mm512_permutex2var_epi8(r.q[0], index, r.q[1]);
     const __m512i high = _mm512_permutex2var_epi8(r.q[2], index, r.q[3]);
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
@@ -202,9 +190,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i lookup(con
 // Bytes 0-2 of each pixel from `value`, byte 3 from the frame.
 constexpr uint64_t kChannelBytes = 0x7777777777777777ull;
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void rows_avx512(const BlendInput& in,
-                                                                        const uint8_t* td,
-                                                                        const uint8_t* tu) {
+QUILD_TARGET_AVX512 void rows_avx512(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
     const ByteRow rd = load_row(td);
     const ByteRow ru = load_row(tu);
     for (size_t i = 0; i < in.pixels; i += 16) {
@@ -218,8 +204,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void rows_avx512(const Bl
 
 // Sixteen pixels whose weights differ: one 32-bit gather per channel and
 // side from the widened table.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i gather_levels(
-    const int* wide, __m512i offset, __m512i d, __m512i u, bool with_up, __m512i frame) {
+QUILD_TARGET_AVX512 inline __m512i gather_levels(const int* wide, __m512i offset, __m512i d,
+                                                 __m512i u, bool with_up, __m512i frame) {
     const __m512i byte = _mm512_set1_epi32(0xFF);
     const __m512i down_row = _mm512_sub_epi32(_mm512_set1_epi32(127 * 256), offset);
     __m512i c[3];
@@ -239,8 +225,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i gather_lev
 }
 
 // Weight k of sixteen pixels, as weights8.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights16(__m512i u,
-                                                                                __m512i bias) {
+QUILD_TARGET_AVX512 inline __m512i weights16(__m512i u, __m512i bias) {
     const __m512i pairs = _mm512_maddubs_epi16(u, _mm512_set1_epi32(0x00010101));
     const __m512i sum = _mm512_madd_epi16(pairs, _mm512_set1_epi16(1));
     const __m512i m = _mm512_max_epi32(_mm512_add_epi32(sum, bias), _mm512_setzero_si512());
@@ -248,13 +233,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i weights16(
     return _mm512_min_epi32(k, _mm512_set1_epi32(127));
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i div127_16(__m512i x) {
+QUILD_TARGET_AVX512 inline __m512i div127_16(__m512i x) {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(int16_t(33027))), 6);
 }
 
 // The ramp blend of sixteen pixels of weights `k`, as in ramp_levels_avx2.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i ramp_block(
-    __m512i k, __m512i d, __m512i u, bool with_up, __m512i frame) {
+QUILD_TARGET_AVX512 inline __m512i ramp_block(__m512i k, __m512i d, __m512i u, bool with_up,
+                                              __m512i frame) {
     const __m512i low = _mm512_set1_epi16(0x00FF);
     const __m512i ku = _mm512_or_si512(k, _mm512_slli_epi32(k, 16));
     const __m512i kd = _mm512_sub_epi16(_mm512_set1_epi16(127), ku);
@@ -270,9 +255,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i ramp_block
 
 // Blocks of one weight look their rows up with byte permutes; the others are
 // computed (ramp table) or gathered from the widened table.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void levels_avx512(
-    const BlendInput& in, const uint8_t* t, const int32_t* level, int32_t fader, bool with_up,
-    uint32_t* wide, bool ramp) {
+QUILD_TARGET_AVX512 void levels_avx512(const BlendInput& in, const uint8_t* t, const int32_t* level,
+                                       int32_t fader, bool with_up, uint32_t* wide, bool ramp) {
     const __m512i bias = _mm512_set1_epi32(6 * fader - 768);
     int32_t row_offset = -1;  // offset of the rows held in registers
     ByteRow rd{}, ru{};
@@ -325,8 +309,7 @@ void select_scalar(const BlendInput& in, const uint8_t* map, int32_t f) {
 }
 
 #if QUILD_X86_PATHS
-__attribute__((target("avx2"))) void select_avx2(const BlendInput& in, const uint8_t* map,
-                                                 int32_t f) {
+QUILD_TARGET_AVX2 void select_avx2(const BlendInput& in, const uint8_t* map, int32_t f) {
     const __m256i limit = _mm256_set1_epi32(f);
     for (size_t i = 0; i < in.pixels; i += 8) {
         const __m256i m =
@@ -337,9 +320,7 @@ __attribute__((target("avx2"))) void select_avx2(const BlendInput& in, const uin
     }
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void select_avx512(const BlendInput& in,
-                                                                          const uint8_t* map,
-                                                                          int32_t f) {
+QUILD_TARGET_AVX512 void select_avx512(const BlendInput& in, const uint8_t* map, int32_t f) {
     // f is 1-254 here, so it fits a byte compare.
     const __m512i limit = _mm512_set1_epi8(char(f));
     for (size_t i = 0; i < in.pixels; i += 64) {
@@ -352,87 +333,56 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void select_avx512(const 
 }
 #endif  // QUILD_X86_PATHS
 
-uint8_t detect_path() {
-#if !QUILD_X86_PATHS
-    return kBlendScalar;
-#else
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi"))
-        return kBlendAvx512;
-    if (__builtin_cpu_supports("avx2")) return kBlendAvx2;
-    return kBlendScalar;
-#endif
+// The level blends' copies, each reading what it needs of the blend.
+void levels_scalar_of(const BlendInput& in, const LevelBlend& b) {
+    levels_scalar(in, b.table, b.level, b.with_up);
 }
 
+#if QUILD_X86_PATHS
+void levels_avx2_of(const BlendInput& in, const LevelBlend& b) {
+    if (b.ramp) {
+        ramp_levels_avx2(in, b.fader, b.with_up);
+    } else {
+        levels_avx2(in, b.table, b.fader, b.with_up, b.wide);
+    }
+}
+
+void levels_avx512_of(const BlendInput& in, const LevelBlend& b) {
+    levels_avx512(in, b.table, b.level, b.fader, b.with_up, b.wide, b.ramp);
+}
+#endif  // QUILD_X86_PATHS
+
+using RowsKernel = void(const BlendInput&, const uint8_t*, const uint8_t*);
+using SelectKernel = void(const BlendInput&, const uint8_t*, int32_t);
+using LevelsKernel = void(const BlendInput&, const LevelBlend&);
+constexpr PathKernels<RowsKernel> kBlendRows =
+    QUILD_PATH_KERNELS(rows_scalar, rows_avx2, rows_avx512);
+constexpr PathKernels<SelectKernel> kSelectByMap =
+    QUILD_PATH_KERNELS(select_scalar, select_avx2, select_avx512);
+constexpr PathKernels<LevelsKernel> kBlendLevels =
+    QUILD_PATH_KERNELS(levels_scalar_of, levels_avx2_of, levels_avx512_of);
+
+// The vector copies take 16 pixels at a time.
 uint8_t path_for(const BlendInput& in) {
-    if (in.pixels % 16 != 0) return kBlendScalar;
-    return std::min(in.max_path, best_blend_path());
+    return in.pixels % 16 != 0 ? uint8_t(kBlendScalar) : in.max_path;
 }
 
 }  // namespace
 
-uint8_t best_blend_path() {
-    static const uint8_t path = detect_path();
-    return path;
-}
-
 void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu) {
-    switch (path_for(in)) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            rows_avx512(in, td, tu);
-            break;
-        case kBlendAvx2:
-            rows_avx2(in, td, tu);
-            break;
-#endif
-        default:
-            rows_scalar(in, td, tu);
-            break;
-    }
+    pick_kernel(kBlendRows, path_for(in))(in, td, tu);
 }
 
 void select_by_map(const BlendInput& in, const uint8_t* map, int32_t f) {
     uint8_t path = path_for(in);
     if (f < 1 || f > 255 || in.pixels % 64 != 0) path = kBlendScalar;
-    switch (path) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            select_avx512(in, map, f);
-            break;
-        case kBlendAvx2:
-            select_avx2(in, map, f);
-            break;
-#endif
-        default:
-            select_scalar(in, map, f);
-            break;
-    }
+    pick_kernel(kSelectByMap, path)(in, map, f);
 }
 
 void blend_levels(const BlendInput& in, const LevelBlend& b) {
-    uint8_t path = path_for(in);
+    uint8_t path = std::min(path_for(in), best_drawing_path());
     if (path == kBlendAvx2 && b.wide == nullptr && !b.ramp) path = kBlendScalar;
-    switch (path) {
-#if QUILD_X86_PATHS
-        case kBlendAvx512:
-            levels_avx512(in, b.table, b.level, b.fader, b.with_up, b.wide, b.ramp);
-            break;
-        case kBlendAvx2:
-            if (b.ramp) {
-                ramp_levels_avx2(in, b.fader, b.with_up);
-            } else {
-                levels_avx2(in, b.table, b.fader, b.with_up, b.wide);
-            }
-            break;
-#endif
-        default:
-            levels_scalar(in, b.table, b.level, b.with_up);
-            break;
-    }
+    pick_kernel(kBlendLevels, path)(in, b);
 }
 
 }  // namespace quild
-
-#pragma GCC diagnostic pop

@@ -18,11 +18,9 @@ struct BlendInput {
     const uint32_t* down;
     const uint32_t* up;
     size_t pixels;     // vector paths need a multiple of 16
-    uint8_t max_path;  // highest path allowed (tests force the slower ones)
+    uint8_t max_path;  // highest path allowed (tests force the slower ones); the CPU's
+                       // own limit, best_drawing_path(), applies as well
 };
-
-// The fastest path this CPU runs.
-uint8_t best_blend_path();
 
 // frame.c = (td[down.c] + tu[up.c]) mod 256, with td and tu two 256-byte rows.
 void blend_rows(const BlendInput& in, const uint8_t* td, const uint8_t* tu);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mixer/draw.h"
+#include "effect_api/draw.h"
 #include "mixer/mixer.h"
 
 namespace quild {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/rng.h"
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
 #include "mixer/mixer_state.h"
 
 namespace quild {
@@ -48,7 +48,8 @@ void copy_effect(MixerContext& mixer, int32_t from_deck, int32_t to_deck);
 
 // Makes every enabled effect's per-show data and sends it message 0 (with
 // `load`, its name filled in per row) and message 1 on a block of its own,
-// then loads the colour table and fader maps.
+// loads the frei0r filters and mixer (load_plugin_entries), then the colour
+// table and fader maps.
 void load_effects(MixerContext& mixer, LoadContext load, const MixerFrames& frames);
 // Sets `colour_table_ramp` from the table now in `mixer` (after any change
 // to the table).

@@ -27,6 +27,8 @@ void load_effects(MixerContext& mixer, LoadContext load, const MixerFrames& fram
         FrameContext frame = frame_context(mixer, frames, 0, block.data());
         row.entry->call(kMsgReset, instance.data(), frame);
     }
+    load.effect = "frei0r.";
+    load_plugin_entries(mixer, load);
     load_colour_table(load.pack, load.status, mixer.colour_table);
     note_colour_table(mixer);
     load_fader_maps(load.pack, load.status, mixer.fader_maps);

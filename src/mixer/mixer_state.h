@@ -3,11 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core/frame.h"
-#include "mixer/effect.h"
+#include "effect_api/effect.h"
+#include "effect_api/effect_instance.h"
 #include "mixer/plugin_chain.h"
 #include "resources/fader_maps.h"
 #include "resources/image.h"
@@ -20,34 +20,6 @@ inline constexpr int kRingNameBytes = 30;
 struct Deck {
     int32_t effect = -1;         // effect-table row, -1 when empty
     std::vector<uint8_t> saved;  // the deck's own state block of that effect
-};
-
-// One effect's per-show data (its pictures, tables and counters), made from
-// its row's entry when the effects load and freed with the show.
-class EffectInstance {
-  public:
-    EffectInstance() = default;
-    explicit EffectInstance(const EffectEntry& entry) : entry_(&entry), data_(entry.create()) {}
-    EffectInstance(EffectInstance&& other) noexcept
-        : entry_(std::exchange(other.entry_, nullptr)),
-          data_(std::exchange(other.data_, nullptr)) {}
-    EffectInstance& operator=(EffectInstance&& other) noexcept {
-        std::swap(entry_, other.entry_);
-        std::swap(data_, other.data_);
-        return *this;
-    }
-    EffectInstance(const EffectInstance&) = delete;
-    EffectInstance& operator=(const EffectInstance&) = delete;
-    ~EffectInstance() {
-        if (data_ != nullptr) entry_->destroy(data_);
-    }
-
-    const EffectEntry* entry() const { return entry_; }
-    void* data() const { return data_; }
-
-  private:
-    const EffectEntry* entry_ = nullptr;
-    void* data_ = nullptr;
 };
 
 struct MixerState {

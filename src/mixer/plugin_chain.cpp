@@ -4,20 +4,17 @@
 #include <cstring>
 
 #include "core/frame.h"
+#include "effects/effects.h"
 #include "mixer/mixer.h"
 #include "mixer/transitions.h"
-#include "plugins/frei0r_catalog.h"
-#include "plugins/frei0r_instance.h"
+#include "resources/frei0r/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_instance.h"
 
 namespace quild {
 namespace {
 
 bool valid_deck(int32_t deck) {
     return deck == 0 || deck == 1;
-}
-
-double show_seconds(const MixerFrames& frames) {
-    return double(frames.show_time) / 1000.0;
 }
 
 std::vector<uint32_t>& work_frame(MixerContext& mixer) {
@@ -41,11 +38,30 @@ void blend_over(uint32_t* out, const uint32_t* down, const uint32_t* mixed, uint
     }
 }
 
+// Message 4 of a filter or mixer entry on `slot`, drawing `out` from `in`.
+void render_plugin(MixerContext& mixer, const MixerFrames& frames, const EffectInstance& plugin,
+                   int32_t deck, PluginSlot& slot, const uint32_t* const in[2], uint32_t* out) {
+    FrameContext frame = frame_context(mixer, frames, deck, &slot);
+    frame.target = out;
+    frame.sources[0] = in[0];
+    frame.sources[1] = in[1];
+    plugin.entry()->call(kMsgRender, plugin.data(), frame);
+}
+
+// A fresh per-show data object of `entry`, loaded.
+EffectInstance loaded(const EffectEntry& entry, const LoadContext& load) {
+    EffectInstance instance(entry);
+    entry.load(instance.data(), load);
+    return instance;
+}
+
 }  // namespace
 
-PluginRuntime::PluginRuntime()
-    : filters(new Frei0rInstance[2 * kMaxFilters]), fader(new Frei0rInstance) {}
-PluginRuntime::~PluginRuntime() = default;
+void load_plugin_entries(MixerContext& mixer, const LoadContext& load) {
+    PluginRuntime& runtime = mixer.plugin_runtime;
+    for (EffectInstance& filter : runtime.filters) filter = loaded(frei0r_filter_entry(), load);
+    runtime.fader = loaded(frei0r_mixer_entry(), load);
+}
 
 std::string add_filter(MixerContext& mixer, int32_t deck, std::string_view name) {
     if (!valid_deck(deck)) return "no such deck";
@@ -90,17 +106,18 @@ void apply_filters(MixerContext& mixer, const MixerFrames& frames, int32_t deck,
     if (spare == nullptr) {  // an even chain drew into the target: its spare is the mixer's frame
         spare = work_frame(mixer).data();
     }
+    // Each filter draws into the frame its input is not; a filter that
+    // cannot run passes its input through.
     uint32_t* in = drawn;
     for (int32_t n = 0; n < count; ++n) {
-        const PluginSlot& slot = chain.filters[n];
-        Frei0rInstance& instance = mixer.plugin_runtime.filters[size_t(deck * kMaxFilters + n)];
-        if (!bind_frei0r(instance, *mixer.plugins, slot_name(slot), kFrei0rFilter)) continue;
+        const EffectInstance& filter = mixer.plugin_runtime.filters[n];
+        if (filter.data() == nullptr) continue;
         uint32_t* out = in == target ? spare : target;
-        instance.apply(slot);
-        instance.run(show_seconds(frames), in, nullptr, out);
+        const uint32_t* const sources[2] = {in, nullptr};
+        render_plugin(mixer, frames, filter, deck, chain.filters[n], sources, out);
         in = out;
     }
-    // A filter that could not run shifts the chain's end off the target.
+    // A chain with a filter left out ends off the target.
     if (in != target) std::memcpy(target, in, kFramePixels * sizeof(uint32_t));
 }
 
@@ -114,9 +131,10 @@ void run_plugin_transition(MixerContext& mixer, const MixerFrames& frames, std::
     // The mixer's slot follows the transition's name; its parameters are kept
     // while the name stays.
     if (slot_name(slot) != name) set_slot_name(slot, name);
-    Frei0rInstance& instance = *mixer.plugin_runtime.fader;
-    if (f == 0 || mixer.plugins == nullptr ||
-        !bind_frei0r(instance, *mixer.plugins, name, kFrei0rMixer2)) {
+    // The decks are drawn for the mixer only when its plugin can be drawn.
+    const EffectInstance& plugin = mixer.plugin_runtime.fader;
+    if (f == 0 || mixer.plugins == nullptr || plugin.data() == nullptr ||
+        !plugin.entry()->bind(plugin.data(), &slot, name.data(), name.size())) {
         render_deck(mixer, frames, 0);
         return;
     }
@@ -126,9 +144,8 @@ void run_plugin_transition(MixerContext& mixer, const MixerFrames& frames, std::
     into.target = mixer.deck_buffers[1].data();
     render_deck(mixer, into, 1);
     uint32_t* mixed = work_frame(mixer).data();
-    instance.apply(slot);
-    instance.run(show_seconds(frames), mixer.deck_buffers[0].data(), mixer.deck_buffers[1].data(),
-                 mixed);
+    const uint32_t* const decks[2] = {mixer.deck_buffers[0].data(), mixer.deck_buffers[1].data()};
+    render_plugin(mixer, frames, plugin, 0, slot, decks, mixed);
     blend_over(frames.target, mixer.deck_buffers[0].data(), mixed, uint32_t(f));
 }
 

@@ -3,8 +3,12 @@
 // the transition ("fader,frei0r.screen").
 //
 // What a show chose (the plugins' names and the parameters it set) is plain
-// data in the mixer state and travels in snapshots; the running instances
-// are made from it when first needed, so a restored show makes them again.
+// data in the mixer state and travels in snapshots. The filters and the
+// mixer are entries on the effect contract (effects/frei0r/): each place in
+// a chain and the fader has per-show data of its own, called on the slot
+// that place holds, with the pictures it works on in FrameContext::sources.
+// Their running instances are made from the slots when first needed, so a
+// restored show makes them again.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +17,15 @@
 #include <string_view>
 #include <vector>
 
-#include "plugins/plugin_slot.h"
+#include "effect_api/effect.h"
+#include "effect_api/effect_instance.h"
+#include "resources/frei0r/plugin_slot.h"
 
 namespace quild {
 
 struct MixerContext;
 struct MixerFrames;
 struct Frei0rCatalog;
-class Frei0rInstance;
 
 struct FilterChain {
     PluginSlot filters[kMaxFilters];
@@ -33,15 +38,17 @@ struct PluginChoices {
     PluginSlot fader;       // the mixer of a "frei0r." transition
 };
 
-// The running instances and the frame they work in: never in snapshots.
+// The entries' per-show data and the frames they work in: never in snapshots.
 struct PluginRuntime {
-    PluginRuntime();
-    ~PluginRuntime();
-    std::unique_ptr<Frei0rInstance[]> filters;  // deck * kMaxFilters + n
-    std::unique_ptr<Frei0rInstance> fader;
+    EffectInstance filters[kMaxFilters];   // place n of a chain, on either deck (frame.deck)
+    EffectInstance fader;                  // the mixer of a "frei0r." transition
     std::vector<uint32_t> frame;           // 640 x 480: the mixer's output, made when first needed
     std::vector<uint32_t> deck_frames[2];  // where a deck with filters draws, likewise
 };
+
+// Makes the filters' and the fader mixer's per-show data and loads them
+// (message 0); until then no filter or plugin mixer runs.
+void load_plugin_entries(MixerContext& mixer, const LoadContext& load);
 
 // Appends a filter to the deck's chain ("" when done, otherwise why not: an
 // unknown plugin, one that is no filter, a full chain).

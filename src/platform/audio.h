@@ -22,12 +22,6 @@ class Audio {
     virtual void play() = 0;                                // the stream from its start
     virtual void set_position(uint32_t byte_position) = 0;
     virtual void free() = 0;
-
-    // Where the stream was last placed and whether it plays, for an
-    // off-screen run whose encoder cuts the soundtrack there. A driver that
-    // does not keep track answers 0 and false.
-    virtual uint32_t position() const { return 0; }
-    virtual bool playing() const { return false; }
 };
 
 }  // namespace quild::platform

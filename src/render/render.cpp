@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/audio/soundtrack_probe.h"
+#include "media/soundtrack_probe.h"
+#include "platform/backend.h"
+#include "render/soundtrack_tap.h"
 #include "render/video_sink.h"
 #include "shell/run.h"
 #include "shell/seek.h"
@@ -31,9 +33,9 @@ struct Target {
     bool folder = false;
 };
 
-bool prepare_target(const std::string& output, video::OutputKind kind, Target& target,
+bool prepare_target(const std::string& output, media::OutputKind kind, Target& target,
                     std::string& error) {
-    if (kind != video::OutputKind::PngSequence) {
+    if (kind != media::OutputKind::PngSequence) {
         target = {output, output + ".part", false};
         return true;
     }
@@ -75,25 +77,25 @@ void discard_target(const Target& target) {
 
 // The encoder's settings from the run's; false with `error` when the output
 // or the settings cannot be encoded.
-bool video_settings(const RunSettings& run, video::VideoSettings& settings, std::string& error) {
+bool video_settings(const RunSettings& run, media::VideoSettings& settings, std::string& error) {
     settings.fps = render_fps(run);
     settings.width = run.render_width;
     settings.height = run.render_height;
     settings.scale =
-        run.scale_filter == "lanczos" ? video::ScaleFilter::Lanczos : video::ScaleFilter::Nearest;
+        run.scale_filter == "lanczos" ? media::ScaleFilter::Lanczos : media::ScaleFilter::Nearest;
     settings.crf = run.crf;
     settings.preset = run.preset;
-    if (!video::output_kind_for(run.render_file, settings.kind, error) ||
-        !video::check_settings(settings, error))
+    if (!media::output_kind_for(run.render_file, settings.kind, error) ||
+        !media::check_settings(settings, error))
         return false;
-    for (const std::string& option : video::unused_options(settings))
+    for (const std::string& option : media::unused_options(settings))
         std::fprintf(stderr, "quild: warning: %s has no effect on %s\n", option.c_str(),
                      run.render_file.c_str());
     // ffmpeg never reads the soundtrack: quild decodes it as playback does
     // and feeds the samples. One that cannot be decoded is left out, as a
     // show plays silent without it.
     const std::string soundtrack = soundtrack_path(run);
-    const platform::SoundtrackProbe music = platform::probe_soundtrack(soundtrack);
+    const media::SoundtrackProbe music = media::probe_soundtrack(soundtrack);
     if (music.playable) {
         settings.soundtrack = soundtrack;
     } else {
@@ -105,7 +107,7 @@ bool video_settings(const RunSettings& run, video::VideoSettings& settings, std:
 
 // After the run: the output is kept under its final name only when the show,
 // the encoder and every feature succeeded. Returns the exit status.
-int keep_output(const RunSettings& run, int status, video::VideoSink& sink, const Target& target) {
+int keep_output(const RunSettings& run, int status, VideoSink& sink, const Target& target) {
     if (!sink.sound_warning().empty())
         std::fprintf(stderr, "quild: warning: cannot play %s (%s); the video has no sound\n",
                      soundtrack_path(run).c_str(), sink.sound_warning().c_str());
@@ -134,7 +136,7 @@ int keep_output(const RunSettings& run, int status, video::VideoSink& sink, cons
 }  // namespace
 
 int render_show(const RunSettings& run) {
-    video::VideoSettings settings;
+    media::VideoSettings settings;
     std::string error;
     Target target;
     if (!video_settings(run, settings, error) ||
@@ -142,14 +144,14 @@ int render_show(const RunSettings& run) {
         return report_error(error);
     settings.output = target.temporary;
 
-    video::IgnoreSigpipe no_sigpipe;
+    media::IgnoreSigpipe no_sigpipe;
     ShowSetup setup;
     const platform::Backend* headless = choose_backend(run, error);
     if (headless == nullptr) return report_error(error);
     // The encoder is made with the engine it reads, before the features
     // start, and takes every frame first.
     setup.engine = std::make_unique<Engine>();
-    video::VideoSink sink(*setup.engine, settings, run.frames);
+    VideoSink sink(*setup.engine, settings, run.frames);
     if (!build_show(run, RunKind::Render, setup, error, &sink)) {
         discard_target(target);
         return report_error(error);
@@ -160,8 +162,14 @@ int render_show(const RunSettings& run) {
         discard_target(target);
         return 1;
     }
-    sink.follow_audio(setup.platform->audio());
-    int status = run_show(*setup.engine, *setup.platform, setup.show);
+    // The show's soundtrack calls are noted on their way to the backend's
+    // audio, for the sink's sound.
+    platform::Platform& off_screen = *setup.platform;
+    SoundtrackTap audio(off_screen.audio());
+    platform::Platform platform(off_screen.display(), off_screen.clock(),
+                                {&audio, &off_screen.midi(), &off_screen.input()});
+    sink.follow_audio(audio);
+    int status = run_show(*setup.engine, platform, setup.show);
     const bool encoded = sink.finish();
     if (status == 0 && !encoded)
         std::fprintf(stderr, "quild: cannot render %s: %s\n", run.render_file.c_str(),

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/headless/headless_platform.h"
+#include "render/soundtrack_tap.h"
 #include "show/engine.h"
 
-namespace quild::video {
+namespace quild {
 
 namespace {
 
@@ -32,7 +32,7 @@ uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t
     return before < all ? all - before : 1;
 }
 
-VideoSink::VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames)
+VideoSink::VideoSink(const Engine& engine, media::VideoSettings settings, uint64_t max_frames)
     : engine_(engine), settings_(std::move(settings)), max_frames_(max_frames) {}
 
 bool VideoSink::begin(int32_t display_mode) {
@@ -43,27 +43,28 @@ bool VideoSink::begin(int32_t display_mode) {
         error_ = "the score has no \"end\" entry, so the show has no length to render";
         return false;
     }
-    if (raw_pixel_format(display_mode) == nullptr) {
+    if (media::raw_pixel_format(display_mode) == nullptr) {
         error_ = "unknown display depth";
         return false;
     }
     const int32_t first = clock.show_time;
     expected_ = end < 0 ? max_frames_ : frames_from(clock.start_offset, first, end, settings_.fps);
     if (max_frames_ != 0) expected_ = std::min(expected_, max_frames_);
-    VideoSettings settings = settings_;
+    media::VideoSettings settings = settings_;
     const bool sound = !settings.soundtrack.empty() && audio_ != nullptr && audio_->playing();
     if (!sound) settings.soundtrack.clear();
-    if (!pipe_.start(settings.ffmpeg, ffmpeg_arguments(settings, display_mode, expected_), sound)) {
+    if (!pipe_.start(settings.ffmpeg, media::ffmpeg_arguments(settings, display_mode, expected_),
+                     sound)) {
         error_ = "cannot run " + settings.ffmpeg + ": " + pipe_.error();
         return false;
     }
     // The position the show gave its soundtrack for this first frame.
     if (sound)
         sound_.start(settings.soundtrack, audio_->position(),
-                     sound_frames_for(expected_, settings.fps), pipe_.take_sound_input());
-    row_bytes_ = kShowWidth * bytes_per_pixel(display_mode);
-    writer_.start(pipe_, static_cast<size_t>(row_bytes_) * kShowHeight);
-    progress_ = std::make_unique<Progress>(expected_);
+                     media::sound_frames_for(expected_, settings.fps), pipe_.take_sound_input());
+    row_bytes_ = media::kShowWidth * bytes_per_pixel(display_mode);
+    writer_.start(pipe_, static_cast<size_t>(row_bytes_) * media::kShowHeight);
+    progress_ = std::make_unique<media::Progress>(expected_);
     return true;
 }
 
@@ -83,9 +84,9 @@ bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode
         return false;
     }
     if (pitch == row_bytes_) {
-        std::memcpy(slot, pixels, static_cast<size_t>(row_bytes_) * kShowHeight);
+        std::memcpy(slot, pixels, static_cast<size_t>(row_bytes_) * media::kShowHeight);
     } else {
-        for (int32_t y = 0; y < kShowHeight; ++y) {
+        for (int32_t y = 0; y < media::kShowHeight; ++y) {
             std::memcpy(slot + static_cast<size_t>(y) * row_bytes_,
                         pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(row_bytes_));
         }
@@ -122,4 +123,4 @@ bool VideoSink::finish() {
     return true;
 }
 
-}  // namespace quild::video
+}  // namespace quild

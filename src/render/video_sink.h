@@ -10,30 +10,26 @@
 // unless the encoder is behind by the whole ring.
 //
 // The sound is what the show's playback would play: the show positions its
-// soundtrack on the platform (audio_set_position) before the first timeline
+// soundtrack on the platform (audio set_position) before the first timeline
 // frame, and the sink starts quild's own decoder at that very position, on a
-// thread that feeds ffmpeg's sound pipe (see sound_feed.h).
+// thread that feeds ffmpeg's sound pipe (see media/sound_feed.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "media/encode.h"
+#include "media/ffmpeg_pipe.h"
+#include "media/frame_writer.h"
+#include "media/progress.h"
+#include "media/sound_feed.h"
 #include "platform/headless/frame_sink.h"
-#include "platform/video/encode.h"
-#include "platform/video/ffmpeg_pipe.h"
-#include "platform/video/frame_writer.h"
-#include "platform/video/progress.h"
-#include "platform/video/sound_feed.h"
 
 namespace quild {
-struct Engine;
-namespace platform {
-class Audio;
-}
-}  // namespace quild
 
-namespace quild::video {
+struct Engine;
+class SoundtrackTap;
 
 // Timeline frames from `start_ms` to the first frame at or after `end_ms`.
 uint64_t timeline_frames(int32_t start_ms, int32_t end_ms, int32_t fps);
@@ -45,11 +41,11 @@ uint64_t frames_from(int32_t start_ms, int32_t first_ms, int32_t end_ms, int32_t
 class VideoSink : public platform::FrameSink {
   public:
     // `max_frames` 0: every timeline frame up to the end.
-    VideoSink(const Engine& engine, VideoSettings settings, uint64_t max_frames = 0);
+    VideoSink(const Engine& engine, media::VideoSettings settings, uint64_t max_frames = 0);
 
-    // The platform the show runs on: its audio output says where the
-    // soundtrack starts. Without one the video has no sound.
-    void follow_audio(const platform::Audio& audio) { audio_ = &audio; }
+    // The show's soundtrack calls, which say where the soundtrack starts.
+    // Without them the video has no sound.
+    void follow_audio(const SoundtrackTap& audio) { audio_ = &audio; }
 
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
@@ -70,15 +66,15 @@ class VideoSink : public platform::FrameSink {
     bool begin(int32_t display_mode);
 
     const Engine& engine_;
-    VideoSettings settings_;
+    media::VideoSettings settings_;
     uint64_t max_frames_;
     // Declared first, gone last: ffmpeg may still be reading sound when the
     // pipe closes its frames and waits for it.
-    SoundFeed sound_;
-    FfmpegPipe pipe_;
-    FrameWriter writer_;
-    const platform::Audio* audio_ = nullptr;
-    std::unique_ptr<Progress> progress_;
+    media::SoundFeed sound_;
+    media::FfmpegPipe pipe_;
+    media::FrameWriter writer_;
+    const SoundtrackTap* audio_ = nullptr;
+    std::unique_ptr<media::Progress> progress_;
     int32_t row_bytes_ = 0;
     uint64_t written_ = 0;
     uint64_t expected_ = 0;
@@ -88,4 +84,4 @@ class VideoSink : public platform::FrameSink {
     std::string sound_warning_;
 };
 
-}  // namespace quild::video
+}  // namespace quild

@@ -9,10 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "core/whole_file.h"
 #include "effects/effects.h"
 #include "events/midi_queue.h"
 #include "events/sequence.h"
@@ -79,12 +78,11 @@ int report_load_failure(const Engine& engine) {
 
 // A score from a file (a recorded performance played back) instead of the pack's.
 void load_score_file(Engine& engine, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::string text;
+    if (!read_whole_file(path, text)) {
         set_load_failed(engine.status, "cannot read score " + path);
         return;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
     load_sequence_text(engine.sequence, text);
 }
 

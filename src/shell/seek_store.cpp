@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/content_hash.h"
+#include "core/whole_file.h"
+
 namespace quild {
 namespace {
 
@@ -24,36 +27,12 @@ constexpr size_t kKeptShows = 4;  // show directories kept beside the newest
 constexpr char kStampMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'T', 'P'};
 constexpr size_t kStampBytes = sizeof kStampMagic + 8 + 4 + 8;
 
-uint64_t mix(uint64_t h, uint64_t word) {
-    h ^= word;
-    h *= 0x100000001b3ull;
-    h ^= h >> 29;
-    return h;
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-uint64_t name_hash(const std::string& text) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : text) h = mix(h, uint8_t(c));
-    return h;
-}
 
 // The stamp a snapshot of `point` at `file` carries.
 std::array<uint8_t, kStampBytes> make_stamp(const fs::path& file, const SeekPoint& point) {
     std::array<uint8_t, kStampBytes> stamp{};
-    const uint64_t owner = name_hash(file.parent_path().filename().string());
+    const std::string show = file.parent_path().filename().string();
+    const uint64_t owner = content_hash(show.data(), show.size());
     uint8_t* at = stamp.data();
     std::memcpy(at, kStampMagic, sizeof kStampMagic);
     at += sizeof kStampMagic;
@@ -96,12 +75,12 @@ uint64_t folder_fingerprint(const fs::path& folder) {
     }
     if (files.empty()) return 0;
     std::sort(files.begin(), files.end());
-    uint64_t h = 0xcbf29ce484222325ull;
+    ContentHash h;
     for (const std::string& relative : files) {
-        for (char c : relative) h = mix(h, uint8_t(c));
-        h = mix(h, file_fingerprint((folder / relative).string()));
+        h.add_bytes(relative);
+        h.add_word(file_fingerprint((folder / relative).string()));
     }
-    return h;
+    return h.value;
 }
 
 }  // namespace
@@ -141,7 +120,7 @@ bool store_seek_point(const std::string& directory, SeekPoint& point, std::strin
 
 bool load_seek_point(SeekPoint& point, std::string& why) {
     std::vector<uint8_t> bytes;
-    if (point.file.empty() || !read_file(point.file, bytes)) {
+    if (point.file.empty() || !read_whole_file(point.file, bytes)) {
         why = "cannot be read";
         return false;
     }
@@ -189,22 +168,17 @@ uint64_t file_fingerprint(const std::string& path) {
     if (std::error_code ec; !fs::is_regular_file(path, ec)) return 0;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
-    uint64_t h = 0xcbf29ce484222325ull;
+    ContentHash h;
     uint64_t total = 0;
     static thread_local uint8_t chunk[1 << 16];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, chunk + i, 8);
-            h = mix(h, word);
-        }
-        for (; i < n; ++i) h = mix(h, chunk[i]);
+        h.add_words(chunk, n);
         total += n;
     }
     std::fclose(f);
-    return mix(h, total);
+    h.add_word(total);
+    return h.value;
 }
 
 std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps) {
@@ -220,10 +194,13 @@ std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps)
     if (pack == 0) pack = folder_fingerprint(fs::path(pack_path).parent_path());
     const uint64_t build = file_fingerprint("/proc/self/exe");
     if (pack == 0 || build == 0) return {};
-    uint64_t key = mix(mix(mix(0xcbf29ce484222325ull, pack), build), uint64_t(grid_fps));
-    key = mix(key, kSnapshotLayout);
+    ContentHash key;
+    key.add_word(pack);
+    key.add_word(build);
+    key.add_word(uint64_t(grid_fps));
+    key.add_word(kSnapshotLayout);
     char name[32];
-    std::snprintf(name, sizeof name, "%016" PRIx64, key);
+    std::snprintf(name, sizeof name, "%016" PRIx64, key.value);
     return (fs::path(root) / "quild" / "seek" / name).string();
 }
 

@@ -3,7 +3,7 @@
 // as it was; a larger one is cut at the frame's edges.
 #include "shell/splash.h"
 
-#include "mixer/draw.h"
+#include "effect_api/draw.h"
 #include "show/engine.h"
 
 namespace quild {

@@ -1,10 +1,9 @@
 #include "show/control_learning.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "core/whole_file.h"
 #include "live/learn.h"
 #include "live/record_writer.h"
 #include "show/engine.h"
@@ -17,9 +16,9 @@ constexpr int32_t kLearntLineMs = 4000;  // how long the overlay shows the resul
 
 // The map file with `line` added at the end.
 bool append_rule(const std::string& path, const std::string& line, std::string& error) {
+    // A map that does not exist yet starts empty.
     std::string text;
-    if (std::ifstream in(path, std::ios::binary); in.is_open())
-        text.assign(std::istreambuf_iterator<char>(in), {});
+    read_whole_file(path, text);
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += line + '\n';
     return write_file_atomically(path, text, error);

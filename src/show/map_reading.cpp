@@ -1,10 +1,9 @@
 #include "show/map_reading.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
+#include "core/whole_file.h"
 #include "events/control_match.h"
 #include "mixer/transitions.h"
 
@@ -21,12 +20,11 @@ ScoreNames score_names(const std::vector<EffectRow>& effects, Frei0rCatalog* plu
 
 bool read_control_map(const std::string& path, const ScoreNames& names, ControlMap& map,
                       std::vector<std::string>& problems) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
+    std::string text;
+    if (!read_whole_file(path, text)) {
         problems.push_back(path + ": cannot be read");
         return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
     std::vector<ControlMapError> errors;
     parse_control_map(text, map, errors);
 

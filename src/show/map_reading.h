@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "effect_api/effect.h"
 #include "events/control_map.h"
 #include "events/score_check.h"
-#include "mixer/effect.h"
 
 namespace quild {
 

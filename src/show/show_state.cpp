@@ -1,5 +1,6 @@
 #include "show/show_state.h"
 
+#include "core/content_hash.h"
 #include "core/state_archive.h"
 #include "events/sequence.h"
 #include "show/engine.h"
@@ -98,9 +99,7 @@ bool restore_show_state(Engine& engine, const uint8_t* data, size_t size) {
 
 uint64_t hash_show_state(Engine& engine) {
     const std::vector<uint8_t> bytes = save_show_state(engine);
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-    return h;
+    return content_hash(bytes.data(), bytes.size());
 }
 
 }  // namespace quild

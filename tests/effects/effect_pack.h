@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "effect_api/image_cache.h"
 #include "effects/effects.h"
-#include "mixer/image_cache.h"
 #include "mixer/mixer.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"

@@ -46,8 +46,8 @@ void install_mesh(WildAssets& assets, const std::vector<FileObject>& objects) {
     ASSERT_TRUE(testing::mesh_from_bytes(testing::mesh_file_bytes(objects), assets.mesh, status));
 }
 
-// Texture j (1-4) has the green byte kGreen[j - 1]; image 5 is 320 wide.
-constexpr uint8_t kGreen[4] = {0x40, 0x80, 0xC0, 0x10};
+// Texture j (1-4) is one colour, told apart by its green byte (0x40, 0x80,
+// 0xC0, 0x10); image 5 is 320 wide.
 constexpr uint32_t kBandColour[5] = {0x00114011, 0x00228022, 0x0033C033, 0x00441044, 0x00555555};
 constexpr uint8_t kNoise = 0x77;
 

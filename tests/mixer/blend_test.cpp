@@ -112,7 +112,7 @@ TEST(Blend, ComputedRampEqualsTheLookedUpTableForEveryWeightAndValue) {
             // Path 0 looks every value up in the table: the reference.
             const auto want_ramp = blend(p, ramp, false, level, f, with_up, kBlendScalar, wide);
             const auto want_other = blend(p, other, false, level, f, with_up, kBlendScalar, wide);
-            for (uint8_t path = kBlendScalar; path <= best_blend_path(); ++path) {
+            for (uint8_t path = kBlendScalar; path <= best_drawing_path(); ++path) {
                 SCOPED_TRACE("fader " + std::to_string(f) + (with_up ? " luma_key" : " shade") +
                              " path " + std::to_string(path));
                 ASSERT_EQ(blend(p, ramp, true, level, f, with_up, path, wide), want_ramp);
@@ -139,7 +139,7 @@ TEST(Blend, EveryPathWeighsEverySumAtEveryFaderLikeTheLevelTable) {
     std::vector<uint32_t> wide(128 * 256);
     for (int32_t f = 0; f < 256; ++f) {
         const auto want = blend(p, table, false, level, f, false, kBlendScalar, wide);
-        for (uint8_t path = kBlendAvx2; path <= best_blend_path(); ++path)
+        for (uint8_t path = kBlendAvx2; path <= best_drawing_path(); ++path)
             ASSERT_EQ(blend(p, table, false, level, f, false, path, wide), want)
                 << "fader " << f << " path " << int(path);
     }
@@ -158,7 +158,7 @@ TEST(Blend, MapSelectionIsTheSameOnEveryPath) {
         std::vector<uint32_t> want(n, 0x11223344u);
         for (size_t i = 0; i < n; ++i)
             if (map[i] < f) want[i] = up[i];
-        for (uint8_t path = kBlendScalar; path <= best_blend_path(); ++path) {
+        for (uint8_t path = kBlendScalar; path <= best_drawing_path(); ++path) {
             std::vector<uint32_t> frame(n, 0x11223344u);
             select_by_map({frame.data(), down.data(), up.data(), n, path}, map.data(), f);
             EXPECT_EQ(frame, want) << "fader " << f << " path " << int(path);

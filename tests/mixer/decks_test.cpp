@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/state_archive.h"
+#include "effect_api/effect_adapter.h"
 #include "effects/effects.h"
-#include "mixer/effect_adapter.h"
 #include "mixer/mixer.h"
 #include "mixer/test_effects.h"
 #include "show/engine.h"
@@ -268,20 +268,17 @@ TEST(Decks, EffectStatesVisitEachShowsOwnPerShowData) {
     EXPECT_FALSE(into_other.complete());
 }
 
-TEST(Decks, DefaultTableKeepsFifteenRowsInOrder) {
-    const auto table = default_effect_table();
-    ASSERT_EQ(table.size(), 15u);
-    const char* names[] = {"quild",       "quild_splash",  "quild_tv",    "quild_open",
-                           "quild_title", "quild_headrot", "quild_rot",   "quild_fface",
-                           "quild_up",    "quild_doc",     "quild_tower", "quild_credits",
-                           "quild_wild",  "quild_end",     "black"};
-    for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_STREQ(table[i].name, names[i]);
-        EXPECT_NE(table[i].entry, nullptr);
-        EXPECT_EQ(find_effect(names[i]), table[i].entry);
+// Every row of the default table is an effect that find_effect reaches by its
+// exact name, and is on. (The order of the rows is checked with the other
+// tables' in tests/events/vocabulary_test.cpp.)
+TEST(Decks, DefaultTableRowsAreFoundByNameAndEnabled) {
+    for (const EffectRow& row : default_effect_table()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_NE(row.entry, nullptr);
+        EXPECT_EQ(find_effect(row.name), row.entry);
+        EXPECT_EQ(row.enabled, 1);
     }
     EXPECT_EQ(find_effect("Quild"), nullptr);
-    for (const EffectRow& row : table) EXPECT_EQ(row.enabled, 1) << row.name;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/frame.h"
-#include "mixer/effect.h"
-#include "mixer/effect_adapter.h"
+#include "effect_api/effect.h"
+#include "effect_api/effect_adapter.h"
 #include "show/engine.h"
 
 namespace quild::testing {

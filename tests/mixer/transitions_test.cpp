@@ -178,7 +178,7 @@ TEST(Transitions, EveryTransitionMatchesItsReferenceAndDrawCount) {
             // "map" runs with and without its outline.
             const std::string name = c.name;
             const bool blends = name == "cross" || name == "luma_key" || name == "shade";
-            for (int variant = 0; variant <= (blends ? best_blend_path() : 1); ++variant) {
+            for (int variant = 0; variant <= (blends ? best_drawing_path() : 1); ++variant) {
                 const bool outline = name == "map" && variant == 1;
                 if (!blends && !outline && variant == 1) continue;
                 engine->mixer.blend_path_limit = uint8_t(blends ? variant : 255);

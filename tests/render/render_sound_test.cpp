@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/soundtrack_decoder.h"
+#include "media/soundtrack_decoder.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/video/encode.h"
+#include "media/encode.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "show/engine.h"
@@ -151,7 +151,7 @@ TEST_F(RenderSound, RenderedSoundIsThePlayedSound) {
         spoil(file, c.spoil);
 
         // What playback plays from the first frame on.
-        platform::SoundtrackDecoder decoder;
+        media::SoundtrackDecoder decoder;
         ASSERT_TRUE(decoder.open(file)) << decoder.error();
         ASSERT_TRUE(decoder.set_position(playback_position(file)));
         std::vector<int16_t> played(2 * 2 * kSectionSamples);
@@ -166,7 +166,7 @@ TEST_F(RenderSound, RenderedSoundIsThePlayedSound) {
             ASSERT_EQ(render(file, output), 0);
             const bool wav = kind[0] == '_';
             const std::vector<int16_t> rendered =
-                sound_of(wav ? output + video::kSoundtrackWav : output, scratch_.path);
+                sound_of(wav ? output + media::kSoundtrackWav : output, scratch_.path);
             // The WAV is cut to the frames' length; a video file's sound runs
             // to its last packet.
             if (wav) {

@@ -8,7 +8,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 need_tools quild showkit quildpack
 need_commands ffmpeg
 
-"$build/showkit" --no-audio "$work/show" >/dev/null 2>&1 || fail "showkit"
+default_show "$work/show" --no-audio
 ffmpeg -loglevel error -f lavfi -i sine=f=440:d=190 "$work/show/brimwhistle.mp3" -y ||
     fail "ffmpeg cannot make the soundtrack"
 "$build/quild" --check --data "$work/show" >"$work/out" 2>"$work/err"

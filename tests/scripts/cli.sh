@@ -68,7 +68,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$quild" --data "$work/none
 grep -q -- '--headless' "$work/err" || fail "no hint at --headless: $(cat "$work/err")"
 
 [ -x "$build/showkit" ] || skip "showkit not built"
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 
 run_dump() {  # DIR DEPTH
     "$quild" --headless --frames 5 --dump "$1" --every 2 --depth "$2" --data "$work/show" \

@@ -20,7 +20,7 @@ trap end_session EXIT
 need_commands Xvfb xdotool oscsend python3
 need_tools quild showkit quildpack
 "$build/quild" --help | grep -q -- '--osc ' || skip "built without OSC"
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 
 cat > "$work/pads.map" << 'MAP'
 # pads, a fader and a tablet

@@ -19,7 +19,7 @@ trap cleanup EXIT
 need_commands Xvfb ffmpeg xdotool python3
 need_tools quild showkit
 [ -x "$build/test_sdl" ] || skip "built without the SDL backend"
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 "$build/quild" --headless --frames 1 --dump "$work/ref" --data "$work/show" > /dev/null 2>&1 ||
     fail "headless start-up frame"
 
@@ -40,8 +40,11 @@ check_screen() {
     # The pointer waits in a bar, where a visible one would show.
     xdotool mousemove 5 5
     # A late start keeps the start-up image up while the show is replayed to
-    # that time (4 s in a release build), long enough to photograph it.
-    "$build/quild" --data "$work/show" --scale "$scale" --start 1:00 --no-seek-cache \
+    # that time (4 s in a release build), long enough to photograph it. The
+    # sanitizers slow the replay many times over: a quarter of it is as long.
+    local start=1:00
+    case "$build" in */asan) start=0:15 ;; esac
+    "$build/quild" --data "$work/show" --scale "$scale" --start "$start" --no-seek-cache \
         > "$work/quild.log" 2>&1 &
     quild_pid=$!
     local verdict="no photograph taken" matched=""
@@ -103,8 +106,8 @@ PY
     [ -n "$matched" ] || fail "$name: the screen never showed the frame"
 
     xdotool key Escape
-    # The replay ends before the first key is read.
-    for _ in $(seq 1200); do kill -0 "$quild_pid" 2> /dev/null || break; sleep 0.1; done
+    # The replay ends before the first key is read; a busy machine slows it.
+    for _ in $(seq 3000); do kill -0 "$quild_pid" 2> /dev/null || break; sleep 0.1; done
     kill -0 "$quild_pid" 2> /dev/null && fail "$name: Escape did not end the show"
     wait "$quild_pid"
     local status=$?

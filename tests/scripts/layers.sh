@@ -11,19 +11,22 @@ declare -A allowed=(
   [core]="core"
   [platform]="core platform"
   [resources]="core resources"
-  [events]="core resources plugins events"
-  [plugins]="core plugins"
-  [mixer]="core resources events plugins mixer"
+  [events]="core resources events"
+  [effect_api]="core resources events effect_api"
   [render3d]="core resources render3d"
-  [effects]="core resources events plugins mixer render3d effects"
-  [live]="core resources events plugins mixer platform live"
+  # Effects see only their contract and what lies below it.
+  [effects]="core resources effect_api render3d effects"
+  [mixer]="core resources events effect_api effects render3d mixer"
+  [live]="core resources events effect_api mixer platform live"
   [sync]="core events platform sync"
-  [show]="core resources events plugins mixer render3d effects live sync platform show"
-  [shell]="core resources events plugins mixer render3d effects live sync platform show shell"
-  [render]="core resources events plugins mixer render3d effects live sync platform show shell render"
-  [app]="core resources events plugins mixer render3d effects live sync platform show shell render app"
-  # The browser's program: a top layer beside app.
-  [web]="core resources events plugins mixer render3d effects live sync platform show shell web"
+  [media]="core platform media"
+  [show]="core resources events effect_api effects render3d mixer live sync media platform show"
+  [shell]="core resources events effect_api effects render3d mixer live sync media platform show shell"
+  [render]="core resources events effect_api effects render3d mixer live sync media platform show shell render"
+  [app]="core resources events effect_api effects render3d mixer live sync media platform show shell render app"
+  # The browser's program: a top layer beside app, without media (the
+  # browser decodes the soundtrack and writes no files).
+  [web]="core resources events effect_api effects render3d mixer live sync platform show shell web"
 )
 
 bad=0
@@ -44,7 +47,7 @@ for dir in "$src"/*/; do
   done < <(grep -rHE '^#include "[a-z0-9_]+/' "$dir" || true)
 done
 if [ "$bad" != 0 ]; then
-  echo "layers: includes must point down: core <- resources, plugins <- events <- mixer <- effects, render3d <- live, sync <- show <- shell <- render <- app, shell <- web; platform knows only core"
+  echo "layers: includes must point down: core <- resources, events <- effect_api <- effects, render3d <- mixer <- live, sync, media <- show <- shell <- render <- app, shell <- web; platform knows only core"
   exit 1
 fi
 echo "layers: every include points down"

@@ -25,7 +25,9 @@ command -v xdotool > /dev/null || skip "xdotool is not installed"
 command -v oscsend > /dev/null || skip "oscsend (liblo-tools) is not installed"
 [ -x "$build/quild" ] && [ -x "$build/showkit" ] || skip "quild or showkit not built"
 "$build/quild" --help | grep -q -- '--osc ' || skip "built without OSC"
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+# shellcheck source=default_show.bash
+source "$(dirname "$0")/default_show.bash"
+default_show "$work/show"
 
 # shellcheck source=x11_session.bash
 source "$(dirname "$0")/x11_session.bash"
@@ -52,7 +54,15 @@ xdotool key --delay 60 e
 xdotool mousemove --window "$window" 320 240
 sleep 0.2
 xdotool click 5 click 5 click 5 click 4   # wheel: fader to 0, then 1
-xdotool key --delay 60 3        # third effect of the table on the up deck
+# The third effect of the table on the up deck. Keys and OSC reach the show
+# by different ways, which a busy machine may let cross within a frame: the
+# OSC messages go once the recording holds the key's effect.
+effects_before=$(grep -c ',effect,up,quild_tv$' "$rec" || true)
+xdotool key --delay 60 3
+for _ in $(seq 100); do
+    [ "$(grep -c ',effect,up,quild_tv$' "$rec" || true)" -gt "$effects_before" ] && break
+    sleep 0.1
+done
 oscsend 127.0.0.1 "$port" /quild/event ss fader luma_key
 oscsend 127.0.0.1 "$port" /quild/midi ii 105 9
 # Malformed packets, a wrong type tag and an unknown address: ignored.

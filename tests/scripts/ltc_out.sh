@@ -10,7 +10,7 @@ need_tools quild showkit
 need_commands ffmpeg
 "$quild" --headless --frames 1 --data "$work/none" --ltc-out "$work/probe.wav" 2>&1 |
     grep -q "built without LTC" && skip "built without LTC"
-"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show" --no-audio
 
 for fps in 25 29.97; do
     "$quild" --data "$work/show" --render "$work/r.mp4" --start 5 --end 7.5 --no-seek-cache \

@@ -17,7 +17,7 @@ committed=$source/docs/pictures
 "$build/manual_pictures" "$work/none" "$work/out" > /dev/null 2> "$work/err" && fail "a missing show made pictures"
 grep -q '^manual_pictures: .*quild.dat' "$work/err" || fail "no message naming the missing pack: $(cat "$work/err")"
 
-"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show" --no-audio
 "$build/manual_pictures" "$work/show" "$work/out" > "$work/made" 2> "$work/made.err" ||
     fail "manual_pictures failed: $(cat "$work/made.err")"
 

@@ -11,7 +11,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 need_tools quild showkit
 need_commands python3
 "$build/quild" --help | grep -q -- '--osc ' || skip "built without OSC"
-"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show" --no-audio
 
 port=$(free_udp_port)
 log=$work/sync.log

@@ -28,7 +28,7 @@ for times in "--start 1:02:03.5 --end 3724" "--start 95.25" "--end 00:00:02.000"
     [ $? = 1 ] && grep -q '"\.avi"' "$work/err" || fail "'$times' was not taken"
 done
 
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 "$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null || fail "extract"
 score=$(find "$work/members" -iname run.txt) && [ -f "$score" ] || fail "no score in the default show"
 

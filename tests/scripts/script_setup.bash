@@ -3,7 +3,8 @@
 # is removed on exit; `fail MESSAGE` ends the test as failed and `skip MESSAGE`
 # as skipped; `need_tools T...` skips unless each program T is built, and
 # `need_commands C...` unless each command C is installed; `free_udp_port`
-# prints a UDP port of 127.0.0.1 that nothing listens on.
+# prints a UDP port of 127.0.0.1 that nothing listens on; `default_show DIR`
+# copies the default show into DIR (default_show.bash).
 set -u
 build=$1
 work=$(mktemp -d)
@@ -19,3 +20,5 @@ need_commands() {
 free_udp_port() {
     python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
+# shellcheck source=default_show.bash
+source "$(dirname "${BASH_SOURCE[0]}")/default_show.bash"

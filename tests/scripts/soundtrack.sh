@@ -12,7 +12,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 need_tools quild showkit quildpack
 need_commands ffmpeg
 
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 "$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null || fail "extract"
 score=$(find "$work/members" -iname run.txt) && [ -f "$score" ] || fail "no score in the default show"
 # One and a half seconds from 2 s on, nothing else.

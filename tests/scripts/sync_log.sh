@@ -7,7 +7,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 
 quild=$build/quild
 need_tools quild showkit
-"$build/showkit" --no-audio "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show" --no-audio
 
 start=$(date +%s%N)
 "$quild" --headless --realtime --frames 100 --no-seek-cache --data "$work/show" \
@@ -21,9 +21,17 @@ took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 awk 'NF != 3 || $3 != "LOCKED" { print "bad line " NR ": " $0; exit 1 }
      NR > 1 && ($1 <= us || $2 < show) { print "line " NR " goes back"; exit 1 }
      { us = $1; show = $2 }' "$work/sync.log" || fail "sync log: $(head -n 3 "$work/sync.log")"
-span_ms=$(awk 'NR == 1 { a = $1; s = $2 } END { printf "%d %d", ($1 - a) / 1000, $2 - s }' "$work/sync.log")
-read -r wall show <<< "$span_ms"
-# Show time runs with the wall clock: 98 periods apart, give or take a few.
-[ "$wall" -ge 950 ] && [ "$wall" -le 1100 ] || fail "98 frames took $wall ms"
-[ $(( show - wall )) -le 15 ] && [ $(( wall - show )) -le 15 ] || fail "show time $show ms over $wall ms"
-echo "sync_log: 99 frames over $wall ms of wall clock, $show ms of show time"
+# Show time runs with the wall clock. Each line's wall time is the frame's
+# clock reading plus however long the frame then took to draw and log, which
+# a busy or sanitised machine stretches at random: the least lag over the
+# first and over the last ten frames is each the clock reading itself, so the
+# two agree unless show time ran at another rate than the machine's clock.
+read -r wall show drift <<< "$(awk '{ lag = $1 / 1000 - $2 }
+    NR == 1 { a = $1; s = $2 }
+    NR <= 10 && (NR == 1 || lag < early) { early = lag }
+    NR >= 90 && (NR == 90 || lag < late) { late = lag }
+    END { printf "%d %d %.1f", ($1 - a) / 1000, $2 - s, late - early }' "$work/sync.log")"
+[ "$show" -ge 950 ] || fail "98 frames span $show ms of show time"
+awk -v d="$drift" 'BEGIN { exit !(d >= -5 && d <= 5) }' ||
+    fail "show time drifted $drift ms from the wall clock over $wall ms"
+echo "sync_log: 99 frames over $wall ms of wall clock, $show ms of show time, drift $drift ms"

@@ -10,7 +10,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 need_tools quild showkit quildpack
 need_commands ffmpeg
 
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+default_show "$work/show"
 "$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null ||
     fail "cannot extract the default pack"
 run_txt=$(find "$work/members" -iname run.txt | head -n 1)

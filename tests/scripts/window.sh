@@ -32,7 +32,9 @@ grep -q "SKIPPED" "$work/gtest.log" && fail "the window test was skipped with a 
 # The whole program on the default show.
 [ -x "$build/quild" ] && [ -x "$build/showkit" ] || skip "quild or showkit not built"
 command -v xdotool > /dev/null || skip "xdotool is not installed"
-"$build/showkit" "$work/show" > /dev/null 2>&1 || fail "showkit could not write the default show"
+# shellcheck source=default_show.bash
+source "$(dirname "$0")/default_show.bash"
+default_show "$work/show"
 
 # The start-up image as the headless display presents it.
 "$build/quild" --headless --frames 1 --dump "$work/ref" --data "$work/show" > /dev/null 2>&1 ||

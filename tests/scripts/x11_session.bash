@@ -23,9 +23,10 @@ start_xvfb() {
 
 find_window() {
     window=""
-    # Up to 30 s: a loaded machine (the tests run two at a time) can be slow
-    # to bring a window up.
-    for _ in $(seq 300); do
+    # Up to two minutes: a loaded machine (the tests run two at a time, beside
+    # whatever else it does) can be slow to bring a window up; a show that
+    # ends first ends the wait.
+    for _ in $(seq 1200); do
         window=$(xdotool search --name "ORVANE QUILD" 2> /dev/null | head -1)
         [ -n "$window" ] && break
         kill -0 "$1" 2> /dev/null || break

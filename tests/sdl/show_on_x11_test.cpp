@@ -18,12 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "show/engine.h"
-#include "mixer/effect.h"
-#include "mixer/effect_adapter.h"
+#include "effect_api/effect.h"
+#include "effect_api/effect_adapter.h"
 #include "platform/sdl/sdl_platform.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild {

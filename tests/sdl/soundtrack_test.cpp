@@ -13,13 +13,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/soundtrack_decoder.h"
+#include "media/soundtrack_decoder.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/scratch_dir.h"
 #include "support/sound_fixture.h"
 
 namespace quild::platform {
 namespace {
+
+using media::SoundtrackDecoder;
 
 class Soundtrack : public ::testing::Test {
   protected:

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
-#include "mixer/effect.h"
-#include "mixer/effect_adapter.h"
+#include "effect_api/effect.h"
+#include "effect_api/effect_adapter.h"
 #include "platform/headless/headless_platform.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
+#include "show/engine.h"
 #include "support/pack_fixture.h"
 
 namespace quild::testing {

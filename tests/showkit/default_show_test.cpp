@@ -3,8 +3,8 @@
 // they index without bounds checks and the special values they key on; the
 // score; the colour table; the mesh; the soundtrack's encoding.
 //
-// The show is generated once per test program (showkit --no-audio) into a
-// temporary directory; the showkit target must be built.
+// The show is the one the tests of a build share (reference_run.h: showkit
+// --no-audio, once per build of showkit); the showkit target must be built.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "render3d/mesh.h"
 #include "resources/image.h"
 #include "resources/pack.h"
+#include "showkit/reference_run.h"
 
 namespace quild {
 namespace {
@@ -44,10 +45,8 @@ std::vector<uint8_t> read_file(const std::string& path) {
 class DefaultShow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string(make_temp_dir());
-        ASSERT_FALSE(dir_->empty());
-        ASSERT_EQ(run_showkit("--no-audio " + *dir_), 0)
-            << "showkit failed or is not built (build the showkit target)";
+        dir_ = new std::string(testing::default_show_dir());
+        ASSERT_FALSE(dir_->empty()) << "showkit failed or is not built (build the showkit target)";
         pack_ = new Pack;
         pack_->path = *dir_ + "/quild.dat";
         LoadStatus status;
@@ -55,7 +54,6 @@ class DefaultShow : public ::testing::Test {
         ASSERT_FALSE(status.load_failed) << status.first_error;
     }
     static void TearDownTestSuite() {
-        if (dir_ && !dir_->empty()) std::system(("rm -rf " + *dir_).c_str());
         delete pack_;
         delete dir_;
     }

@@ -1,7 +1,8 @@
 // The default show, generated once per build of showkit, and one whole
 // headless run of it at 50 frames per second: the hash and show time of every
 // presented frame. Tests that run the show in other ways compare their frames
-// with it.
+// with it; tests that need only the show take default_show_dir(), which skips
+// the whole run.
 //
 // Both are kept in the build folder (test_cache/) under names made from the
 // fingerprints of the showkit program and of the test program itself, so the
@@ -18,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
 #include "platform/headless/frame_sink.h"
 #include "platform/headless/headless_platform.h"
 #include "shell/run.h"
 #include "shell/seek_store.h"
+#include "show/engine.h"
 
 namespace quild::testing {
 
@@ -133,6 +134,18 @@ inline void prune_cache(const std::string& show, const std::string& stored) {
         if (path != show && path != stored && path.find(".part") == std::string::npos)
             fs::remove_all(entry.path(), ec);
     }
+}
+
+// The default show alone, for tests that run it their own way: the folder
+// holding quild.dat, or "" when showkit failed or is not built.
+inline const std::string& default_show_dir() {
+    static const std::string* dir = [] {
+        std::filesystem::create_directories(std::string(QUILD_BINARY_DIR) + "/test_cache");
+        auto* d = new std::string(cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit"));
+        if (!make_show(*d)) d->clear();
+        return d;
+    }();
+    return *dir;
 }
 
 inline const ReferenceRun& reference_run() {

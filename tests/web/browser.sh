@@ -36,7 +36,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 # "1stripe" transition in progress over the tumbling mesh.
 frames=(0 14500)
 
-"$build/showkit" "$work/show" > "$work/showkit.log" 2>&1 || fail "showkit: $(tail -3 "$work/showkit.log")"
+# shellcheck source=../scripts/default_show.bash
+source "$(dirname "$0")/../scripts/default_show.bash"
+default_show "$work/show"
 "$build/quild" --data "$work/show" --export-web "$work/page" --web-build "$web" > /dev/null
 "$build/quild" --data "$work/show" --headless --frames 14501 --every 250 --dump "$work/native" \
     > /dev/null

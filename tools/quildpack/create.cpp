@@ -2,13 +2,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <system_error>
 #include <vector>
 
 #include "commands.h"
+#include "core/whole_file.h"
 #include "resources/pack.h"
 
 namespace fs = std::filesystem;
@@ -16,13 +15,6 @@ namespace fs = std::filesystem;
 namespace quildpack {
 
 namespace {
-
-bool read_file(const fs::path& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 // Relative paths of the regular files under `dir`, '/'-separated, sorted bytewise.
 bool collect_files(const fs::path& dir, const fs::path& skip, std::vector<std::string>& out) {
@@ -67,7 +59,7 @@ int create_pack(const std::string& out, const std::string& dir) {
                          at->second.c_str(), rel.c_str(), at->first.c_str());
             return 1;
         }
-        if (!read_file(fs::path(dir) / rel, m.bytes)) {
+        if (!quild::read_whole_file((fs::path(dir) / rel).string(), m.bytes)) {
             std::fprintf(stderr, "quildpack: cannot read %s\n", (fs::path(dir) / rel).c_str());
             return 1;
         }

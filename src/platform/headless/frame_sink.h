@@ -25,9 +25,6 @@ class FrameSink {
 // Decodes one row of a surface in `display_mode` into 640 RGB byte triples.
 void surface_row_to_rgb(const uint8_t* row, int32_t display_mode, uint8_t* rgb_out);
 
-// Writes every `every`-th frame (0, K, 2K, ...) as DIR/frame_NNNNNN.png (RGB).
-std::unique_ptr<FrameSink> make_png_sink(const std::string& directory, uint32_t every = 1);
-
 // FNV-1a 64 over the 640 visible pixels of each row (padding excluded).
 uint64_t surface_hash(const uint8_t* pixels, int32_t pitch, int32_t display_mode);
 

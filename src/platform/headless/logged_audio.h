@@ -22,8 +22,8 @@ class LoggedAudio final : public Audio {
     void set_position(uint32_t byte_position) override;
     void free() override;
 
-    uint32_t position() const override { return position_; }
-    bool playing() const override { return playing_; }
+    uint32_t position() const { return position_; }
+    bool playing() const { return playing_; }
 
   private:
     const HeadlessOptions& options_;

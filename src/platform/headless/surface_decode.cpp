@@ -1,6 +1,7 @@
 // Reading a presented surface back: RGB decoding and the per-frame hash.
 #include <cstring>
 
+#include "core/content_hash.h"
 #include "platform/headless/frame_sink.h"
 
 namespace quild::platform {
@@ -35,16 +36,10 @@ void surface_row_to_rgb(const uint8_t* row, int32_t display_mode, uint8_t* rgb) 
 }
 
 uint64_t surface_hash(const uint8_t* pixels, int32_t pitch, int32_t display_mode) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    int32_t bytes = row_bytes(display_mode);
-    for (int32_t y = 0; y < kHeight; ++y) {
-        const uint8_t* row = pixels + std::size_t(y) * std::size_t(pitch);
-        for (int32_t i = 0; i < bytes; ++i) {
-            h ^= row[i];
-            h *= 0x100000001B3ull;
-        }
-    }
-    return h;
+    ContentHash h;
+    const size_t bytes = size_t(row_bytes(display_mode));
+    for (int32_t y = 0; y < kHeight; ++y) h.add_bytes(pixels + size_t(y) * size_t(pitch), bytes);
+    return h.value;
 }
 
 bool HashSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode, uint64_t) {

@@ -1,5 +1,6 @@
 // The real-machine backend: an SDL2 window, the soundtrack through SDL audio
-// (decoded by platform/audio), MIDI input through RtMidi.
+// (decoded by the media layer through platform/sound_stream.h), MIDI input
+// through RtMidi.
 #pragma once
 
 #include <cstdint>

@@ -39,7 +39,7 @@ bool SoundtrackPlayer::init(uint32_t frequency) {
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(frequency);
     want.format = AUDIO_S16LSB;
-    want.channels = kSoundtrackChannels;
+    want.channels = 2;  // the stream is stereo
     want.samples = 1024;
     want.callback = &SoundtrackPlayer::fill;
     want.userdata = this;
@@ -57,11 +57,8 @@ bool SoundtrackPlayer::init(uint32_t frequency) {
 bool SoundtrackPlayer::open_stream(const std::string& path) {
     AudioLock lock(device_);
     playing_ = false;
-    if (!decoder_.open(path)) {
-        error_ = decoder_.error();
-        return false;
-    }
-    return true;
+    stream_ = open_sound_stream(path, error_);
+    return stream_ != nullptr;
 }
 
 void SoundtrackPlayer::start() {
@@ -70,15 +67,15 @@ void SoundtrackPlayer::start() {
 
 void SoundtrackPlayer::play() {
     AudioLock lock(device_);
-    if (!decoder_.is_open()) return;
-    decoder_.seek(0);
+    if (stream_ == nullptr) return;
+    stream_->set_position(0);
     playing_ = true;
 }
 
 void SoundtrackPlayer::set_position(uint32_t byte_position) {
     AudioLock lock(device_);
-    if (!decoder_.is_open()) return;
-    if (!decoder_.set_position(byte_position)) {
+    if (stream_ == nullptr) return;
+    if (!stream_->set_position(byte_position)) {
         playing_ = false;  // past the end: nothing left to play
     }
 }
@@ -88,7 +85,7 @@ void SoundtrackPlayer::free() {
         SDL_CloseAudioDevice(device_);  // waits for a running callback
         device_ = 0;
     }
-    decoder_.close();
+    stream_.reset();
     playing_ = false;
     if (audio_subsystem_) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -102,7 +99,7 @@ void SoundtrackPlayer::fill(void* user, uint8_t* out, int length) {
     const size_t wanted = length > 0 ? static_cast<size_t>(length) : 0;
     size_t done = 0;
     if (self->playing_) {
-        done = self->decoder_.read(out, wanted);
+        done = self->stream_->read(out, wanted);
         if (done < wanted) self->playing_ = false;  // the soundtrack has ended
     }
     std::memset(out + done, 0, wanted - done);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/headless/frame_sink.h"
+#include "media/png_frames.h"
 #include "show/feature.h"
 #include "show/option_values.h"
 
@@ -35,7 +35,7 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
         return nullptr;
     }
     auto run = std::make_unique<DumpRun>();
-    run->sink = platform::make_png_sink(dir, start.settings.every);
+    run->sink = media::make_png_sink(dir, start.settings.every);
     start.sinks.push_back(run->sink.get());
     return run;
 }

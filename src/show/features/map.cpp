@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "effects/effects.h"
-#include "plugins/frei0r_catalog.h"
+#include "resources/frei0r/frei0r_catalog.h"
 #include "show/controller_echo.h"
 #include "show/engine.h"
 #include "show/feature.h"
