@@ -17,12 +17,13 @@ file(GLOB_RECURSE QUILD_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/effects/*.cpp
   ${CMAKE_SOURCE_DIR}/src/render3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/live/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/show/*.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/*.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/*.cpp
   ${CMAKE_SOURCE_DIR}/src/web/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/web/*.cpp)
-file(GLOB QUILD_WEB_SYNC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/sync/*.cpp)
+# The show's own files; none of its features (the page runs none).
+file(GLOB QUILD_WEB_SYNC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/sync/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/show/*.cpp)
 file(GLOB QUILD_WEB_PLATFORM CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp
   ${CMAKE_SOURCE_DIR}/src/platform/headless/*.cpp)
@@ -40,6 +41,12 @@ set(QUILD_BACKEND_ENTRIES "    &backend_web,\n    &backend_headless,\n")
 configure_file(${CMAKE_SOURCE_DIR}/src/platform/backend_list.cpp.in
                ${CMAKE_BINARY_DIR}/generated/backend_list.cpp @ONLY)
 list(APPEND QUILD_WEB_SOURCES ${CMAKE_BINARY_DIR}/generated/backend_list.cpp)
+set(QUILD_FEATURE_DECLARATIONS "")
+set(QUILD_FEATURE_ENTRIES "")
+set(QUILD_ABSENT_FEATURES "")
+configure_file(${CMAKE_SOURCE_DIR}/src/show/feature_list.cpp.in
+               ${CMAKE_BINARY_DIR}/generated/feature_list.cpp @ONLY)
+list(APPEND QUILD_WEB_SOURCES ${CMAKE_BINARY_DIR}/generated/feature_list.cpp)
 
 # The engine once, for the page's program and for frame_hashes (node).
 list(FILTER QUILD_WEB_SOURCES EXCLUDE REGEX "src/web/main\\.cpp$")

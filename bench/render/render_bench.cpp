@@ -150,9 +150,9 @@ double ffmpeg_alone(const Captured& frames, const std::string& output, media::Ou
 }
 
 double render(uint64_t frames, const std::string& output) {
-    RenderOptions options;
+    RunSettings options;
     options.data_dir = show_dir();
-    options.output = output;
+    options.render_file = output;
     options.frames = frames;
     const auto t0 = Clock::now();
     return render_show(options) == 0 ? seconds_since(t0) : -1;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/map_check.h"
 #include "core/whole_file.h"
 #include "events/score_check.h"
 #include "media/soundtrack_probe.h"
@@ -17,6 +16,9 @@
 #include "resources/pack.h"
 #include "shell/run.h"
 #include "show/engine.h"
+#include "show/feature.h"
+#include "show/map_reading.h"
+#include "show/show_builder.h"
 
 namespace quild::app {
 namespace {
@@ -40,68 +42,37 @@ std::string joined(const std::set<std::string>& names) {
     return text;
 }
 
-struct Report {
-    std::vector<std::string> problems;
-    void add(std::string line) {
-        // Members several effects share are reported once.
-        if (std::find(problems.begin(), problems.end(), line) == problems.end())
-            problems.push_back(std::move(line));
-    }
-};
-
-}  // namespace
-
-int check_show(const CheckOptions& options) {
-    namespace fs = std::filesystem;
-    auto engine = std::make_unique<Engine>();
-    engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
-    const std::string soundtrack = options.soundtrack.empty()
-                                       ? (fs::path(options.data_dir) / "brimwhistle.mp3").string()
-                                       : options.soundtrack;
-    Report report;
-
-    load_show(*engine, options.score_file);
-    // Lines name the pack file, or the folder when the members are loose files.
-    const std::string show = pack_is_loose(engine->pack) ? engine->pack.folder : engine->pack.path;
-    for (const std::string& error : engine->status.errors) report.add(show + ": " + error);
-
-    // The score, line by line, when there is one.
-    ScoreSummary summary;
+// The score, line by line, when there is one; `summary` gets what it plays.
+void check_score_lines(Engine& engine, const RunSettings& settings, const std::string& show,
+                       CheckReport& report, ScoreSummary& summary) {
     std::vector<uint8_t> score;
     LoadStatus score_status;
-    const std::string score_name =
-        options.score_file.empty() ? show + ": " + kScoreMember : options.score_file;
+    const std::string& file = settings.score_file;
+    const std::string score_name = file.empty() ? show + ": " + kScoreMember : file;
     const bool have_score =
-        options.score_file.empty()
-            ? pack_find(engine->pack, kScoreMember) >= 0 &&
-                  pack_load_member(engine->pack, kScoreMember, score_status, score)
-            : read_whole_file(options.score_file, score);
-    if (have_score) {
-        const ScoreNames names = score_names(engine->mixer.effects, &engine->plugins);
-        std::vector<ScoreProblem> problems;
-        check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()),
-                    names, problems, summary);
-        for (const ScoreProblem& p : problems) {
-            std::string where = score_name;
-            if (p.line > 0) where.append(":").append(std::to_string(p.line));
-            report.add(where + ": " + p.text);
-        }
+        file.empty() ? pack_find(engine.pack, kScoreMember) >= 0 &&
+                           pack_load_member(engine.pack, kScoreMember, score_status, score)
+                     : read_whole_file(file, score);
+    if (!have_score) return;
+    const ScoreNames names = score_names(engine.mixer.effects, &engine.plugins);
+    std::vector<ScoreProblem> problems;
+    check_score(std::string_view(reinterpret_cast<const char*>(score.data()), score.size()), names,
+                problems, summary);
+    for (const ScoreProblem& p : problems) {
+        std::string where = score_name;
+        if (p.line > 0) where.append(":").append(std::to_string(p.line));
+        report.add(where + ": " + p.text);
     }
+}
 
-    ControlMap map;
-    if (!options.map_file.empty()) {
-        const ScoreNames names = score_names(engine->mixer.effects, &engine->plugins);
-        std::vector<std::string> map_problems;
-        read_control_map(options.map_file, names, map, map_problems);
-        for (std::string& line : map_problems) report.add(std::move(line));
-    }
-
-    // Each plugin the score uses, run twice on the same input and time (and
-    // once after other frames): one whose output differs makes a replay
-    // differ, a problem; one that keeps history only makes seeks slower.
+// Each plugin the score uses, run twice on the same input and time (and
+// once after other frames): one whose output differs makes a replay differ,
+// a problem; one that keeps history only makes seeks slower. Returns those.
+std::set<std::string> check_plugins(Engine& engine, const ScoreSummary& summary,
+                                    CheckReport& report) {
     std::set<std::string> with_history;
     for (const std::string& name : summary.plugins) {
-        Frei0rPlugin* plugin = find_frei0r(engine->plugins, name);
+        Frei0rPlugin* plugin = find_frei0r(engine.plugins, name);
         if (plugin == nullptr) continue;
         switch (check_frei0r_repeatable_apart(*plugin, 10.0)) {
             case Frei0rRepeat::Random:
@@ -117,7 +88,11 @@ int check_show(const CheckOptions& options) {
                 break;
         }
     }
+    return with_history;
+}
 
+media::SoundtrackProbe check_soundtrack(const std::string& soundtrack,
+                                        const ScoreSummary& summary, CheckReport& report) {
     const media::SoundtrackProbe music = media::probe_soundtrack(soundtrack);
     if (!music.playable) {
         report.add(soundtrack + ": " + (music.reason.empty() ? "cannot be played" : music.reason) +
@@ -127,14 +102,19 @@ int check_show(const CheckOptions& options) {
                    ", the score ends at " + clock_text(summary.end_time / 1000.0) +
                    " (the rest of the show is silent)");
     }
+    return music;
+}
 
-    if (!report.problems.empty()) {
-        for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
-        std::fprintf(stderr, "quild: %zu problem%s found\n", report.problems.size(),
-                     report.problems.size() == 1 ? "" : "s");
-        return 1;
-    }
+int print_problems(const CheckReport& report) {
+    for (const std::string& line : report.problems) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "quild: %zu problem%s found\n", report.problems.size(),
+                 report.problems.size() == 1 ? "" : "s");
+    return 1;
+}
 
+void print_summary(const std::string& show, const std::string& soundtrack,
+                   const media::SoundtrackProbe& music, const ScoreSummary& summary,
+                   const std::set<std::string>& with_history) {
     const int32_t start = std::max(summary.start_time, 0);
     std::printf("%s: no problems\n", show.c_str());
     std::printf("length: %s (from %s to %s)\n",
@@ -160,9 +140,32 @@ int check_show(const CheckOptions& options) {
         kinds += name + " " + std::to_string(count);
     }
     std::printf("events (%d): %s\n", total, kinds.c_str());
-    if (!options.map_file.empty())
-        std::printf("map: %s, %zu rule%s\n", options.map_file.c_str(), map.rules.size(),
-                    map.rules.size() == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int check_show(const RunSettings& settings) {
+    auto engine = std::make_unique<Engine>();
+    engine->pack.path = pack_path(settings);
+    const std::string soundtrack = soundtrack_path(settings);
+    CheckReport report;
+
+    load_show(*engine, settings.score_file);
+    // Lines name the pack file, or the folder when the members are loose files.
+    const std::string show = pack_is_loose(engine->pack) ? engine->pack.folder : engine->pack.path;
+    for (const std::string& error : engine->status.errors) report.add(show + ": " + error);
+
+    ScoreSummary summary;
+    check_score_lines(*engine, settings, show, report, summary);
+    // What the run's features read (a map), as a run would read it.
+    for (const Feature* feature : wanted_features(settings))
+        if (feature->check != nullptr) feature->check(*engine, settings, report);
+    const std::set<std::string> with_history = check_plugins(*engine, summary, report);
+    const media::SoundtrackProbe music = check_soundtrack(soundtrack, summary, report);
+    if (!report.problems.empty()) return print_problems(report);
+
+    print_summary(show, soundtrack, music, summary, with_history);
+    for (const std::string& line : report.summary) std::printf("%s\n", line.c_str());
     return 0;
 }
 

@@ -139,6 +139,83 @@ uint64_t folder_bytes(const fs::path& folder) {
     return total;
 }
 
+bool fail(std::string& error, std::string text) {
+    error = std::move(text);
+    return false;
+}
+
+// The web build is there, browsers play the soundtrack, the score is there.
+bool check_inputs(const RunSettings& settings, const fs::path& soundtrack, std::string& error) {
+    std::error_code ec;
+    const fs::path build(settings.web_build);
+    for (const char* name : kWebFiles) {
+        if (!fs::is_regular_file(build / name, ec))
+            return fail(error, "no web build in " + build.string() + " (" + name +
+                                   " is missing): run bash scripts/web first, or give "
+                                   "--web-build DIR");
+    }
+    const std::string sound_ext = lower(soundtrack.extension().string());
+    if (fs::is_regular_file(soundtrack, ec) &&
+        std::find(std::begin(kBrowserSound), std::end(kBrowserSound), sound_ext) ==
+            std::end(kBrowserSound))
+        return fail(error, "browsers do not play " + soundtrack.string() +
+                               ": give --soundtrack an mp3, Ogg, Opus, FLAC or WAV file");
+    if (!settings.score_file.empty() && !fs::is_regular_file(settings.score_file, ec))
+        return fail(error, "cannot read score " + settings.score_file);
+    return true;
+}
+
+// The page and program, and the pack written by the writer every pack is
+// made with, then compressed beside it.
+bool write_page_and_pack(const RunSettings& settings, const std::vector<PackMember>& members,
+                         const fs::path& out, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    if (ec) return fail(error, "cannot create " + out.string() + ": " + ec.message());
+    const fs::path build(settings.web_build);
+    for (const char* name : kWebFiles) {
+        fs::copy_file(build / name, out / name, fs::copy_options::overwrite_existing, ec);
+        if (ec) return fail(error, "cannot copy " + (build / name).string() + ": " + ec.message());
+    }
+    const fs::path raw_pack = out / "show.pack";
+    if (!pack_write(raw_pack.string(), members, &error)) return false;
+    const bool packed = gzip_file(raw_pack, out / "show.pack.gz", error);
+    fs::remove(raw_pack, ec);
+    return packed;
+}
+
+// Copies `from` into the page as `name`; the manifest's value for it, or
+// "null" when there is nothing to copy.
+bool copy_into_page(const fs::path& from, const fs::path& out, const std::string& name,
+                    std::string& value, std::string& error) {
+    std::error_code ec;
+    fs::copy_file(from, out / name, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail(error, "cannot copy " + from.string() + ": " + ec.message());
+    value = json_text(name);
+    return true;
+}
+
+// The soundtrack and score beside the page, and show.json naming them.
+bool write_manifest(const RunSettings& settings, const fs::path& soundtrack, const fs::path& out,
+                    std::string& error) {
+    std::error_code ec;
+    std::string sound = "null";
+    if (fs::is_regular_file(soundtrack, ec)) {
+        const std::string name = "soundtrack" + lower(soundtrack.extension().string());
+        if (!copy_into_page(soundtrack, out, name, sound, error)) return false;
+    } else {
+        std::fprintf(stderr, "quild: warning: no soundtrack %s; the page plays the show silent\n",
+                     soundtrack.c_str());
+    }
+    std::string score = "null";
+    if (!settings.score_file.empty() &&
+        !copy_into_page(settings.score_file, out, "score.txt", score, error))
+        return false;
+    const std::string manifest = "{\n  \"pack\": \"show.pack.gz\",\n  \"soundtrack\": " + sound +
+                                 ",\n  \"score\": " + score + "\n}\n";
+    return write_file(out / "show.json", manifest.data(), manifest.size(), error);
+}
+
 }  // namespace
 
 bool web_pack_members(const std::string& pack_path, std::vector<PackMember>& members,
@@ -157,73 +234,18 @@ bool web_pack_members(const std::string& pack_path, std::vector<PackMember>& mem
     return members_of_folder(loose.folder, members, error);
 }
 
-int export_web(const ExportWebOptions& options) {
-    auto fail = [](const std::string& text) {
-        std::fprintf(stderr, "quild: %s\n", text.c_str());
-        return 1;
-    };
-    std::error_code ec;
-    const fs::path build(options.web_build);
-    for (const char* name : kWebFiles) {
-        if (!fs::is_regular_file(build / name, ec))
-            return fail("no web build in " + build.string() + " (" + name +
-                        " is missing): run bash scripts/web first, or give --web-build DIR");
-    }
-    const fs::path soundtrack = options.soundtrack.empty()
-                                    ? fs::path(options.data_dir) / "brimwhistle.mp3"
-                                    : fs::path(options.soundtrack);
-    const std::string sound_ext = lower(soundtrack.extension().string());
-    const bool has_sound = fs::is_regular_file(soundtrack, ec);
-    if (has_sound && std::find(std::begin(kBrowserSound), std::end(kBrowserSound), sound_ext) ==
-                         std::end(kBrowserSound))
-        return fail("browsers do not play " + soundtrack.string() +
-                    ": give --soundtrack an mp3, Ogg, Opus, FLAC or WAV file");
-    if (!options.score_file.empty() && !fs::is_regular_file(options.score_file, ec))
-        return fail("cannot read score " + options.score_file);
-
+int export_web(const RunSettings& settings) {
+    const fs::path soundtrack(soundtrack_path(settings));
+    const fs::path out(settings.export_web);
     std::vector<PackMember> members;
     std::string error;
-    const std::string pack_path = (fs::path(options.data_dir) / "quild.dat").string();
-    if (!web_pack_members(pack_path, members, error)) return fail(error);
-
-    const fs::path out(options.output);
-    fs::create_directories(out, ec);
-    if (ec) return fail("cannot create " + out.string() + ": " + ec.message());
-    for (const char* name : kWebFiles) {
-        fs::copy_file(build / name, out / name, fs::copy_options::overwrite_existing, ec);
-        if (ec) return fail("cannot copy " + (build / name).string() + ": " + ec.message());
+    if (!check_inputs(settings, soundtrack, error) ||
+        !web_pack_members(pack_path(settings), members, error) ||
+        !write_page_and_pack(settings, members, out, error) ||
+        !write_manifest(settings, soundtrack, out, error)) {
+        std::fprintf(stderr, "quild: %s\n", error.c_str());
+        return 1;
     }
-    // The pack is written by the writer every pack is made with, then
-    // compressed beside it.
-    const fs::path raw_pack = out / "show.pack";
-    if (!pack_write(raw_pack.string(), members, &error)) return fail(error);
-    const bool packed = gzip_file(raw_pack, out / "show.pack.gz", error);
-    fs::remove(raw_pack, ec);
-    if (!packed) return fail(error);
-
-    std::string manifest = "{\n  \"pack\": \"show.pack.gz\",\n  \"soundtrack\": ";
-    if (has_sound) {
-        const std::string name = "soundtrack" + sound_ext;
-        fs::copy_file(soundtrack, out / name, fs::copy_options::overwrite_existing, ec);
-        if (ec) return fail("cannot copy " + soundtrack.string() + ": " + ec.message());
-        manifest += json_text(name);
-    } else {
-        std::fprintf(stderr, "quild: warning: no soundtrack %s; the page plays the show silent\n",
-                     soundtrack.c_str());
-        manifest += "null";
-    }
-    manifest += ",\n  \"score\": ";
-    if (!options.score_file.empty()) {
-        fs::copy_file(options.score_file, out / "score.txt", fs::copy_options::overwrite_existing,
-                      ec);
-        if (ec) return fail("cannot copy " + options.score_file + ": " + ec.message());
-        manifest += json_text("score.txt");
-    } else {
-        manifest += "null";
-    }
-    manifest += "\n}\n";
-    if (!write_file(out / "show.json", manifest.data(), manifest.size(), error)) return fail(error);
-
     std::printf(
         "quild: wrote the show's page to %s (%.1f MB); serve it with\n"
         "  python3 -m http.server -d %s 8000\nand open http://localhost:8000/\n",

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "resources/pack.h"
+#include "show/run_settings.h"
 
 namespace quild::app {
 
-struct ExportWebOptions {
-    std::string data_dir = ".";
-    std::string soundtrack;  // empty: brimwhistle.mp3 in the data directory
-    std::string score_file;  // empty: the pack's own score
-    std::string output;      // the folder to write
-    std::string web_build = "build/web";
-};
-
-// Writes the page; returns the exit status (0, or 1 with a message on stderr).
-int export_web(const ExportWebOptions& options);
+// Writes the page of the show `settings` name (--data, --soundtrack,
+// --score) into settings.export_web from the build in settings.web_build;
+// returns the exit status (0, or 1 with a message on stderr).
+int export_web(const RunSettings& settings);
 
 // The members of the pack at `pack_path` (or of its loose folder) with each
 // JPEG member decoded into a TGA picture; false with `error`.

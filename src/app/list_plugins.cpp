@@ -31,11 +31,16 @@ std::string default_text(const Frei0rParamDesc& param) {
 
 const char* repeat_text(Frei0rRepeat repeat) {
     switch (repeat) {
-        case Frei0rRepeat::Repeatable: return "yes";
-        case Frei0rRepeat::KeepsHistory: return "keeps history (a seek replays from the start)";
-        case Frei0rRepeat::Random: return "no: a replay will differ";
-        case Frei0rRepeat::TooSlow: return "cannot tell: over 10 s on the test frames";
-        default: return "cannot tell";
+        case Frei0rRepeat::Repeatable:
+            return "yes";
+        case Frei0rRepeat::KeepsHistory:
+            return "keeps history (a seek replays from the start)";
+        case Frei0rRepeat::Random:
+            return "no: a replay will differ";
+        case Frei0rRepeat::TooSlow:
+            return "cannot tell: over 10 s on the test frames";
+        default:
+            return "cannot tell";
     }
 }
 
@@ -44,8 +49,9 @@ const char* repeat_text(Frei0rRepeat repeat) {
 int list_plugins() {
     Frei0rCatalog catalog = find_frei0r_plugins();
     if (catalog.plugins.empty()) {
-        std::printf("no frei0r plugins found (Debian: apt-get install frei0r-plugins; or set "
-                    "FREI0R_PATH to their folder)\n");
+        std::printf(
+            "no frei0r plugins found (Debian: apt-get install frei0r-plugins; or set "
+            "FREI0R_PATH to their folder)\n");
         return 0;
     }
     int usable = 0;
@@ -65,7 +71,8 @@ int list_plugins() {
                         frei0r_param_type_name(param.type), default_text(param).c_str(),
                         param.explanation.empty() ? "" : ": ", param.explanation.c_str());
         }
-        std::printf("  repeatable: %s\n\n", repeat_text(check_frei0r_repeatable_apart(*plugin, 10.0)));
+        std::printf("  repeatable: %s\n\n",
+                    repeat_text(check_frei0r_repeatable_apart(*plugin, 10.0)));
         std::fflush(stdout);
     }
     std::printf("%d of %zu plugins usable\n", usable, catalog.plugins.size());

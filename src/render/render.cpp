@@ -18,18 +18,13 @@
 #include "shell/seek.h"
 #include "shell/stop_signal.h"
 #include "show/engine.h"
+#include "show/show_builder.h"
 
 namespace quild {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The soundtrack the render plays under the picture.
-std::string soundtrack_for(const RenderOptions& options) {
-    return options.soundtrack.empty() ? (fs::path(options.data_dir) / "brimwhistle.mp3").string()
-                                      : options.soundtrack;
-}
 
 // Where ffmpeg writes, and where the result goes when it succeeded.
 struct Target {
@@ -80,104 +75,107 @@ void discard_target(const Target& target) {
     }
 }
 
-}  // namespace
-
-int render_show(const RenderOptions& options) {
-    media::VideoSettings settings;
-    settings.fps = options.fps;
-    settings.width = options.width;
-    settings.height = options.height;
-    settings.scale = options.scale;
-    settings.crf = options.crf;
-    settings.preset = options.preset;
-    std::string error;
-    if (!media::output_kind_for(options.output, settings.kind, error) ||
-        !media::check_settings(settings, error)) {
-        std::fprintf(stderr, "quild: %s\n", error.c_str());
-        return 1;
-    }
+// The encoder's settings from the run's; false with `error` when the output
+// or the settings cannot be encoded.
+bool video_settings(const RunSettings& run, media::VideoSettings& settings, std::string& error) {
+    settings.fps = render_fps(run);
+    settings.width = run.render_width;
+    settings.height = run.render_height;
+    settings.scale =
+        run.scale_filter == "lanczos" ? media::ScaleFilter::Lanczos : media::ScaleFilter::Nearest;
+    settings.crf = run.crf;
+    settings.preset = run.preset;
+    if (!media::output_kind_for(run.render_file, settings.kind, error) ||
+        !media::check_settings(settings, error))
+        return false;
     for (const std::string& option : media::unused_options(settings))
         std::fprintf(stderr, "quild: warning: %s has no effect on %s\n", option.c_str(),
-                     options.output.c_str());
-
-    auto engine = std::make_unique<Engine>();
-    engine->pack.path = (fs::path(options.data_dir) / "quild.dat").string();
-    ShowOptions show;
-    show.soundtrack = soundtrack_for(options);
-    show.start_time = options.start_time;
-    show.stop_time = options.stop_time;
-    show.score_file = options.score_file;
-    show.timecode_outs[0] = options.timecode_out;
-    // Snapshots belong to the pack's own score.
-    if (options.seek_cache && options.start_time > 0 && options.score_file.empty())
-        show.seek_store = seek_store_directory(engine->pack.path, options.fps);
+                     run.render_file.c_str());
     // ffmpeg never reads the soundtrack: quild decodes it as playback does
     // and feeds the samples. One that cannot be decoded is left out, as a
     // show plays silent without it.
-    const media::SoundtrackProbe music = media::probe_soundtrack(show.soundtrack);
+    const std::string soundtrack = soundtrack_path(run);
+    const media::SoundtrackProbe music = media::probe_soundtrack(soundtrack);
     if (music.playable) {
-        settings.soundtrack = show.soundtrack;
+        settings.soundtrack = soundtrack;
     } else {
         std::fprintf(stderr, "quild: warning: cannot play %s (%s); the video has no sound\n",
-                     show.soundtrack.c_str(), music.reason.c_str());
+                     soundtrack.c_str(), music.reason.c_str());
     }
+    return true;
+}
 
-    Target target;
-    if (!prepare_target(options.output, settings.kind, target, error)) {
-        std::fprintf(stderr, "quild: %s\n", error.c_str());
-        return 1;
-    }
-    settings.output = target.temporary;
-
-    media::IgnoreSigpipe no_sigpipe;
-    VideoSink sink(*engine, settings, options.frames);
-    // The show runs off screen on the virtual clock; its soundtrack calls are
-    // noted on their way to the backend's audio, for the sink's sound.
-    const platform::Backend* headless =
-        platform::find_backend(platform::built_in_backends(), "headless");
-    platform::BackendSettings backend;
-    backend.fps = options.fps;
-    backend.sink = &sink;
-    const std::unique_ptr<platform::Platform> off_screen =
-        headless != nullptr ? headless->open(backend) : nullptr;
-    if (off_screen == nullptr) {
-        std::fprintf(stderr,
-                     "quild: cannot render: this program was built without the headless backend\n");
-        discard_target(target);
-        return 1;
-    }
-    SoundtrackTap audio(off_screen->audio());
-    platform::Platform platform(off_screen->display(), off_screen->clock(),
-                                {&audio, &off_screen->midi(), &off_screen->input()});
-    sink.follow_audio(audio);
-
-    const int status = run_show(*engine, platform, show);
-    const bool encoded = sink.finish();
+// After the run: the output is kept under its final name only when the show,
+// the encoder and every feature succeeded. Returns the exit status.
+int keep_output(const RunSettings& run, int status, VideoSink& sink, const Target& target) {
     if (!sink.sound_warning().empty())
         std::fprintf(stderr, "quild: warning: cannot play %s (%s); the video has no sound\n",
-                     show.soundtrack.c_str(), sink.sound_warning().c_str());
+                     soundtrack_path(run).c_str(), sink.sound_warning().c_str());
     if (stop_signal() != 0) {
         std::fprintf(stderr, "quild: render of %s stopped by a signal; nothing written\n",
-                     options.output.c_str());
+                     run.render_file.c_str());
         discard_target(target);
         return 1;
     }
-    if (status != 0 || !encoded) {
-        if (status == 0)
-            std::fprintf(stderr, "quild: cannot render %s: %s\n", options.output.c_str(),
-                         sink.error().c_str());
+    if (status != 0) {
         discard_target(target);
         return 1;
     }
+    std::string error;
     if (!commit_target(target, error)) {
         std::fprintf(stderr, "quild: %s\n", error.c_str());
         discard_target(target);
         return 1;
     }
     std::fprintf(stderr, "quild: wrote %s: %llu frames at %d fps (rendered at %.1f frames/s)\n",
-                 options.output.c_str(), static_cast<unsigned long long>(sink.frames_written()),
-                 options.fps, sink.frames_per_second());
+                 run.render_file.c_str(), static_cast<unsigned long long>(sink.frames_written()),
+                 render_fps(run), sink.frames_per_second());
     return 0;
+}
+
+}  // namespace
+
+int render_show(const RunSettings& run) {
+    media::VideoSettings settings;
+    std::string error;
+    Target target;
+    if (!video_settings(run, settings, error) ||
+        !prepare_target(run.render_file, settings.kind, target, error))
+        return report_error(error);
+    settings.output = target.temporary;
+
+    media::IgnoreSigpipe no_sigpipe;
+    ShowSetup setup;
+    const platform::Backend* headless = choose_backend(run, error);
+    if (headless == nullptr) return report_error(error);
+    // The encoder is made with the engine it reads, before the features
+    // start, and takes every frame first.
+    setup.engine = std::make_unique<Engine>();
+    VideoSink sink(*setup.engine, settings, run.frames);
+    if (!build_show(run, RunKind::Render, setup, error, &sink)) {
+        discard_target(target);
+        return report_error(error);
+    }
+    if (!open_platform(setup, *headless, error)) {
+        report_error(error);
+        finish_show(setup, 1);
+        discard_target(target);
+        return 1;
+    }
+    // The show's soundtrack calls are noted on their way to the backend's
+    // audio, for the sink's sound.
+    platform::Platform& off_screen = *setup.platform;
+    SoundtrackTap audio(off_screen.audio());
+    platform::Platform platform(off_screen.display(), off_screen.clock(),
+                                {&audio, &off_screen.midi(), &off_screen.input()});
+    sink.follow_audio(audio);
+    int status = run_show(*setup.engine, platform, setup.show);
+    const bool encoded = sink.finish();
+    if (status == 0 && !encoded)
+        std::fprintf(stderr, "quild: cannot render %s: %s\n", run.render_file.c_str(),
+                     sink.error().c_str());
+    status = finish_show(setup, encoded ? status : 1);
+    return keep_output(run, status, sink, target);
 }
 
 }  // namespace quild

@@ -23,6 +23,7 @@
 #include "shell/stop_signal.h"
 #include "shell/sync_follow.h"
 #include "show/engine.h"
+#include "show/feature.h"
 
 namespace quild {
 
@@ -192,19 +193,19 @@ bool follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFo
     return moved_to >= 0;
 }
 
-// Tells the timecode outs the time of the timeline frame just presented.
-// Returns whether a move is still to be told (the clock has not started yet).
-bool send_timecode(const Engine& engine, const ShowOptions& options, bool moved) {
+// Tells the run's features of the timeline frame just presented. Returns
+// whether a move is still to be told (the clock has not started yet).
+bool tell_features(const Engine& engine, const ShowOptions& options, bool moved) {
     const ClockState& clock = engine.clock;
     if (!clock.started) return moved;
-    if (options.timecode_outs == decltype(options.timecode_outs){}) return false;
-    sync::TimecodeFrame frame;
+    if (options.features.empty()) return false;
+    PresentedFrame frame;
+    frame.pixels = engine.frame_buffer.data();
     frame.show_ms = clock.show_time;
     frame.clock_ms = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
     frame.at_us = sync::monotonic_us();
     frame.jumped = moved;
-    for (sync::TimecodeOut* out : options.timecode_outs)
-        if (out != nullptr) out->frame(frame);
+    for (FeatureRun* feature : options.features) feature->after_frame(frame);
     return false;
 }
 
@@ -280,6 +281,8 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
 
     SeekCache cache;
     cache.directory = options.seek_store;
+    if (cache.directory.empty() && options.seek_store_fps > 0)
+        cache.directory = seek_store_directory(engine.pack.path, options.seek_store_fps);
     std::unique_ptr<Rehearsal> rehearsal;
     if (options.rehearse) {
         rehearsal = std::make_unique<Rehearsal>();
@@ -290,7 +293,6 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     follow.source = options.sync_source;
     follow.lead = options.sync_lead;
     follow.offset_ms = options.sync_offset_ms;
-    follow.log = options.sync_log;
     // A followed source can move the show back: keep the start to seek from.
     if (follow.source != nullptr && !cache.has_start) keep_start_point(engine, cache);
     int32_t first_show_time = 0;
@@ -331,10 +333,7 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
             if (frame && !virtual_clock)
                 moved |= follow_and_place_sound(engine, platform, follow, cache);
             loop.dispatch(msg);
-            if (frame) {
-                log_sync_frame(engine, follow);
-                moved = send_timecode(engine, options, moved);
-            }
+            if (frame) moved = tell_features(engine, options, moved);
             if (frame && virtual_clock)
                 moved |= follow_and_place_sound(engine, platform, follow, cache);
             if (rehearsal) {

@@ -112,12 +112,4 @@ void tell_show_length(const Engine& engine, SyncFollow& follow) {
     if (follow.lead != nullptr) follow.lead->set_show_length(length);
 }
 
-void log_sync_frame(const Engine& engine, const SyncFollow& follow) {
-    if (follow.log == nullptr || !engine.clock.started) return;
-    const char* note = engine.sync.note;
-    std::fprintf(follow.log, "%lld %d %s%s%s\n", static_cast<long long>(sync::monotonic_us()),
-                 engine.clock.show_time, sync::state_name(engine.sync.state),
-                 note != nullptr ? " " : "", note != nullptr ? note : "");
-}
-
 }  // namespace quild

@@ -1,15 +1,12 @@
-// Following an external time source in a running show, and the sync log.
+// Following an external time source in a running show.
 //
 // For each frame the follower reads the source and applies the chaser's
 // step to the show's clock: it stands still (the clock's base moves with
 // the clock), runs a little fast or slow (the base moves by the fraction), or
 // seeks through the snapshots and then lines the clock up with the source.
-// After each presented frame the log gets one line:
-// `MONOTONIC_US SHOW_MS STATE`, followed by the source's note when it has one.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/platform.h"
 #include "sync/chaser.h"
@@ -25,7 +22,6 @@ struct SyncFollow {
     sync::TimeSource* source = nullptr;  // external source, or null: the show's own clock
     sync::ShowLead* lead = nullptr;      // machines that follow this show, or null
     double offset_ms = 0.0;              // --sync-offset
-    std::FILE* log = nullptr;            // --sync-log, or null
     // The clock reading of the previous step and the part of a millisecond
     // of trim not yet applied.
     bool stepped = false;
@@ -40,12 +36,8 @@ struct SyncFollow {
 int32_t follow_source(Engine& engine, platform::Platform& platform, SyncFollow& follow,
                       SeekCache& cache);
 
-// Writes the log line of the frame just presented, with the state in
-// `engine.sync`.
 // Tells the source or the leader the show's length, once the score and --end
 // have set it.
 void tell_show_length(const Engine& engine, SyncFollow& follow);
-
-void log_sync_frame(const Engine& engine, const SyncFollow& follow);
 
 }  // namespace quild

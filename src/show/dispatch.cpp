@@ -177,7 +177,8 @@ void filter_event(Engine& engine, const Fields& f) {
 void param_event(Engine& engine, const Fields& f) {
     PluginSlot* slot = plugin_target(engine.mixer, f.first);
     if (slot == nullptr) return;
-    const std::string why = set_plugin_param(engine.mixer.plugins, *slot, read_number(f.second), f.rest);
+    const std::string why =
+        set_plugin_param(engine.mixer.plugins, *slot, read_number(f.second), f.rest);
     if (!why.empty()) refused("param", f, why);
 }
 

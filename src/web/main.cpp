@@ -20,6 +20,7 @@
 #include "platform/web/web_platform.h"
 #include "shell/run.h"
 #include "show/engine.h"
+#include "show/show_builder.h"
 
 namespace {
 
@@ -65,28 +66,31 @@ extern "C" {
 // more, otherwise live on the page's clock. `with_score`: play
 // /show/score.txt instead of the pack's score. Returns the run's exit status.
 EMSCRIPTEN_KEEPALIVE int32_t quild_web_play(int32_t frame, int32_t with_score) {
-    auto engine = std::make_unique<quild::Engine>();
-    engine->pack.path = "/show/quild.dat";
-    quild::ShowOptions show;
-    show.soundtrack = "/show/soundtrack";
-    if (with_score != 0) show.score_file = "/show/score.txt";
-
-    const auto backends = platform::built_in_backends();
-    platform::BackendSettings settings;
+    quild::RunSettings settings;
+    settings.data_dir = "/show";
+    settings.soundtrack = "/show/soundtrack";
+    if (with_score != 0) settings.score_file = "/show/score.txt";
+    // The frame test runs headless; a live run takes the page's keys and
+    // shows the overlay.
+    settings.headless = frame >= 0;
+    settings.live = frame < 0;
     std::unique_ptr<FrameOnCanvas> sink;
-    std::unique_ptr<platform::Platform> run_platform;
-    if (frame >= 0) {
-        sink = std::make_unique<FrameOnCanvas>(uint64_t(frame));
-        settings.sink = sink.get();
-        run_platform = platform::find_backend(backends, "headless")->open(settings);
-        sink->attach(run_platform.get());
-    } else {
-        run_platform = platform::find_backend(backends, "web")->open(settings);
-        engine->live.keys = true;
-        engine->live.overlay_allowed = true;
+    if (frame >= 0) sink = std::make_unique<FrameOnCanvas>(uint64_t(frame));
+
+    quild::ShowSetup setup;
+    std::string error;
+    if (!quild::build_show(settings, quild::RunKind::Play, setup, error, sink.get()))
+        return quild::report_error(error);
+    const platform::Backend* backend =
+        platform::find_backend(platform::built_in_backends(), frame >= 0 ? "headless" : "web");
+    if (backend == nullptr || !quild::open_platform(setup, *backend, error)) {
+        quild::report_error(error);
+        return quild::finish_show(setup, 1);
     }
-    const int status = quild::run_show(*engine, *run_platform, show);
-    session().score_text = quild::sequence_to_text(engine->sequence);
+    if (sink) sink->attach(setup.platform.get());
+    const int status =
+        quild::finish_show(setup, quild::run_show(*setup.engine, *setup.platform, setup.show));
+    session().score_text = quild::sequence_to_text(setup.engine->sequence);
     return status;
 }
 

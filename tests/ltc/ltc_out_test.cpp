@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/show_fixture.h"
+#include "show/features/timecode_out_run.h"
 #include "support/scratch_dir.h"
 #include "sync/ltc/ltc_decoder.h"
 #include "sync/ltc/ltc_encoder.h"
@@ -167,7 +168,9 @@ TEST(LtcOut, AVirtualClockRunWritesItsShowTimeSampleExactly) {
         ASSERT_TRUE(wav.open(error)) << error;
         KeepFrames keep;
         keep.next = &wav;
-        show.options.timecode_outs[1] = &keep;
+        TimecodeOutRun tell(&keep);
+        FeatureRun* const features[] = {&tell};
+        show.options.features = features;
         ASSERT_EQ(show.run(), 0);
         ASSERT_TRUE(wav.finish(true, error)) << error;
         const std::vector<float> samples = read_wav(dir.path + "/ltc.wav");

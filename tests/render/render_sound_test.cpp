@@ -20,6 +20,7 @@
 
 #include "media/soundtrack_decoder.h"
 #include "platform/headless/headless_platform.h"
+#include "media/encode.h"
 #include "render/render.h"
 #include "shell/run.h"
 #include "show/engine.h"
@@ -110,10 +111,10 @@ class RenderSound : public ::testing::Test {
     }
 
     int render(const std::string& soundtrack, const std::string& output) {
-        RenderOptions options;
+        RunSettings options;
         options.data_dir = show_;
         options.soundtrack = soundtrack;
-        options.output = output;
+        options.render_file = output;
         options.fps = kFps;
         options.start_time = kStart;
         options.frames = kFrames;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/show_fixture.h"
+#include "show/features/timecode_out_run.h"
 #include "sync/mtc_bytes.h"
 #include "sync/mtc_port_out.h"
 #include "sync/mtc_tracker.h"
@@ -71,7 +72,9 @@ TEST(TimecodeOut, FullFrameAtEachJumpAndQuarterFramesThatReadBackAsTheShowTime) 
         RecordingMidi midi;
         midi.clock = &show.platform.clock();
         sync::MtcPortOut out(midi, sync::TimecodeRate::Fps25);
-        show.options.timecode_outs[0] = &out;
+        TimecodeOutRun tell(&out);
+        FeatureRun* const features[] = {&tell};
+        show.options.features = features;
         ASSERT_EQ(show.run(), 0);
 
         struct Reader {

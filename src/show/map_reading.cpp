@@ -1,4 +1,4 @@
-#include "app/map_check.h"
+#include "show/map_reading.h"
 
 #include <algorithm>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "events/control_match.h"
 #include "mixer/transitions.h"
 
-namespace quild::app {
+namespace quild {
 
 ScoreNames score_names(const std::vector<EffectRow>& effects, Frei0rCatalog* plugins) {
     ScoreNames names;
@@ -54,4 +54,4 @@ bool read_control_map(const std::string& path, const ScoreNames& names, ControlM
     return errors.empty();
 }
 
-}  // namespace quild::app
+}  // namespace quild

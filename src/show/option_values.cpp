@@ -1,11 +1,9 @@
-#include "app/show_time.h"
+#include "show/option_values.h"
 
-#include <charconv>
-
-namespace quild::app {
+namespace quild {
 namespace {
 
-constexpr int64_t kLimit = 99 * 3600000LL + 59 * 60000LL + 59 * 1000LL + 999;
+constexpr int64_t kTimeLimit = 99 * 3600000LL + 59 * 60000LL + 59 * 1000LL + 999;
 
 bool whole(std::string_view text, int64_t& out) {
     if (text.empty() || text.size() > 9) return false;
@@ -14,6 +12,23 @@ bool whole(std::string_view text, int64_t& out) {
 }
 
 }  // namespace
+
+bool parse_size(std::string_view text, int32_t& width, int32_t& height) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    int32_t w = 0, h = 0;
+    if (!parse_number<int32_t>(text.substr(0, x), w, 1) ||
+        !parse_number<int32_t>(text.substr(x + 1), h, 1))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+bool set_text(std::string& field, std::string_view value) {
+    field = value;
+    return !value.empty();
+}
 
 bool parse_show_time(std::string_view text, int32_t& ms) {
     int64_t fraction_ms = 0;
@@ -42,9 +57,17 @@ bool parse_show_time(std::string_view text, int32_t& ms) {
         seconds = seconds * 60 + parts[i];
     }
     const int64_t total = seconds * 1000 + fraction_ms;
-    if (total > kLimit) return false;
+    if (total > kTimeLimit) return false;
     ms = int32_t(total);
     return true;
 }
 
-}  // namespace quild::app
+bool parse_signed_time(std::string_view text, int32_t& ms) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (!parse_show_time(text, ms)) return false;
+    if (negative) ms = -ms;
+    return true;
+}
+
+}  // namespace quild

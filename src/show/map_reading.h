@@ -10,7 +10,7 @@
 #include "events/control_map.h"
 #include "events/score_check.h"
 
-namespace quild::app {
+namespace quild {
 
 // The enabled effects of `effects` and the transitions.
 ScoreNames score_names(const std::vector<EffectRow>& effects, Frei0rCatalog* plugins = nullptr);
@@ -21,4 +21,4 @@ ScoreNames score_names(const std::vector<EffectRow>& effects, Frei0rCatalog* plu
 bool read_control_map(const std::string& path, const ScoreNames& names, ControlMap& map,
                       std::vector<std::string>& problems);
 
-}  // namespace quild::app
+}  // namespace quild

@@ -1,0 +1,105 @@
+// A feature of a run: a piece that joins the show to the world around it
+// (OSC, a controller map, Link, LTC, MIDI timecode, timecode outs, the
+// recorder, the sync log, dumped frames), registered in the feature table the
+// show builder reads.
+//
+// A feature is one file in show/features/ holding one entry:
+//
+//     extern const Feature feature_NAME = {"NAME", kOptions, kRules, wanted, start};
+//
+// with the command-line options it reads (rows of its own, parsed into
+// RunSettings), the combinations it refuses, whether a run wants it, and how
+// it starts. A started feature (a FeatureRun) may attach to the platform once
+// it opens, hears of every presented timeline frame, and finishes after the
+// run. The build lists the features it has (show/feature_list.cpp.in): one
+// that needs a library the machine lacks simply has no entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "show/option_row.h"
+#include "show/run_settings.h"
+#include "show/show_options.h"
+
+namespace quild {
+
+struct Engine;
+
+// A presented timeline frame, as the features hear of it.
+struct PresentedFrame {
+    const uint32_t* pixels = nullptr;  // the picture: 640 x 480 pixels 0x00RRGGBB, no overlay
+    int32_t show_ms = 0;               // its show time
+    uint32_t clock_ms = 0;             // the frame clock's reading that made it
+    int64_t at_us = 0;                 // when it was presented (CLOCK_MONOTONIC)
+    // The show moved since the frame before (its start, a seek, a loop, a
+    // jump of the followed source, a rehearsal key).
+    bool jumped = false;
+};
+
+// A feature started for one run.
+class FeatureRun {
+  public:
+    virtual ~FeatureRun() = default;
+    // Once the platform has opened, before the show starts. False with
+    // `error` ends the run before it begins.
+    virtual bool attach(platform::Platform& /*platform*/, std::string& /*error*/) { return true; }
+    // After every presented timeline frame, on the engine thread. Allocates
+    // nothing and never waits long.
+    virtual void after_frame(const PresentedFrame& /*frame*/) {}
+    // After the run; `completed`: it has ended well so far. False when what
+    // the feature keeps cannot be kept (it has said why on stderr): the run
+    // then fails.
+    virtual bool finish(bool /*completed*/) { return true; }
+};
+
+// What a feature may set up as it starts, before the platform opens.
+struct FeatureStart {
+    Engine& engine;
+    const RunSettings& settings;
+    RunKind kind;
+    ShowOptions& show;
+    platform::BackendSettings& backend;
+    // Frames of an off-screen display also go to `sink` (not owned; it
+    // must outlive the run), after the sinks added before it.
+    std::vector<platform::FrameSink*>& sinks;
+};
+
+// What `--check` reports of a feature's own input.
+struct CheckReport {
+    std::vector<std::string> problems;  // one line each, "WHERE: what is wrong"
+    std::vector<std::string> summary;   // lines for the summary of a show without problems
+    void add(std::string line);         // a problem, once
+};
+
+struct Feature {
+    const char* name;
+    std::span<const OptionRow> options;  // the options it reads, in the order the help lists them
+    std::span<const OptionRule> rules;   // combinations of options it refuses
+    // True when a run with `settings` uses the feature.
+    bool (*wanted)(const RunSettings& settings);
+    // Starts it for the run; null with `error` (lines that say what to do)
+    // when it cannot, which ends the run before anything opens.
+    std::unique_ptr<FeatureRun> (*start)(FeatureStart& start, std::string& error);
+    // --check: the problems of what the feature reads, and summary lines.
+    // Null: it has nothing to check.
+    void (*check)(Engine& engine, const RunSettings& settings, CheckReport& report) = nullptr;
+};
+
+// A feature the build left out, for the help text and for the error about
+// one of its options: its name and what to install.
+struct AbsentFeature {
+    const char* name;
+    const char* needs;
+};
+
+// Written by the build: the features it has, in the order the help lists
+// their options, and the ones it left out.
+std::span<const Feature* const> built_in_features();
+std::span<const AbsentFeature> absent_features();
+
+}  // namespace quild
