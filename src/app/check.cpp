@@ -126,6 +126,8 @@ void print_summary(const std::string& show, const std::string& soundtrack,
     std::printf("effects (%zu): %s\n", summary.effects.size(), joined(summary.effects).c_str());
     std::printf("transitions (%zu): %s\n", summary.transitions.size(),
                 joined(summary.transitions).c_str());
+    if (!summary.clips.empty())
+        std::printf("clips (%zu): %s\n", summary.clips.size(), joined(summary.clips).c_str());
     if (!summary.plugins.empty())
         std::printf("frei0r plugins (%zu): %s\n", summary.plugins.size(),
                     joined(summary.plugins).c_str());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace quild::media {
 namespace {
@@ -52,6 +53,13 @@ int refuse_nested(AVFormatContext*, AVIOContext**, const char*, int, AVDictionar
     return AVERROR(EPERM);
 }
 
+// ffmpeg's own messages stay quiet: a clip's problems are told once, in
+// quild's words, by the reader and the player.
+void quiet_ffmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
 }  // namespace
 
 AvInput::~AvInput() {
@@ -64,6 +72,7 @@ AvInput::~AvInput() {
 }
 
 bool AvInput::open(const ClipBytes& bytes, const std::string& name, std::string& why) {
+    quiet_ffmpeg();
     if (bytes.memory) {
         source_.memory = bytes.memory;
         source_.size = bytes.memory->size();

@@ -64,6 +64,8 @@ ClipGeometry clip_geometry(int32_t width, int32_t height, int32_t sar_num, int32
 }
 
 int clip_sws_flags() {
+    // Full chroma interpolation: without it libswscale's RGB output takes a
+    // shorter way that leaves greys up to two levels dark.
     return SWS_BICUBIC | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT;
 }
 

@@ -36,7 +36,7 @@ struct ClipSlot {
     char name[kClipNameBytes] = {};  // "clip.NAME"; empty: none
     double speed = 1.0;              // -4 to 4; negative plays backwards
     double in_s = 0.0;               // where the part that plays begins (s)
-    double out_s = 0.0;              // where it ends (s); 0: the clip's end
+    double out_s = 0.0;              // where it ends (s); 0 (or not after in): the clip's end
     double offset_s = 0.0;           // the clip time it went on at (s)
     double fps = 25.0;               // picture sequences: frames a second
     int64_t anchor_us = 0;           // clip time at anchor_ms

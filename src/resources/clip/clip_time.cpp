@@ -26,8 +26,9 @@ ClipPlace clip_place(const ClipSlot& slot, int64_t length_us, int64_t c) {
     ClipPlace place;
     if (length_us <= 0) return place;
     const int64_t in = std::min(micros(slot.in_s), length_us - 1);
-    const int64_t out =
-        slot.out_s > 0 ? std::clamp(micros(slot.out_s), in + 1, length_us) : length_us;
+    // An out point of 0, or at or before the in point, is the clip's end.
+    const int64_t out_set = micros(slot.out_s);
+    const int64_t out = out_set > in ? std::min(out_set, length_us) : length_us;
     const int64_t d = out - in;
     switch (ClipMode(slot.mode)) {
         case ClipMode::Once:
