@@ -25,6 +25,7 @@
 #include "sync/mtc_bytes.h"
 #include "sync/time_source.h"
 #include "sync/timecode.h"
+#include "sync/timecode_core.h"
 
 namespace quild::sync {
 
@@ -45,21 +46,15 @@ class MtcTracker {
     int32_t direction() const { return direction_; }
 
   private:
-    struct Mark {
-        double ms;
-        int64_t at_us;
-    };
-
     void quarter_frame(const MtcMessage& message);
     void full_frame(const MtcMessage& message);
     void complete_block(int64_t at_us);
     void add_mark(double ms, int64_t at_us);
-    double expected_ms(int64_t now_us) const;
     double quarter_ms() const { return frame_ms(rate_) / 4.0; }
 
     MtcTrackerRules rules_;
+    TimecodeCore core_;
     TimecodeRate rate_ = TimecodeRate::Fps25;
-    SyncState state_ = SyncState::Stopped;
     std::array<uint8_t, 8> nibbles_{};
     int32_t last_piece_ = -1;  // the piece heard last; -1: none
     int32_t direction_ = 1;
@@ -67,11 +62,6 @@ class MtcTracker {
     int64_t heard_us_ = 0;     // when the last piece arrived
     bool base_known_ = false;  // `base_ms_` holds for the pieces arriving now
     double base_ms_ = 0.0;     // the label of the block the arriving pieces belong to
-    bool jump_pending_ = false;
-    double speed_ = 1.0;
-    double hold_ms_ = 0.0;  // the time the show stands at in HOLD
-    std::array<Mark, 32> marks_{};
-    uint32_t mark_count_ = 0;  // marks since the last restart (the latest kept)
 };
 
 }  // namespace quild::sync
