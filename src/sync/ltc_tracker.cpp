@@ -9,6 +9,10 @@ namespace {
 // How far from a rate's frame length the frames may run (the source's speed)
 // and still point to that rate.
 constexpr double kLengthTolerance = 0.06;
+// A frame this much longer or shorter than the one before it marks a change
+// of rate (24 to 25 fps is 4 %, 25 to 30 is 20 %; a frame's length is read
+// to a few samples).
+constexpr double kRateStep = 0.12;
 
 TimecodeRate rate_of_count(int32_t count) {
     return count == 24   ? TimecodeRate::Fps24
@@ -52,28 +56,32 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const double own_us = double(frame.end_us - frame.start_us);
     const bool adjacent = heard_ && std::fabs(double(frame.start_us - heard_end_us_)) < own_us / 4;
     const double length_us = adjacent ? double(frame.end_us - heard_end_us_) : own_us;
+    const double fps = length_us > 0 ? 1e6 / length_us : 0.0;
+    // Frames that change length at a stroke changed rate: a speed moves
+    // gradually. What the labels were read at holds no longer.
+    const bool changed = heard_ && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
     heard_ = true;
     heard_end_us_ = frame.end_us;
+    heard_fps_ = fps;
 
     if (frame.drop_frame) {
         rate_ = TimecodeRate::Fps2997Drop;
-        rate_known_ = true;
+        rate_from_ = RateFrom::DropBit;
         return;
     }
-    if (rate_ == TimecodeRate::Fps2997Drop) rate_known_ = false;
-    if (rate_known_ && frame.tc.frames >= labels_per_second(rate_)) rate_known_ = false;
-    const double fps = length_us > 0 ? 1e6 / length_us : 0.0;
+    if (rate_ == TimecodeRate::Fps2997Drop || changed) rate_from_ = RateFrom::Doubt;
+    if (frame.tc.frames >= labels_per_second(rate_)) rate_from_ = RateFrom::Doubt;
     int32_t nearest = 0;
     const int32_t implied = implied_count(fps, frame.tc.frames, nearest);
-    // A known rate gives way to the length only when the frames are clearly
-    // not that rate's (a rate change), never to a length in doubt.
-    if (implied != 0 &&
-        (!rate_known_ || distance(fps, labels_per_second(rate_)) > kLengthTolerance)) {
+    // A rate the wraps decided gives way to the length only when the frames
+    // are clearly not that rate's, never to a length in doubt.
+    if (implied != 0 && (rate_from_ <= RateFrom::Length ||
+                         distance(fps, labels_per_second(rate_)) > kLengthTolerance)) {
         rate_ = rate_of_count(implied);
-        rate_known_ = true;
+        rate_from_ = RateFrom::Length;
         return;
     }
-    if (!rate_known_ && nearest != 0) rate_ = rate_of_count(nearest);
+    if (rate_from_ == RateFrom::Doubt && nearest != 0) rate_ = rate_of_count(nearest);
 }
 
 // True when `frame` is one frame on from `from`. With the rate in doubt a
@@ -81,7 +89,7 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
 // decides the rate only where no faster rate could have skipped labels
 // (after 29), or as the second wrap after the same label.
 bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool from_run_end) {
-    if (rate_known_) {
+    if (rate_known()) {
         if (follows(from, frame.tc, rate_)) return true;
     } else if (frame.tc.frames == from.frames + 1 && frame.tc.seconds == from.seconds &&
                frame.tc.minutes == from.minutes && frame.tc.hours == from.hours) {
@@ -89,15 +97,15 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     }
     if (frame.drop_frame || !wraps(from, frame.tc)) return false;
     const int32_t count = from.frames + 1;
-    if (count == 30 && !rate_known_) {
+    if (count == 30 && !rate_known()) {
         rate_ = TimecodeRate::Fps30;
-        rate_known_ = true;
+        rate_from_ = RateFrom::Wraps;
         return true;
     }
     if ((count == 24 || count == 25) && from_run_end && run_wrapped_from_ == from.frames &&
         run_first_.frames == 0 && run_ == count) {
         rate_ = rate_of_count(count);
-        rate_known_ = true;
+        rate_from_ = RateFrom::Wraps;
         return true;
     }
     return false;
@@ -126,16 +134,26 @@ void LtcTracker::frame(const LtcFrame& frame) {
     const TimecodeRate before = rate_;
     update_rate(frame);
     const bool in_line = has_last_ && continues(last_.tc, frame, true);
-    // The marks of a run are all read at one rate: a rate found late starts them anew.
-    if (rate_ != before && has_last_) core_.restart({frame_end_ms(last_), last_.end_us});
     const bool trusted = core_.trusted();
+    // The marks of a run are all read at one rate: a rate found late for the
+    // same frames starts them anew, and where that moves the time by more
+    // than a frame the show moves too. Frames off the line at the new rate
+    // belong to another run, and the old one keeps its marks.
+    if (rate_ != before && in_line) {
+        const double was_ms = core_.newest().ms;
+        core_.restart({frame_end_ms(last_), last_.end_us});
+        if (trusted && std::fabs(core_.newest().ms - was_ms) > frame_ms(rate_)) core_.report_jump();
+    }
     if (in_line) {
         extend_run(frame);
         has_candidate_ = false;
         if (core_.state() == SyncState::Freewheel) core_.set_state(SyncState::Locked);
-        if (!trusted && run_ >= rules_.lock_frames && rate_known_)
+        if (!trusted && run_ >= rules_.lock_frames && rate_known())
             core_.set_state(SyncState::Locked);
         if (!trusted && core_.state() != SyncState::Locked) core_.set_state(SyncState::Locking);
+        // With the rate in doubt the labels may be read at the wrong rate:
+        // the show waits until it is decided again.
+        if (!rate_known()) core_.set_state(SyncState::Locking);
         return;
     }
     const int32_t wrapped_from = has_last_ && wraps(last_.tc, frame.tc) ? last_.tc.frames : -1;
@@ -156,8 +174,8 @@ void LtcTracker::frame(const LtcFrame& frame) {
         return;
     }
     restart_run(frame, wrapped_from);
-    core_.set_state(rules_.lock_frames <= 1 && rate_known_ ? SyncState::Locked
-                                                           : SyncState::Locking);
+    core_.set_state(rules_.lock_frames <= 1 && rate_known() ? SyncState::Locked
+                                                            : SyncState::Locking);
 }
 
 SourceReading LtcTracker::read(int64_t now_us) {

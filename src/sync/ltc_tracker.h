@@ -46,12 +46,15 @@ class LtcTracker {
 
     TimecodeRate rate() const { return rate_; }
     // True once the rate is decided (not only the likeliest one).
-    bool rate_known() const { return rate_known_; }
+    bool rate_known() const { return rate_from_ != RateFrom::Doubt; }
     const Timecode& last_timecode() const { return last_.tc; }
     // The latest trusted frame, with its local times.
     const LtcFrame& last_frame() const { return last_; }
 
   private:
+    // What decided the rate, weakest first.
+    enum class RateFrom : uint8_t { Doubt, Length, Wraps, DropBit };
+
     void update_rate(const LtcFrame& frame);
     bool continues(const Timecode& from, const LtcFrame& frame, bool from_run_end);
     double frame_end_ms(const LtcFrame& frame) const;
@@ -61,7 +64,7 @@ class LtcTracker {
     LtcTrackerRules rules_;
     TimecodeCore core_;
     TimecodeRate rate_ = TimecodeRate::Fps25;
-    bool rate_known_ = false;
+    RateFrom rate_from_ = RateFrom::Doubt;
     bool has_last_ = false;
     LtcFrame last_;  // the latest trusted frame
     bool has_candidate_ = false;
@@ -74,6 +77,7 @@ class LtcTracker {
     int32_t run_wrapped_from_ = -1;
     bool heard_ = false;
     int64_t heard_end_us_ = 0;  // the end of the latest frame decoded, in line or not
+    double heard_fps_ = 0.0;    // the frames per second its length made
 };
 
 }  // namespace quild::sync
