@@ -51,15 +51,15 @@ int32_t implied_count(double fps, int32_t label, int32_t& nearest) {
 }  // namespace
 
 // The frame's length: from the end of the frame decoded before it when the
-// two are adjacent in the audio, else its own first to last sample.
+// two are adjacent in the audio.
 void LtcTracker::update_rate(const LtcFrame& frame) {
     const double own_us = double(frame.end_us - frame.start_us);
     const bool adjacent = heard_ && std::fabs(double(frame.start_us - heard_end_us_)) < own_us / 4;
-    const double length_us = adjacent ? double(frame.end_us - heard_end_us_) : own_us;
-    const double fps = length_us > 0 ? 1e6 / length_us : 0.0;
+    const double fps =
+        adjacent && frame.end_us > heard_end_us_ ? 1e6 / double(frame.end_us - heard_end_us_) : 0.0;
     // Frames that change length at a stroke changed rate: a speed moves
     // gradually. What the labels were read at holds no longer.
-    const bool changed = heard_ && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
+    const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
     heard_ = true;
     heard_end_us_ = frame.end_us;
     heard_fps_ = fps;
@@ -70,17 +70,25 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
         return;
     }
     if (rate_ == TimecodeRate::Fps2997Drop || changed) rate_from_ = RateFrom::Doubt;
-    if (frame.tc.frames >= labels_per_second(rate_)) rate_from_ = RateFrom::Doubt;
+    if (frame.tc.frames >= labels_per_second(rate_)) {
+        rate_from_ = RateFrom::Doubt;
+        if (frame.tc.frames < 30) rate_ = rate_of_count(frame.tc.frames < 25 ? 25 : 30);
+    }
+    // Only a frame heard right after another has a length to go by: a
+    // frame's own first sample is found less exactly than its end.
+    if (fps == 0.0) return;
     int32_t nearest = 0;
     const int32_t implied = implied_count(fps, frame.tc.frames, nearest);
     // A rate the wraps decided gives way to the length only when the frames
-    // are clearly not that rate's, never to a length in doubt.
+    // are clearly not that rate's, never to a length in doubt; a rate the
+    // length decided holds only while the length points to it.
     if (implied != 0 && (rate_from_ <= RateFrom::Length ||
                          distance(fps, labels_per_second(rate_)) > kLengthTolerance)) {
         rate_ = rate_of_count(implied);
         rate_from_ = RateFrom::Length;
         return;
     }
+    if (implied == 0 && rate_from_ == RateFrom::Length) rate_from_ = RateFrom::Doubt;
     if (rate_from_ == RateFrom::Doubt && nearest != 0) rate_ = rate_of_count(nearest);
 }
 
@@ -145,7 +153,13 @@ void LtcTracker::frame(const LtcFrame& frame) {
         if (trusted && std::fabs(core_.newest().ms - was_ms) > frame_ms(rate_)) core_.report_jump();
     }
     if (in_line) {
-        extend_run(frame);
+        if (frame_end_ms(frame) < core_.newest().ms) {
+            // Midnight: the labels start the day again, and so does the time.
+            restart_run(frame, -1);
+            if (trusted) core_.report_jump();
+        } else {
+            extend_run(frame);
+        }
         has_candidate_ = false;
         if (core_.state() == SyncState::Freewheel) core_.set_state(SyncState::Locked);
         if (!trusted && run_ >= rules_.lock_frames && rate_known())
@@ -164,7 +178,7 @@ void LtcTracker::frame(const LtcFrame& frame) {
             restart_run(candidate_, candidate_wrapped_from_);
             extend_run(frame);
             has_candidate_ = false;
-            core_.set_state(SyncState::Locked);
+            core_.set_state(rate_known() ? SyncState::Locked : SyncState::Locking);
             core_.report_jump();
             return;
         }

@@ -28,6 +28,13 @@ int64_t LtcDecoder::sample_us(int64_t index) const {
 }
 
 int32_t LtcDecoder::write(const float* samples, size_t count, LtcTracker& tracker) {
+    return write(samples, count, &tracker, [](void* user, const LtcFrame& frame) {
+        static_cast<LtcTracker*>(user)->frame(frame);
+    });
+}
+
+int32_t LtcDecoder::write(const float* samples, size_t count, void* user,
+                          void (*sink)(void* user, const LtcFrame& frame)) {
     if (decoder_ == nullptr) return 0;
     // After a quarter second without a frame the decoder has tuned itself to
     // whatever it heard instead (noise, a hum) and can be slow to find the
@@ -50,13 +57,13 @@ int32_t LtcDecoder::write(const float* samples, size_t count, LtcTracker& tracke
         ltc_decoder_write_float(decoder_, clipped_.data(), n, written_);
         written_ += int64_t(n);
         done += n;
-        frames += hand_on(tracker);
+        frames += hand_on(user, sink);
     }
     return frames;
 }
 
-// Every frame the decoder has found, to the tracker.
-int32_t LtcDecoder::hand_on(LtcTracker& tracker) {
+// Every frame the decoder has found, to the sink.
+int32_t LtcDecoder::hand_on(void* user, void (*sink)(void* user, const LtcFrame& frame)) {
     int32_t frames = 0;
     LTCFrameExt ext;
     while (ltc_decoder_read(decoder_, &ext) > 0) {
@@ -70,7 +77,7 @@ int32_t LtcDecoder::hand_on(LtcTracker& tracker) {
         // off_end is the frame's last sample: the frame ends one sample later.
         frame.end_us = sample_us(ext.off_end + 1);
         last_frame_end_ = ext.off_end + 1;
-        tracker.frame(frame);
+        sink(user, frame);
         ++frames;
     }
     return frames;

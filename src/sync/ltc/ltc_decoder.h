@@ -29,6 +29,9 @@ class LtcDecoder {
     // is 0) that follow the ones written before and hands every frame that
     // ends in them to `tracker`. Returns the frames.
     int32_t write(const float* samples, size_t count, LtcTracker& tracker);
+    // The same, handing the frames to `sink(user, frame)`.
+    int32_t write(const float* samples, size_t count, void* user,
+                  void (*sink)(void* user, const LtcFrame& frame));
     // Local time of sample `index`.
     int64_t sample_us(int64_t index) const;
     // From now on sample `index` counts as heard at `at_us` (a sound card's
@@ -40,7 +43,7 @@ class LtcDecoder {
     int64_t samples_written() const { return written_; }
 
   private:
-    int32_t hand_on(LtcTracker& tracker);
+    int32_t hand_on(void* user, void (*sink)(void* user, const LtcFrame& frame));
 
     LTCDecoder* decoder_ = nullptr;
     double sample_rate_;
