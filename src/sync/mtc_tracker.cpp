@@ -28,8 +28,11 @@ void MtcTracker::quarter_frame(const MtcMessage& message) {
         if (piece == (last_piece_ + 1) % 8) step = 1;
         if (piece == (last_piece_ + 7) % 8) step = -1;
     }
+    // A piece a whole frame after the one before (four quarter frames at
+    // speed 1, two at half speed) is not the next one however it is
+    // numbered: whole blocks were lost between them.
     const int64_t frame_us = int64_t(frame_ms(rate_) * 1000.0);
-    const bool quiet = message.at_us - heard_us_ > frame_us * (rules_.missing_frames + 1);
+    const bool quiet = message.at_us - heard_us_ > frame_us;
     if (step != 0 && step == direction_ && !quiet) {
         ++run_;
     } else {
