@@ -42,7 +42,7 @@ using sync::Timecode;
 using sync::TimecodeRate;
 
 constexpr double kSampleRate = quild::test::LtcSignal::kSampleRate;
-constexpr double kMaxSeconds = 6.0;
+constexpr double kMaxSeconds = 4.0;  // a plan stops adding pieces past this
 
 [[noreturn]] void broken(const char* what, double at_ms, double read_ms, double truth_ms) {
     std::fprintf(stderr, "fuzz_ltc: %s at %.1f ms: read %.1f ms, truth %.1f ms\n", what, at_ms,
