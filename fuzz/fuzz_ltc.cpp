@@ -25,12 +25,12 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz_params.h"
 #include "fuzz_support.h"
 #include "ltc/ltc_signal.h"
 #include "sync/ltc/ltc_decoder.h"
 #include "sync/ltc/ltc_file_source.h"
 #include "sync/ltc_tracker.h"
+#include "timecode_params.h"
 
 namespace {
 
@@ -43,18 +43,6 @@ using sync::TimecodeRate;
 
 constexpr double kSampleRate = quild::test::LtcSignal::kSampleRate;
 constexpr double kMaxSeconds = 4.0;  // a plan stops adding pieces past this
-
-[[noreturn]] void broken(const char* what, double at_ms, double read_ms, double truth_ms) {
-    std::fprintf(stderr, "fuzz_ltc: %s at %.1f ms: read %.1f ms, truth %.1f ms\n", what, at_ms,
-                 read_ms, truth_ms);
-    __builtin_trap();
-}
-
-TimecodeRate rate_of(uint8_t byte) {
-    static constexpr TimecodeRate kRates[] = {TimecodeRate::Fps24, TimecodeRate::Fps25,
-                                              TimecodeRate::Fps2997Drop, TimecodeRate::Fps30};
-    return kRates[byte % 4];
-}
 
 // The label of frame `number`, kept clear of midnight by the longest plan.
 Timecode label(int64_t number, TimecodeRate rate) {
@@ -74,7 +62,7 @@ int64_t second_start(int64_t number, TimecodeRate from, TimecodeRate to, int32_t
 
 quild::test::LtcSignalPlan plan_of(quild::fuzz::Params& in) {
     quild::test::LtcSignalPlan plan;
-    plan.rate = rate_of(in.byte());
+    plan.rate = quild::fuzz::timecode_rate(in.byte());
     const double level_db = in.range(-30.0, 1.5);
     plan.gain = std::pow(10.0, (level_db + 3.0) / 20.0);
     plan.noise = in.range(0.0, 0.15) * std::pow(10.0, level_db / 20.0);
@@ -116,7 +104,7 @@ quild::test::LtcSignalPlan plan_of(quild::fuzz::Params& in) {
                 break;
             }
             case 3: {  // another rate from the next second on
-                const TimecodeRate to = rate_of(in.byte());
+                const TimecodeRate to = quild::fuzz::timecode_rate(in.byte());
                 next = second_start(next, rate, to, 0) + sync::labels_per_second(to);
                 rate = to;
                 break;
@@ -220,14 +208,16 @@ void check_plan(const uint8_t* data, size_t size) {
         const double truth = signal.truth_ms(at);
         if (r.state != SyncState::Locked || settling || truth < 0) continue;
         if (std::fabs(r.time_ms - truth) > sync::frame_ms(spans[size_t(piece)].rate))
-            broken("LOCKED more than a frame off", double(at) / 48.0, r.time_ms, truth);
+            quild::fuzz::broken("fuzz_ltc", "LOCKED more than a frame off", double(at) / 48.0,
+                                r.time_ms, truth);
     }
     if (20.0 * std::log10(plan.gain) - 3.0 < -20.0) return;
     for (size_t i = 0; i < spans.size(); ++i) {
         const auto& s = spans[i];
         if (s.start_ms < 0 || s.direction < 0 || double(s.count) / kSampleRate < 2.5) continue;
         if (!locked_in[i])
-            broken("a 2.5 s run never LOCKED", double(s.first) / 48.0, 0, s.start_ms);
+            quild::fuzz::broken("fuzz_ltc", "a 2.5 s run never LOCKED", double(s.first) / 48.0, 0,
+                                s.start_ms);
     }
 }
 
@@ -325,7 +315,8 @@ void check_wav(const uint8_t* data, size_t size) {
         const double truth =
             sync::timecode_ms(last.tc, rate) + frame_ms + (t - last.end_us) / 1000.0;
         if (std::fabs(r.time_ms - truth) > frame_ms)
-            broken("LOCKED more than a frame off", t / 1000.0, r.time_ms, truth);
+            quild::fuzz::broken("fuzz_ltc", "LOCKED more than a frame off", t / 1000.0, r.time_ms,
+                                truth);
     }
 }
 

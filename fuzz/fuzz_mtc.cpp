@@ -19,9 +19,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fuzz_params.h"
 #include "sync/mtc_bytes.h"
 #include "sync/mtc_tracker.h"
+#include "timecode_params.h"
 
 namespace {
 
@@ -30,18 +30,6 @@ using sync::SourceReading;
 using sync::SyncState;
 using sync::Timecode;
 using sync::TimecodeRate;
-
-[[noreturn]] void broken(const char* what, double at_ms, double read_ms, double truth_ms) {
-    std::fprintf(stderr, "fuzz_mtc: %s at %.1f ms: read %.1f ms, truth %.1f ms\n", what, at_ms,
-                 read_ms, truth_ms);
-    __builtin_trap();
-}
-
-TimecodeRate rate_of(uint8_t byte) {
-    static constexpr TimecodeRate kRates[] = {TimecodeRate::Fps24, TimecodeRate::Fps25,
-                                              TimecodeRate::Fps2997Drop, TimecodeRate::Fps30};
-    return kRates[byte % 4];
-}
 
 uint8_t rate_bits(TimecodeRate rate) {
     return rate == TimecodeRate::Fps24         ? 0
@@ -191,7 +179,7 @@ struct Source {
 
 Stream plan_of(quild::fuzz::Params& in) {
     Stream stream;
-    const TimecodeRate first_rate = rate_of(in.byte());
+    const TimecodeRate first_rate = quild::fuzz::timecode_rate(in.byte());
     const double speed = in.range(0.9, 1.1);
     const int32_t junk = in.byte() / 2;
     Timecode first{uint8_t(in.below(24)), uint8_t(in.below(60)), uint8_t(in.below(60)), 0};
@@ -226,7 +214,7 @@ Stream plan_of(quild::fuzz::Params& in) {
             }
             case 4: {  // another rate from the next second on
                 const Timecode at = sync::timecode_of(src.block, src.rate);
-                src.rate = rate_of(in.byte());
+                src.rate = quild::fuzz::timecode_rate(in.byte());
                 int64_t n = sync::frame_number({at.hours, at.minutes, at.seconds, 0}, src.rate) +
                             sync::labels_per_second(src.rate);
                 if (!sync::valid_label(sync::timecode_of(n, src.rate), src.rate)) n += 2;
@@ -239,7 +227,7 @@ Stream plan_of(quild::fuzz::Params& in) {
                 src.mark(src.block_ms(), 0.0, true);
                 break;
             default: {  // a Full Frame locate, a wait, then play from there
-                const TimecodeRate rate = rate_of(in.byte());
+                const TimecodeRate rate = quild::fuzz::timecode_rate(in.byte());
                 Timecode to{uint8_t(in.below(24)), uint8_t(in.below(60)), uint8_t(in.below(60)), 0};
                 to.frames = uint8_t(in.below(sync::labels_per_second(rate)));
                 src.rate = rate;
@@ -279,7 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          sync::state_name(r.state), r.time_ms, truth, r.speed,
                          r.jumped ? " jumped" : "");
         while (next_run < stream.clean_runs.size() && now >= stream.clean_runs[next_run].to_us) {
-            if (!locked_in_run) broken("a clean run never LOCKED", now / 1000.0, r.time_ms, truth);
+            if (!locked_in_run)
+                quild::fuzz::broken("fuzz_mtc", "a clean run never LOCKED", now / 1000.0, r.time_ms,
+                                    truth);
             ++next_run;
             locked_in_run = false;
         }
@@ -290,7 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int64_t moved : stream.moves)
             if (now >= moved && double(now - moved) < stream.settle_us) return;
         if (std::fabs(r.time_ms - truth) > sync::frame_ms(tracker.rate()))
-            broken("LOCKED more than a frame off", now / 1000.0, r.time_ms, truth);
+            quild::fuzz::broken("fuzz_mtc", "LOCKED more than a frame off", now / 1000.0, r.time_ms,
+                                truth);
     };
     int64_t now = 0;
     for (const Delivery& d : stream.deliveries) {
