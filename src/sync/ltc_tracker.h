@@ -14,6 +14,10 @@
 // length when that points to one rate only, or by the frames wrapping twice
 // after the same label (labels 0 to N-1 filling a whole second): one wrap
 // after label 23 or 24 alone could as well be frames lost at a faster rate.
+// Frames that change length at a stroke, a label past the rate's last or the
+// drop-frame bit going put the rate in doubt again, and while it is in doubt
+// the tracker never claims LOCKED: labels read at the wrong rate would put
+// the show a frame or more off.
 #pragma once
 
 #include <cstdint>
