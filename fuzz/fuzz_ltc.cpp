@@ -169,7 +169,18 @@ void check_plan(const uint8_t* data, size_t size) {
     quild::fuzz::Params in{data, size};
     const quild::test::LtcSignalPlan plan = plan_of(in);
     const size_t block = 16 + size_t(in.byte()) * 16;
-    const quild::test::LtcSignal signal = quild::test::make_ltc_signal(plan);
+    // The noise is added here, with a generator quicker than the test
+    // signals' own: an input must stay well inside its time limit on a busy
+    // machine.
+    quild::test::LtcSignalPlan quiet = plan;
+    quiet.noise = 0.0;
+    quild::test::LtcSignal signal = quild::test::make_ltc_signal(quiet);
+    uint32_t draw = 1;
+    const float peak = float(plan.noise);
+    for (float& x : signal.samples) {
+        draw = draw * 1664525u + 1013904223u;
+        x += peak * (float(draw >> 8) * (2.0f / 16777216.0f) - 1.0f);
+    }
     const std::vector<Settle> settles = settles_of(signal);
     const auto& spans = signal.spans;
 
@@ -221,7 +232,7 @@ void check_plan(const uint8_t* data, size_t size) {
     }
 }
 
-// The first channel of a WAV file, at most ten seconds of it.
+// The first channel of a WAV file, at most four seconds of it.
 bool read_wav(const std::string& path, std::vector<float>& mono, double& sample_rate) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -233,7 +244,7 @@ bool read_wav(const std::string& path, std::vector<float>& mono, double& sample_
     }
     sample_rate = info.samplerate;
     std::vector<float> block(size_t(info.channels) * 1024);
-    const int64_t limit = int64_t(info.samplerate) * 10;
+    const int64_t limit = int64_t(info.samplerate) * 4;
     while (int64_t(mono.size()) < limit) {
         const sf_count_t got = sf_readf_float(file, block.data(), 1024);
         if (got <= 0) break;

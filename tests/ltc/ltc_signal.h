@@ -82,6 +82,9 @@ inline LtcSignal make_ltc_signal(const LtcSignalPlan& plan) {
     LTCEncoder* encoder = ltc_encoder_create(encode_rate, sync::frames_per_second(encoding),
                                              ltc_standard(encoding), 0);
     ltc_encoder_set_volume(encoder, plan.volume_db);
+    double heard_seconds = 0;
+    for (const LtcPiece& piece : plan.pieces) heard_seconds += piece.seconds / plan.speed;
+    signal.samples.reserve(size_t(heard_seconds * LtcSignal::kSampleRate) + 8192);
     std::mt19937 noise_rng(1234);
     std::uniform_real_distribution<float> noise(-float(plan.noise), float(plan.noise));
     for (const LtcPiece& piece : plan.pieces) {
