@@ -193,8 +193,7 @@ void LtcTracker::frame(const LtcFrame& frame) {
 }
 
 SourceReading LtcTracker::read(int64_t now_us) {
-    return core_.read(now_us, frame_ms(rate_), last_.end_us,
-                      {rules_.missing_frames, rules_.freewheel_us});
+    return core_.read(now_us, frame_ms(rate_), last_.end_us, rules_);
 }
 
 }  // namespace quild::sync

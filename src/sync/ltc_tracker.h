@@ -35,10 +35,9 @@ struct LtcFrame {
     int64_t end_us = 0;       // local time of the frame's last sample
 };
 
-struct LtcTrackerRules {
-    int32_t lock_frames = 4;         // consecutive frames before LOCKED
-    int32_t missing_frames = 2;      // frames missed before FREEWHEEL
-    int64_t freewheel_us = 1000000;  // FREEWHEEL lasts this long, then HOLD
+// The quiet rules, and the frames in a row that lock.
+struct LtcTrackerRules : QuietRules {
+    int32_t lock_frames = 4;  // consecutive frames before LOCKED
 };
 
 class LtcTracker {

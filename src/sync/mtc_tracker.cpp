@@ -108,8 +108,7 @@ void MtcTracker::add_mark(double ms, int64_t at_us) {
 }
 
 SourceReading MtcTracker::read(int64_t now_us) {
-    return core_.read(now_us, frame_ms(rate_), heard_us_,
-                      {rules_.missing_frames, rules_.freewheel_us});
+    return core_.read(now_us, frame_ms(rate_), heard_us_, rules_);
 }
 
 }  // namespace quild::sync

@@ -11,6 +11,11 @@
 // piece in sequence is a mark of the source's time, and between marks the
 // time runs on at the measured speed.
 //
+// A block whose time, read at its own rate, is more than a frame from where
+// the run stands is a jump, a change of rate included; a piece a whole frame
+// after the one before is out of sequence whatever its number (whole blocks
+// were lost between).
+//
 // Quarter frames running backwards (pieces 7, 6, ... 0) are told apart and
 // not followed: the state stays LOCKING, the show stands. A Full Frame
 // message (a locate) moves the show to its time and holds it there until
@@ -29,10 +34,7 @@
 
 namespace quild::sync {
 
-struct MtcTrackerRules {
-    int32_t missing_frames = 2;      // frames without a quarter frame before FREEWHEEL
-    int64_t freewheel_us = 1000000;  // FREEWHEEL lasts this long, then HOLD
-};
+struct MtcTrackerRules : QuietRules {};
 
 class MtcTracker {
   public:

@@ -18,8 +18,9 @@
 
 namespace quild::sync {
 
+// When a quiet source turns FREEWHEEL, then HOLD.
 struct QuietRules {
-    int32_t missing_frames = 2;      // frames without a mark before FREEWHEEL
+    int32_t missing_frames = 2;      // frames missed before FREEWHEEL
     int64_t freewheel_us = 1000000;  // FREEWHEEL lasts this long, then HOLD
 };
 
