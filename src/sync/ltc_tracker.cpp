@@ -50,19 +50,20 @@ int32_t implied_count(double fps, int32_t label, int32_t& nearest) {
 
 }  // namespace
 
-// The frame's length: from the end of the frame decoded before it when the
-// two are adjacent in the audio.
+// The frame's length, first sample to last, when the frame came right after
+// the one decoded before it: the decoder was in step, and placed its start
+// as exactly as its end. (Both are read with the same anchor, so a sound
+// card's clock re-anchored between frames does not bend it.)
 void LtcTracker::update_rate(const LtcFrame& frame) {
     const double own_us = double(frame.end_us - frame.start_us);
     const bool adjacent = heard_ && std::fabs(double(frame.start_us - heard_end_us_)) < own_us / 4;
-    const double fps =
-        adjacent && frame.end_us > heard_end_us_ ? 1e6 / double(frame.end_us - heard_end_us_) : 0.0;
-    // Frames that change length at a stroke changed rate: a speed moves
-    // gradually. What the labels were read at holds no longer.
+    const double fps = adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
+    // Frames that change length at a stroke (or across a gap) changed rate:
+    // a speed moves gradually. What the labels were read at holds no longer.
     const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
     heard_ = true;
     heard_end_us_ = frame.end_us;
-    heard_fps_ = fps;
+    if (fps > 0) heard_fps_ = fps;
 
     if (frame.drop_frame) {
         rate_ = TimecodeRate::Fps2997Drop;

@@ -80,7 +80,7 @@ class LtcTracker {
     int32_t run_wrapped_from_ = -1;
     bool heard_ = false;
     int64_t heard_end_us_ = 0;  // the end of the latest frame decoded, in line or not
-    double heard_fps_ = 0.0;    // the frames per second its length made
+    double heard_fps_ = 0.0;    // the frames per second the latest length measured made
 };
 
 }  // namespace quild::sync
