@@ -38,7 +38,9 @@ uint8_t rate_bits(TimecodeRate rate) {
                                                : 3;
 }
 
-// A frame number kept clear of midnight.
+// A frame number kept clear of midnight. Plans start between 01:00 and
+// 22:59 and move by a quarter of an hour at most, so this never holds a
+// label back (a source sending one block again and again would stand).
 int64_t kept(int64_t number, TimecodeRate rate) {
     const int64_t last = sync::frame_number({23, 59, 0, 0}, rate);
     return std::clamp<int64_t>(number, 0, last);
@@ -182,7 +184,7 @@ Stream plan_of(quild::fuzz::Params& in) {
     const TimecodeRate first_rate = quild::fuzz::timecode_rate(in.byte());
     const double speed = in.range(0.9, 1.1);
     const int32_t junk = in.byte() / 2;
-    Timecode first{uint8_t(in.below(24)), uint8_t(in.below(60)), uint8_t(in.below(60)), 0};
+    Timecode first{uint8_t(1 + in.below(22)), uint8_t(in.below(60)), uint8_t(in.below(60)), 0};
     first.frames = uint8_t(in.below(sync::labels_per_second(first_rate)));
     if (!sync::valid_label(first, first_rate)) first.frames = 2;
     Source src{in,    stream, first_rate,
@@ -228,7 +230,8 @@ Stream plan_of(quild::fuzz::Params& in) {
                 break;
             default: {  // a Full Frame locate, a wait, then play from there
                 const TimecodeRate rate = quild::fuzz::timecode_rate(in.byte());
-                Timecode to{uint8_t(in.below(24)), uint8_t(in.below(60)), uint8_t(in.below(60)), 0};
+                Timecode to{uint8_t(1 + in.below(22)), uint8_t(in.below(60)), uint8_t(in.below(60)),
+                            0};
                 to.frames = uint8_t(in.below(sync::labels_per_second(rate)));
                 src.rate = rate;
                 src.block = kept(sync::frame_number(to, rate), rate);
