@@ -201,7 +201,17 @@ void check_plan(const uint8_t* data, size_t size) {
     const int64_t total = int64_t(signal.samples.size());
     for (int64_t at = 0; at < total;) {
         const int64_t n = std::min<int64_t>(int64_t(block), total - at);
-        decoder.write(signal.samples.data() + at, size_t(n), tracker);
+        if (trace) {
+            decoder.write(
+                signal.samples.data() + at, size_t(n), &tracker, [](void* user, const LtcFrame& f) {
+                    std::fprintf(stderr, "  frame %02d:%02d:%02d%c%02d  %.1f to %.1f ms\n",
+                                 f.tc.hours, f.tc.minutes, f.tc.seconds, f.drop_frame ? ';' : ':',
+                                 f.tc.frames, f.start_us / 1000.0, f.end_us / 1000.0);
+                    static_cast<sync::LtcTracker*>(user)->frame(f);
+                });
+        } else {
+            decoder.write(signal.samples.data() + at, size_t(n), tracker);
+        }
         at += n;
         if (at - last_read < 480 && at < total) continue;
         last_read = at;

@@ -13,6 +13,8 @@ constexpr double kLengthTolerance = 0.06;
 // of rate (24 to 25 fps is 4 %, 25 to 30 is 20 %; a frame's length is read
 // to a few samples).
 constexpr double kRateStep = 0.12;
+// A frame at 24 fps played at half speed, the slowest the tracker follows.
+constexpr int64_t kLongestFrameUs = 1000000 / 12;
 
 TimecodeRate rate_of_count(int32_t count) {
     return count == 24   ? TimecodeRate::Fps24
@@ -133,13 +135,25 @@ void LtcTracker::restart_run(const LtcFrame& frame, int32_t wrapped_from) {
     core_.restart({frame_end_ms(frame), frame.end_us});
 }
 
+// Across a gap in the sound (the source stood, then went on from the same
+// label) the marks before it measure no speed: they start anew, and the
+// speed holds until the next frame.
 void LtcTracker::extend_run(const LtcFrame& frame) {
+    const bool gap = frame.start_us - last_.end_us > (frame.end_us - frame.start_us) / 4;
     last_ = frame;
     ++run_;
-    core_.add({frame_end_ms(frame), frame.end_us});
+    if (gap)
+        core_.restart({frame_end_ms(frame), frame.end_us});
+    else
+        core_.add({frame_end_ms(frame), frame.end_us});
 }
 
 void LtcTracker::frame(const LtcFrame& frame) {
+    // A frame longer than the slowest rate's at half speed had a gap in its
+    // sound (the decoder hears a frame's last bit at the next edge, after a
+    // silence): when it ended is not known, and it is left out.
+    const int64_t length_us = frame.end_us - frame.start_us;
+    if (length_us <= 0 || length_us > kLongestFrameUs) return;
     const TimecodeRate before = rate_;
     update_rate(frame);
     const bool in_line = has_last_ && continues(last_.tc, frame, true);
