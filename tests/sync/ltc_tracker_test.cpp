@@ -99,6 +99,33 @@ TEST(LtcTracker, QuietSourceFreewheelsThenHolds) {
     EXPECT_EQ(tracker.read(81 * kFrameUs).state, SyncState::Locking);
 }
 
+// A source that stands for a while and goes on from the same label: the
+// speed is measured anew after the gap, and a frame whose last bit waited
+// for the sound to return is left out (when it ended is not known).
+TEST(LtcTracker, APauseNeitherSlowsTheSpeedNorStretchesAFrame) {
+    LtcTracker tracker;
+    int n = 0;
+    for (; n < 30; ++n) tracker.frame(frame_of(0, n, 0));
+    ASSERT_EQ(tracker.read(n * kFrameUs).state, SyncState::Locked);
+    constexpr int64_t kPauseUs = 300000;
+    // A pause between frames 29 and 30.
+    for (; n < 34; ++n) tracker.frame(frame_of(0, n, kPauseUs));
+    SourceReading r = tracker.read(n * kFrameUs + kPauseUs);
+    EXPECT_EQ(r.state, SyncState::Locked);
+    EXPECT_NEAR(r.speed, 1.0, 1e-6);
+    EXPECT_NEAR(r.time_ms, n * 40.0, 0.5);
+    // A pause inside frame 34: heard to end after it.
+    LtcFrame stretched = frame_of(0, n, kPauseUs);
+    stretched.end_us += kPauseUs;
+    tracker.frame(stretched);
+    EXPECT_EQ(tracker.last_timecode().frames, timecode_of(33, TimecodeRate::Fps25).frames);
+    for (++n; n < 38; ++n) tracker.frame(frame_of(0, n, 2 * kPauseUs));
+    r = tracker.read(n * kFrameUs + 2 * kPauseUs);
+    EXPECT_EQ(r.state, SyncState::Locked);
+    EXPECT_NEAR(r.speed, 1.0, 1e-6);
+    EXPECT_NEAR(r.time_ms, n * 40.0, 0.5);
+}
+
 // A stretch of timecode played at speed 1: `frames` frames from label
 // `first` at `rate`, heard or (a dropout) not.
 struct Piece {
