@@ -13,6 +13,8 @@ constexpr double kLengthTolerance = 0.06;
 // of rate (24 to 25 fps is 4 %, 25 to 30 is 20 %; a frame's length is read
 // to a few samples).
 constexpr double kRateStep = 0.12;
+// How far from nominal the source's speed may be for wraps to decide a rate.
+constexpr double kSpeedRange = 0.11;
 // A frame at 24 fps played at half speed, the slowest the tracker follows.
 constexpr int64_t kLongestFrameUs = 1000000 / 12;
 
@@ -108,6 +110,10 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     }
     if (frame.drop_frame || !wraps(from, frame.tc)) return false;
     const int32_t count = from.frames + 1;
+    // Wraps decide only a rate the frames' length allows at a speed the
+    // tracker follows: 30 fps at 0.9 skipping six frames a second wraps
+    // after 23 too, but its frames are far too short for 24 fps.
+    if (heard_fps_ > 0 && distance(heard_fps_, count) > kSpeedRange) return false;
     if (count == 30 && !rate_known()) {
         rate_ = TimecodeRate::Fps30;
         rate_from_ = RateFrom::Wraps;
