@@ -9,10 +9,11 @@ namespace {
 // How far from a rate's frame length the frames may run (the source's speed)
 // and still point to that rate.
 constexpr double kLengthTolerance = 0.06;
-// A frame this much longer or shorter than the one before it marks a change
-// of rate (24 to 25 fps is 4 %, 25 to 30 is 20 %; a frame's length is read
-// to a few samples).
-constexpr double kRateStep = 0.12;
+// A frame this much longer or shorter than the one measured before it marks
+// a change of rate (24 to 25 fps is 4 %, 25 to 30 is 20 %): a frame's length
+// is read to within 0.1 %, and a source's speed moves far less from one
+// frame to the next.
+constexpr double kRateStep = 0.03;
 // How far from nominal the source's speed may be for wraps to decide a rate.
 constexpr double kSpeedRange = 0.11;
 // A frame at 24 fps played at half speed, the slowest the tracker follows.
