@@ -99,6 +99,10 @@ struct FrameContext {
     // what waits on another thread (a clip's decoder) waits no longer. 0:
     // take the time it needs (headless, a render, the frames a seek replays).
     int64_t deadline_us = 0;
+    // A call made for a score entry (a "param", the "effect" that resets a
+    // block): the entry's own show time, which may lie before the frame's
+    // when frames are far apart (a render at 25 fps). -1: the frame's.
+    int32_t event_time = -1;
 };
 
 // An effect's entry points, made by effect_entry<E>().

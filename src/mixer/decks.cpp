@@ -91,7 +91,8 @@ FrameContext frame_context(MixerContext& mixer, const MixerFrames& frames, int32
                         .input = &mixer.input,
                         .deck = uint8_t(deck),
                         .state = block,
-                        .deadline_us = frames.deadline_us};
+                        .deadline_us = frames.deadline_us,
+                        .event_time = frames.event_time};
 }
 
 void call_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint8_t message,

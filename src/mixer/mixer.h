@@ -26,6 +26,7 @@ struct MixerFrames {
     std::span<uint32_t> scratch;      // a spare frame the effects may use during a call
     std::span<uint8_t> grey_scratch;  // 640 x 480 bytes, likewise
     int64_t deadline_us = 0;          // when a live frame should be done, or 0 (FrameContext)
+    int32_t event_time = -1;          // the score entry's show time being applied, or -1
 };
 
 // The context of one call of an effect on `block`, from the mixer's frames and

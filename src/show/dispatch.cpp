@@ -222,7 +222,9 @@ void dispatch_event(Engine& engine, const SequenceEntry& entry) {
     const std::string_view argument = bounded(entry.argument, sizeof entry.argument);
     note_applied_event(engine.feedback, row->name, argument);
     const Fields f = split_argument(argument);
+    engine.event_time = entry.time;
     kEventHandlers[size_t(row->id)].run(engine, f);
+    engine.event_time = -1;
 }
 
 void apply_controller(Engine& engine, uint8_t controller, uint8_t value) {

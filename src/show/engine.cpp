@@ -15,7 +15,8 @@ MixerFrames mixer_frames(Engine& engine) {
                        .show_time = engine.clock.show_time,
                        .scratch = engine.scratch[0],
                        .grey_scratch = engine.grey_scratch,
-                       .deadline_us = engine.frame_deadline_us};
+                       .deadline_us = engine.frame_deadline_us,
+                       .event_time = engine.event_time};
 }
 
 LoadContext effect_load_context(Engine& engine) {

@@ -97,6 +97,9 @@ struct Engine {
     // When the frame being made should be done (CLOCK_MONOTONIC us): set for
     // a frame presented on a real clock, 0 otherwise (FrameContext).
     int64_t frame_deadline_us = 0;
+    // The show time of the score entry being applied (its own, not the
+    // frame's), or -1 between entries (MixerFrames::event_time).
+    int32_t event_time = -1;
     MixerContext mixer;
     ImageCache images;  // the effects' pictures, read once per show
     Image splash;

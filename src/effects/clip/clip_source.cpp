@@ -57,6 +57,13 @@ int64_t frame_length(const ClipFacts& facts, const ClipSlot& slot) {
     return facts.sequence ? std::llround(1e6 / sequence_fps(slot)) : facts.frame_us;
 }
 
+// When a call happens in show time: a score entry's own time (so a render at
+// 25 fps and a run at 100 fps start a clip at the same moment), else the
+// frame's.
+int32_t call_time(const FrameContext& frame) {
+    return frame.event_time >= 0 ? frame.event_time : frame.show_time;
+}
+
 struct ClipSource {
     using State = ClipSlot;
     using Shared = ClipShared;
@@ -69,7 +76,7 @@ struct ClipSource {
     // A fresh block has no name yet (bind gives it one); a clip reset on its
     // deck keeps its name and starts again.
     static void on_reset(State& slot, Shared&, FrameContext& frame) {
-        slot = fresh_clip_slot(clip_slot_name(slot), frame.show_time);
+        slot = fresh_clip_slot(clip_slot_name(slot), call_time(frame));
     }
 
     static bool bind(State& slot, Shared& shared, std::string_view name) {
@@ -85,7 +92,7 @@ struct ClipSource {
         if (slot.name[0] == '\0') return "no clip there";
         double value = 0;
         if (const char* why = read_clip_param(index, text, value)) return why;
-        set_clip_param(slot, index, value, frame.show_time);
+        set_clip_param(slot, index, value, call_time(frame));
         return nullptr;
     }
 
@@ -98,7 +105,7 @@ struct ClipSource {
         const int32_t index = input.midi_controller - 102;
         const double length_s = double(play_length(*facts, slot)) / 1e6;
         set_clip_param(slot, index, clip_controller_value(index, input.midi_value, length_s),
-                       frame.show_time);
+                       call_time(frame));
     }
 
     static void on_render(State& slot, Shared& shared, FrameContext& frame) {
