@@ -45,12 +45,10 @@ TEST(ClipGeometry, EachFitPlacesThePictureByItsShape) {
 // BGR0 words with the fourth byte cleared.
 std::vector<uint32_t> ffmpeg_frame(const std::string& file, int64_t index, int32_t width,
                                    int32_t height) {
-    const std::string command = "ffmpeg -nostdin -v error -flags +bitexact -i '" + file +
-                                "' -vf 'select=eq(n\\," + std::to_string(index) +
-                                "),scale=" + std::to_string(width) + ":" +
-                                std::to_string(height) + ":flags=" +
-                                media::clip_sws_flag_names() +
-                                ",format=bgr0' -frames:v 1 -f rawvideo -";
+    const std::string command =
+        "ffmpeg -nostdin -v error -flags +bitexact -i '" + file + "' -vf 'select=eq(n\\," +
+        std::to_string(index) + "),scale=" + std::to_string(width) + ":" + std::to_string(height) +
+        ":flags=" + media::clip_sws_flag_names() + ",format=bgr0' -frames:v 1 -f rawvideo -";
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     std::FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
@@ -79,8 +77,8 @@ TEST(ClipPixels, AFrameIsFfmpegsOwnDecodeAndScaleOfIt) {
     for (const PixelCase& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = test::clip_path(c.file);
-        const media::ClipProbe probe =
-            c.picture ? media::probe_sequence({{path, 0, 0, nullptr}}) : test::probe_fixture(c.file);
+        const media::ClipProbe probe = c.picture ? media::probe_sequence({{path, 0, 0, nullptr}})
+                                                 : test::probe_fixture(c.file);
         ASSERT_TRUE(probe.media) << probe.reason;
         media::ClipPlayer player;
         player.play(probe.media);

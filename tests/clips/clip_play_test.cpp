@@ -3,6 +3,7 @@
 // a frame comes out the same bytes whichever way decoding reached it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -134,8 +135,7 @@ TEST(ClipPlayer, EveryFrameOfEveryCodecShowsItselfInOrderAndInJumps) {
         media::ClipPlayer jumping;
         jumping.play(probe.media);
         for (int64_t n : order)
-            EXPECT_EQ(hash(test::draw_frame(jumping, n, ClipFit::Fit, n - 1)),
-                      in_order[size_t(n)])
+            EXPECT_EQ(hash(test::draw_frame(jumping, n, ClipFit::Fit, n - 1)), in_order[size_t(n)])
                 << "frame " << n;
     }
 }
@@ -168,6 +168,51 @@ TEST(ClipPlayer, AFrameNotReadyByItsDeadlineShowsTheFrameBefore) {
     EXPECT_EQ(hash(late), hash(first));
     // Waiting, it comes.
     EXPECT_EQ(test::grey_frame(test::centre(test::draw_frame(player, 90)), 2), 90);
+}
+
+// A clip cut short and one with bytes overwritten in its middle open, play
+// every frame to the end without stopping, and each frame drawn is its own
+// or one before it (the last good frame); the damage is told once.
+TEST(ClipPlayer, ACutOrDamagedClipPlaysToItsEndWithOneWarning) {
+    const struct {
+        const char* file;
+        const char* probe_warning;  // part of the warning at opening, or ""
+    } cases[] = {
+        {"cut.mp4", "the file ends early"},
+        {"damaged.mkv", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const media::ClipProbe probe = test::probe_fixture(c.file);
+        ASSERT_TRUE(probe.media) << probe.reason;
+        EXPECT_NE(probe.warning.find(c.probe_warning), std::string::npos) << probe.warning;
+        const int64_t frames = probe.summary.frames;
+        EXPECT_GT(frames, 20);
+        media::ClipPlayer player;
+        player.play(probe.media);
+        ::testing::internal::CaptureStderr();
+        int64_t own = 0;
+        // In order, then backwards over the whole clip: jumps land in the damage too.
+        std::vector<int64_t> order;
+        for (int64_t n = 0; n < frames; ++n) order.push_back(n);
+        for (int64_t n = frames - 1; n >= 0; n -= 7) order.push_back(n);
+        for (const int64_t n : order) {
+            // The grey tells the frame's number in the clip as made, which
+            // its time gives too (a cut file may lack frames between).
+            const int64_t made = media::clip_frame_time(*probe.media, n, 25) / 40'000;
+            const int64_t shown = test::grey_frame(test::centre(test::draw_frame(player, n)), 2);
+            ASSERT_GE(shown, 0) << "frame " << n << " is no frame of the clip";
+            ASSERT_LE(shown, made) << "frame " << n;
+            own += shown == made;
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_GT(own, int64_t(order.size()) / 2) << "most frames show themselves";
+        const auto warnings = std::count(err.begin(), err.end(), '\n');
+        EXPECT_LE(warnings, 1) << err;
+        if (own < int64_t(order.size())) {
+            EXPECT_EQ(warnings, 1) << "a frame not its own, untold";
+        }
+    }
 }
 
 }  // namespace

@@ -144,6 +144,12 @@ const FeatureCase kCases[] = {
     {"ltc_out", [](RunSettings& s, const std::string& d) { s.ltc_out = d + "/ltc.wav"; },
      [](const std::string& d) { EXPECT_GT(std::filesystem::file_size(d + "/ltc.wav"), 44u); }},
     {"mtc_out", [](RunSettings& s, const std::string&) { s.mtc_out = true; }, nullptr},
+    // The score puts no clip on a deck: the log is there, and empty.
+    {"clips", [](RunSettings& s, const std::string& d) { s.clip_log = d + "/clips.log"; },
+     [](const std::string& d) {
+         EXPECT_TRUE(std::filesystem::exists(d + "/clips.log"));
+         EXPECT_EQ(read_text(d + "/clips.log"), "");
+     }},
 };
 
 bool has_feature(const char* name) {

@@ -37,12 +37,15 @@ ff -f lavfi -i "$(ts 180x320)" -c:v libx264 -qp 10 -pix_fmt yuv444p ts_tall.mp4
 ff -f lavfi -i "$(ts 240x180)" -frames:v 1 -pix_fmt rgb24 ts_rgb_0000.png
 
 # Damage: an H.264 file cut short (its index first, so what is left opens),
-# and one with bytes overwritten in its middle.
-ff -f lavfi -i "$(grey 100 2)" -c:v libx264 -g 10 -qp 4 -pix_fmt yuv420p -movflags +faststart \
-   whole.mp4
+# and one with bytes overwritten in its middle. Their top rows are noise, so
+# that the frames have weight and a cut or a blot lands inside the pictures;
+# the centre is the grey of its frame number as above.
+noisy="color=black:s=160x120:r=25,geq=lum='if(lt(Y\,30)\,random(1)*220+16\,16+2*N)':cb=128:cr=128,trim=end_frame=60"
+ff -f lavfi -i "$noisy" -c:v libx264 -g 10 -keyint_min 10 -qp 18 -pix_fmt yuv420p \
+   -movflags +faststart whole.mp4
 size=$(stat -c %s whole.mp4)
 head -c $((size * 6 / 10)) whole.mp4 > cut.mp4
-cp grey_gop10.mkv damaged.mkv
+ff -f lavfi -i "$noisy" -c:v libx264 -g 10 -keyint_min 10 -qp 18 -pix_fmt yuv420p damaged.mkv
 size=$(stat -c %s damaged.mkv)
 printf '\xff\x00\x13\x37%.0s' $(seq 64) | dd of=damaged.mkv bs=1 seek=$((size / 2)) conv=notrunc status=none
 rm whole.mp4
