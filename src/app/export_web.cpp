@@ -3,19 +3,17 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "core/whole_file.h"
-#include "events/argument.h"
 #include "events/sequence.h"
-#include "resources/clip/clip_slot.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/picture_rows.h"
+#include "show/feature.h"
 
 namespace quild::app {
 
@@ -169,11 +167,11 @@ bool check_inputs(const RunSettings& settings, const fs::path& soundtrack, std::
     return true;
 }
 
-// A browser cannot decode a video clip exactly as quild's decoder does, so
-// the page would show other frames: a score that puts a clip on a deck has
-// no page. The score is --score's, or the pack's.
-bool refuse_clips(const RunSettings& settings, const std::vector<PackMember>& members,
-                  std::string& error) {
+// A feature whose part of the score a browser cannot play as this build
+// does (a video clip) refuses the export with its reason. The score is
+// --score's, or the pack's.
+bool features_allow(const RunSettings& settings, const std::vector<PackMember>& members,
+                    std::string& error) {
     std::string text;
     if (!settings.score_file.empty()) {
         read_whole_file(settings.score_file, text);
@@ -182,19 +180,12 @@ bool refuse_clips(const RunSettings& settings, const std::vector<PackMember>& me
             if (pack_lookup_name(member.name) == pack_lookup_name(kLooseScore))
                 text.assign(member.bytes.begin(), member.bytes.end());
     }
-    size_t at = 0;
-    auto next = [&]() -> int { return at < text.size() ? static_cast<unsigned char>(text[at++]) : -1; };
-    char line[128];
-    while (read_text_line(next, line, sizeof line)) {
-        if (std::strcmp(line, "EOF") == 0) break;
-        SequenceEntry entry;
-        if (!parse_sequence_line(line, entry) || std::string_view(entry.name) != "effect")
-            continue;
-        const ArgumentFields f = split_argument(entry.argument);
-        if (!is_clip_name(f.second)) continue;
-        return fail(error, "the score puts the video clip " + std::string(f.second) +
-                               " on a deck, and a browser cannot decode clips exactly as quild "
-                               "does, so a show with clips has no web page");
+    Sequence score;
+    load_sequence_text(score, text);
+    for (const Feature* feature : built_in_features()) {
+        if (feature->refuse_web == nullptr) continue;
+        const std::string why = feature->refuse_web(score);
+        if (!why.empty()) return fail(error, why);
     }
     return true;
 }
@@ -274,7 +265,7 @@ int export_web(const RunSettings& settings) {
     std::vector<PackMember> members;
     std::string error;
     if (!web_pack_members(pack_path(settings), members, error) ||
-        !refuse_clips(settings, members, error) || !check_inputs(settings, soundtrack, error) ||
+        !features_allow(settings, members, error) || !check_inputs(settings, soundtrack, error) ||
         !write_page_and_pack(settings, members, out, error) ||
         !write_manifest(settings, soundtrack, out, error)) {
         std::fprintf(stderr, "quild: %s\n", error.c_str());

@@ -29,6 +29,7 @@
 namespace quild {
 
 struct Engine;
+struct Sequence;
 
 // A presented timeline frame, as the features hear of it.
 struct PresentedFrame {
@@ -95,6 +96,9 @@ struct Feature {
     // feature that offers also gets its `check` under --check. Null: it
     // offers nothing.
     void (*offer)(Engine& engine, const RunSettings& settings, RunKind kind) = nullptr;
+    // --export-web: why a browser cannot play `score` as this build plays it
+    // (one line for the user), or "" when it can. Null: never in the way.
+    std::string (*refuse_web)(const Sequence& score) = nullptr;
 };
 
 // A feature the build left out, for the help text and for the error about

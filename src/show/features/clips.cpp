@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "events/argument.h"
+#include "events/sequence.h"
+#include "resources/clip/clip_slot.h"
 #include "show/engine.h"
 #include "show/feature.h"
 #include "show/features/clip_check.h"
@@ -53,6 +56,21 @@ class ClipLogRun final : public FeatureRun {
     std::FILE* file_;
 };
 
+// A browser decodes video its own way, not frame for frame as libavcodec
+// does here, so a page would show other frames than the show.
+std::string refuse_web(const Sequence& score) {
+    for (const SequenceEntry* e = &score.first; e != score.end; e = e->next) {
+        if (std::strcmp(e->name, "effect") != 0) continue;
+        const ArgumentFields f =
+            split_argument(std::string_view(e->argument, strnlen(e->argument, sizeof e->argument)));
+        if (is_clip_name(f.second))
+            return "the score puts the video clip " + std::string(f.second) +
+                   " on a deck; a browser cannot decode it frame for frame as quild does, so a "
+                   "show with clips has no web page (render it to a video instead: --render)";
+    }
+    return {};
+}
+
 void offer(Engine& engine, const RunSettings&, RunKind) {
     engine.clips = std::make_unique<MediaClipShelf>(engine);
 }
@@ -75,7 +93,7 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
 }  // namespace
 
 extern const Feature feature_clips = {
-    "clips", kOptions,    {},   [](const S& s) { return !s.clip_log.empty(); },
-    start,   check_clips, offer};
+    "clips", kOptions,    {},    [](const S& s) { return !s.clip_log.empty(); },
+    start,   check_clips, offer, refuse_web};
 
 }  // namespace quild
