@@ -9,9 +9,10 @@
 namespace quild::media {
 namespace {
 
-constexpr size_t kMaxFrames = 4'000'000;     // 44 hours at 25 frames a second
-constexpr int64_t kFallbackFrameUs = 40000;  // a frame's length when nothing says (25 fps)
-constexpr int64_t kFirstFrameTries = 1000;   // frames tried for the first one that decodes
+constexpr size_t kMaxFrames = 4'000'000;      // 44 hours at 25 frames a second
+constexpr int64_t kFallbackFrameUs = 40000;   // a frame's length when nothing says (25 fps)
+constexpr int64_t kFirstFrameTries = 1000;    // frames tried for the first one that decodes
+constexpr int64_t kMostPixels = 8192 * 4320;  // 8K: a larger picture is refused
 
 // One packet of the video stream, in decode order.
 struct Seen {
@@ -89,6 +90,10 @@ bool first_frame(const std::shared_ptr<ClipMedia>& media, std::string& why) {
     ClipDecoder::Decoded decoded;
     for (int64_t n = 0; n < kFirstFrameTries && decoder.next(decoded); ++n) {
         if (decoded.frame == nullptr || decoded.damaged) continue;
+        if (int64_t(decoded.frame->width) * decoded.frame->height > kMostPixels) {
+            why = "its pictures are larger than 8K (8192 x 4320)";
+            return false;
+        }
         media->summary.width = decoded.frame->width;
         media->summary.height = decoded.frame->height;
         return true;
@@ -125,6 +130,8 @@ ClipProbe probe_clip(const ClipBytes& bytes, std::string label) {
     const AVStream& stream = *format->streams[stream_index];
     if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC)
         return refused("it holds no video, only a cover picture");
+    if (int64_t(stream.codecpar->width) * stream.codecpar->height > kMostPixels)
+        return refused("its pictures are larger than 8K (8192 x 4320)");
     media->stream = stream_index;
     media->tb_num = std::max(stream.time_base.num, 1);
     media->tb_den = std::max(stream.time_base.den, 1);
@@ -182,6 +189,8 @@ ClipProbe probe_sequence(std::vector<ClipBytes> pictures, std::string label) {
     if (!media->params ||
         avcodec_parameters_copy(media->params.get(), format->streams[0]->codecpar) < 0)
         return refused("out of memory");
+    if (int64_t(media->params->width) * media->params->height > kMostPixels)
+        return refused("its pictures are larger than 8K (8192 x 4320)");
     ClipSummary& s = media->summary;
     s.sequence = true;
     s.frames = int64_t(pictures.size());
