@@ -63,7 +63,8 @@ const ClipSummary& clip_summary(const ClipMedia& media);
 // The last frame whose time is at or before `at_us` (0 before the first);
 // `fps` places the frames of a picture sequence.
 int64_t clip_frame_at(const ClipMedia& media, int64_t at_us, double fps);
-// Frame `index`'s time (us after the first frame's).
+// Frame `index`'s time: the first whole microsecond after the first frame's
+// at which it shows.
 int64_t clip_frame_time(const ClipMedia& media, int64_t index, double fps);
 
 }  // namespace quild::media

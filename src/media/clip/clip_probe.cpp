@@ -34,6 +34,14 @@ int64_t ticks_to_us(int64_t ticks, const ClipMedia& media) {
     return int64_t(q);
 }
 
+// us from ticks, rounded up: the first whole microsecond at or after them.
+int64_t ticks_to_us_up(int64_t ticks, const ClipMedia& media) {
+    const __int128 n = scaled(ticks, media);
+    __int128 q = n / media.tb_den;
+    if (n % media.tb_den != 0 && n > 0) ++q;
+    return int64_t(q);
+}
+
 // The index made from the packets: frames in presentation order, keyframes,
 // and for each frame the keyframe to decode it from.
 void build_index(ClipMedia& media, const std::vector<Seen>& seen) {
@@ -238,9 +246,10 @@ int64_t clip_frame_at(const ClipMedia& media, int64_t at_us, double fps) {
 int64_t clip_frame_time(const ClipMedia& media, int64_t index, double fps) {
     if (media.pts.empty()) return 0;
     index = std::clamp<int64_t>(index, 0, int64_t(media.pts.size()) - 1);
+    // The first whole microsecond the frame shows at.
     if (media.summary.sequence)
-        return std::llround(double(index) * 1e6 / std::clamp(fps, 1.0, 240.0));
-    return ticks_to_us(media.pts[size_t(index)] - media.pts.front(), media);
+        return int64_t(std::ceil(double(index) * 1e6 / std::clamp(fps, 1.0, 240.0)));
+    return ticks_to_us_up(media.pts[size_t(index)] - media.pts.front(), media);
 }
 
 }  // namespace quild::media
