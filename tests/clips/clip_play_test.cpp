@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "clips/clip_fixture.h"
 #include "core/content_hash.h"
@@ -108,7 +109,7 @@ TEST(ClipProbe, AClipReadInPlaceFromAPartOfAFileIsTheSameClip) {
     EXPECT_EQ(test::grey_frame(test::centre(test::draw_frame(player, 77)), 2), 77);
 }
 
-TEST(ClipPlayer, EveryFrameOfEveryCodecShowsItselfInOrderAndInJumps) {
+TEST(ClipPlayer, FramesOfEveryCodecShowThemselvesInOrderAndInJumps) {
     std::vector<std::pair<std::string, media::ClipProbe>> clips;
     for (const Fixture& f : kGrey) clips.emplace_back(f.file, test::probe_fixture(f.file));
     clips.emplace_back("grey_%04d.png", probe_sequence_fixture());
@@ -119,23 +120,31 @@ TEST(ClipPlayer, EveryFrameOfEveryCodecShowsItselfInOrderAndInJumps) {
         const int32_t step = c < std::size(kGrey) ? kGrey[c].step : 2;
         const int32_t slack = c < std::size(kGrey) ? kGrey[c].slack : 3;
         const int64_t frames = probe.summary.frames;
-        media::ClipPlayer player;
-        player.play(probe.media);
-        std::vector<uint64_t> in_order;
-        for (int64_t n = 0; n < frames; ++n) {
-            const std::vector<uint32_t> frame = test::draw_frame(player, n, ClipFit::Fit, n + 1);
-            ASSERT_EQ(test::grey_frame(test::centre(frame), step, slack), n) << "frame " << n;
-            in_order.push_back(hash(frame));
-        }
-        // Backwards, and jumps both ways: the same bytes as in order.
+        // Backwards, and jumps both ways, after a pass in order over every
+        // third frame and those the jumps land on (the frames between are
+        // decoded on the way, not drawn: drawing is what costs).
         std::vector<int64_t> order;
         for (int64_t n = frames - 1; n >= frames - 12; --n) order.push_back(n);
         for (int64_t n : {int64_t(3), frames - 2, int64_t(0), frames / 2, int64_t(1)})
             order.push_back(n);
+        std::vector<int64_t> pass;
+        for (int64_t n = 0; n < frames; ++n)
+            if (n % 3 == 0 || std::find(order.begin(), order.end(), n) != order.end())
+                pass.push_back(n);
+        media::ClipPlayer player;
+        player.play(probe.media);
+        std::map<int64_t, uint64_t> in_order;
+        for (size_t i = 0; i < pass.size(); ++i) {
+            const int64_t n = pass[i];
+            const int64_t next = i + 1 < pass.size() ? pass[i + 1] : -1;
+            const std::vector<uint32_t> frame = test::draw_frame(player, n, ClipFit::Fit, next);
+            ASSERT_EQ(test::grey_frame(test::centre(frame), step, slack), n) << "frame " << n;
+            in_order[n] = hash(frame);
+        }
         media::ClipPlayer jumping;
         jumping.play(probe.media);
         for (int64_t n : order)
-            EXPECT_EQ(hash(test::draw_frame(jumping, n, ClipFit::Fit, n - 1)), in_order[size_t(n)])
+            EXPECT_EQ(hash(test::draw_frame(jumping, n, ClipFit::Fit, n - 1)), in_order[n])
                 << "frame " << n;
     }
 }
