@@ -2,9 +2,9 @@
 // /tmp/quild_clip_bench/ between runs):
 //
 //   BM_Jump/CODEC        a draw of a frame at a random time of the clip, the
-//                        frame before it not decoded: ms per jump (goals: H.264
-//                        with a keyframe every 250 frames in a 10-minute clip
-//                        150 ms, HAP 20 ms)
+//                        frame before it not decoded: ms per jump, wall time
+//                        and CPU time (goals: H.264 with a keyframe every 250
+//                        frames in a 10-minute clip 150 ms, HAP 20 ms)
 //   BM_Headless/CODEC/N  a headless show at 25 frames a second with N decks
 //                        playing a 10 s clip under a cross-fade half way:
 //                        frames per second (each frame a new clip frame)
@@ -101,19 +101,28 @@ void BM_Jump(benchmark::State& state) {
     std::vector<uint32_t> target(quild::kFramePixels);
     std::mt19937 random(7);
     const int64_t frames = probe.summary.frames;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu_ms;
     for (auto _ : state) {
         quild::media::ClipWant want;
         want.frame = std::uniform_int_distribution<int64_t>(0, frames - 1)(random);
         const auto t0 = Wall::now();
+        const double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         player.draw(want, 0, target.data());
         const double took = std::chrono::duration<double, std::milli>(Wall::now() - t0).count();
+        cpu_ms.push_back((cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0);
         ms.push_back(took);
         state.SetIterationTime(took / 1000.0);
     }
     std::sort(ms.begin(), ms.end());
+    std::sort(cpu_ms.begin(), cpu_ms.end());
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["worst_ms"] = ms.back();
+    // The CPU time the jump took (the decoding thread's): what it costs
+    // on an idle core, whatever else the machine runs.
+    state.counters["median_cpu_ms"] = cpu_ms[cpu_ms.size() / 2];
+    state.counters["worst_cpu_ms"] = cpu_ms.back();
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load"] = load[0];
     state.counters["longest_gop"] = double(probe.summary.longest_gop);
     state.SetLabel(codec_name(state.range(0)));
 }

@@ -45,7 +45,11 @@ bool ClipDecoder::seek_to(const ClipKeyframe& keyframe) {
     auto at = std::lower_bound(keys.begin(), keys.end(), keyframe.pts,
                                [](const ClipKeyframe& k, int64_t pts) { return k.pts < pts; });
     for (int tries = 0; tries < kSeekTries && at != keys.end(); ++tries) {
-        const int64_t ts = std::min(at->pts, at->dts);
+        // The keyframe's presentation time: an index by presentation time
+        // (Matroska's cues) lands on it, one by decoding time (MP4's) on it
+        // too, its decoding time being earlier. Its decoding time would land
+        // a Matroska seek a whole stretch of frames early.
+        const int64_t ts = at->pts;
         if (av_seek_frame(input_->format(), media_->stream, ts, AVSEEK_FLAG_BACKWARD) < 0) break;
         int read = 0;
         while (read++ < kPacketsToFind && av_read_frame(input_->format(), packet_.get()) >= 0) {
@@ -69,8 +73,22 @@ bool ClipDecoder::seek_to(const ClipKeyframe& keyframe) {
     return open();
 }
 
+void ClipDecoder::skip_before(int64_t until, const int64_t* keep, int32_t keep_count) {
+    until_ = until;
+    keep_count_ = std::clamp(keep_count, 0, int32_t(std::size(keep_)));
+    std::copy(keep, keep + keep_count_, keep_);
+}
+
+bool ClipDecoder::unwanted(const AVPacket& packet) const {
+    if (packet.pts == AV_NOPTS_VALUE) return false;
+    const int64_t index = clip_frame_of_pts(*media_, packet.pts);
+    return index >= 0 && index < until_ &&
+           std::find(keep_, keep_ + keep_count_, index) == keep_ + keep_count_;
+}
+
 bool ClipDecoder::start_at(int64_t index) {
     running_ = false;
+    until_ = -1;
     const int64_t frames = int64_t(media_->pts.size());
     if (frames == 0) return false;
     index = std::clamp<int64_t>(index, 0, frames - 1);
@@ -126,6 +144,7 @@ bool ClipDecoder::next(Decoded& out) {
         if (packet_->stream_index == media_->stream) {
             // A packet the decoder refuses is a damaged part of the file: its
             // frames do not come out, and the player shows the frame before.
+            codec->skip_frame = unwanted(*packet_) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             r = avcodec_send_packet(codec, packet_.get());
             if (r == AVERROR(ENOMEM)) running_ = false;
         }

@@ -26,6 +26,13 @@ class ClipDecoder {
         const AVFrame* frame = nullptr;  // valid until the next call; null when damaged
         bool damaged = false;            // the decoder reported an error in it
     };
+    // From here on, frames before `until` other than those in `keep` are
+    // not wanted: a frame no later frame refers to (a B-frame, mostly) is
+    // then not decoded at all and never comes out, which takes a jump in a
+    // long-GOP clip to its frame in about half the time. The frames that
+    // come out are the same. start_at wants every frame again.
+    void skip_before(int64_t until, const int64_t* keep, int32_t keep_count);
+
     // The next frame; false at the end of the clip (or when reading fails).
     bool next(Decoded& out);
 
@@ -37,12 +44,16 @@ class ClipDecoder {
     bool open();
     bool seek_to(const ClipKeyframe& keyframe);
     bool next_picture(Decoded& out);  // a picture sequence's
+    bool unwanted(const AVPacket& packet) const;
 
     std::shared_ptr<const ClipMedia> media_;
     std::unique_ptr<AvInput> input_;
     CodecPtr codec_;
     PacketPtr packet_;
     FramePtr frame_;
+    int64_t until_ = -1;  // skip_before's
+    int64_t keep_[8] = {};
+    int32_t keep_count_ = 0;
     int64_t last_ = -1;
     int32_t keyframe_ = -1;
     int64_t next_picture_ = 0;

@@ -147,9 +147,9 @@ struct ClipPlayer::State {
                 work.wait(lock);
                 continue;
             }
-            const ClipFit fit = want.fit;
+            const ClipWant wanted = want;
             lock.unlock();
-            produce(job, fit, slot);
+            produce(job, wanted, slot);
             lock.lock();
         }
     }
@@ -237,7 +237,8 @@ struct ClipPlayer::State {
         publish(slot, job, fit, good());
     }
 
-    void produce(int64_t job, ClipFit fit, int32_t slot) {
+    void produce(int64_t job, const ClipWant& wanted, int32_t slot) {
+        const ClipFit fit = wanted.fit;
         const auto frames = int64_t(playing->pts.size());
         job = std::clamp<int64_t>(job, 0, frames - 1);
         if (!goes_on_to(job)) {
@@ -247,6 +248,11 @@ struct ClipPlayer::State {
                 return;
             }
         }
+        // On the way to the job, only the frames a draw wants need to come out.
+        int64_t kept[kPlayerAhead + 1];
+        kept[0] = wanted.frame;
+        std::copy(wanted.ahead, wanted.ahead + wanted.ahead_count, kept + 1);
+        decoder->skip_before(job, kept, wanted.ahead_count + 1);
         ClipDecoder::Decoded d;
         while (decoder->next(d)) {
             if (d.index > job) break;  // the frame never came out
@@ -314,11 +320,13 @@ ClipShown ClipPlayer::draw(const ClipWant& want, int64_t deadline_us, uint32_t* 
         slot = s.find(want.frame, want.fit, s.generation, false);
         return slot >= 0 || s.media == nullptr;
     };
+    const std::chrono::steady_clock::time_point until{std::chrono::microseconds(deadline_us)};
     if (deadline_us == 0) {
         s.done.wait(lock, ready);
-    } else {
-        const std::chrono::steady_clock::time_point until{std::chrono::microseconds(deadline_us)};
+    } else if (std::chrono::steady_clock::now() < until) {
         s.done.wait_until(lock, until, ready);
+    } else {
+        ready();  // past its deadline already: only what is ready now
     }
     if (slot >= 0) {
         std::memcpy(target, s.slots[slot].pixels.data(), kFramePixels * sizeof(uint32_t));
