@@ -7,7 +7,7 @@
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 quild=$build/quild
-need_tools quild showkit
+need_tools quild showkit quildpack
 need_commands ffmpeg
 "$quild" --clip-params > "$work/params" 2>&1 || skip "this build plays no video clips"
 for word in speed mode in out fit offset fps "controller 102"; do
@@ -69,6 +69,20 @@ score "$work/run.txt" "00:00:00.000,effect,down,clip.grey_h264.mp4" \
 grep -q "^2000 down damaged.mkv " "$work/clips.log" || { tail "$work/clips.log"; fail "no frame at the end"; }
 grep -q " up " "$work/clips.log" && fail "the missing clip went on a deck"
 grep -q " late$" "$work/clips.log" && fail "a headless run drew a late frame"
+
+# A clip packed into the show's pack plays from there, and a numbered picture
+# sequence in the folder plays at its fps.
+"$build/quildpack" extract "$work/show/quild.dat" "$work/members" > /dev/null || fail "extract"
+mkdir -p "$work/packed" "$work/members/clips"
+cp "$clips/grey_gop10.mkv" "$work/members/clips/grey.mkv"
+"$build/quildpack" create "$work/packed/quild.dat" "$work/members" > /dev/null || fail "create"
+cp "$clips"/grey_00*.png "$work/packed/"
+score "$work/packed.txt" "00:00:00.000,effect,down,clip.clips/grey.mkv" \
+    "00:00:01.000,effect,down,clip.grey_%04d.png" "00:00:01.000,param,down,6,10"
+"$quild" --headless --data "$work/packed" --score "$work/packed.txt" --clip-log "$work/packed.log" \
+    2> "$work/err" || { cat "$work/err"; fail "the run of a packed clip failed"; }
+grep -qx "500 down clips/grey.mkv 12 shown" "$work/packed.log" || { cat "$work/err"; fail "packed clip"; }
+grep -qx "1550 down grey_%04d.png 5 shown" "$work/packed.log" || fail "picture sequence at 10 fps"
 
 # No web page for a show with clips.
 "$quild" --export-web "$work/web" --data "$work/show" --score "$work/good.txt" 2> "$work/err" &&
