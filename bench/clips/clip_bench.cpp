@@ -63,9 +63,9 @@ std::string clip(const std::string& name, int seconds, const std::string& codec,
     const std::string path = kDir + "/" + name;
     if (fs::exists(path)) return path;
     const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i '" + std::string(source) +
-                                "=s=1280x720:r=25:d=" + std::to_string(seconds) + "' " + codec +
-                                " '" + path + ".part.mkv' && mv '" + path + ".part.mkv' '" + path +
-                                "'";
+                                "=s=1280x720:r=25' -t " + std::to_string(seconds) + " " + codec +
+                                " -f matroska '" + path + ".part' && mv '" + path + ".part' '" +
+                                path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
@@ -211,7 +211,7 @@ void BM_Headless(benchmark::State& state) {
                                which == 0   ? kH264
                                : which == 1 ? kHap
                                             : kProRes,
-                               "mandelbrot");
+                               "testsrc");
     if (a.empty() || b.empty()) return state.SkipWithError("ffmpeg cannot make the clips");
     const std::string an = which == 0 ? "a.mkv" : "a.mov";  // as codec_clip names them
     const std::string dir = write_show(std::string(codec_name(which)) + std::to_string(decks),
@@ -238,7 +238,7 @@ void BM_RealTime(benchmark::State& state) {
     const char* env = std::getenv("QUILD_CLIP_BENCH_SECONDS");
     const int seconds = env != nullptr ? std::max(5, std::atoi(env)) : 60;
     const std::string a = codec_clip(0, 20);
-    const std::string b = clip("h264_b_20.mkv", 20, kH264, "mandelbrot");
+    const std::string b = clip("h264_b_20.mkv", 20, kH264, "testsrc");
     if (a.empty() || b.empty()) return state.SkipWithError("ffmpeg cannot make the clips");
     std::string score = two_deck_score("a.mkv", "b.mkv", 2, seconds);
     // The transition under way: the fader goes from a quarter to three
