@@ -264,8 +264,9 @@ int export_web(const RunSettings& settings) {
     const fs::path out(settings.export_web);
     std::vector<PackMember> members;
     std::string error;
-    if (!web_pack_members(pack_path(settings), members, error) ||
-        !features_allow(settings, members, error) || !check_inputs(settings, soundtrack, error) ||
+    if (!check_inputs(settings, soundtrack, error) ||
+        !web_pack_members(pack_path(settings), members, error) ||
+        !features_allow(settings, members, error) ||
         !write_page_and_pack(settings, members, out, error) ||
         !write_manifest(settings, soundtrack, out, error)) {
         std::fprintf(stderr, "quild: %s\n", error.c_str());

@@ -84,8 +84,12 @@ score "$work/packed.txt" "00:00:00.000,effect,down,clip.clips/grey.mkv" \
 grep -qx "500 down clips/grey.mkv 12 shown" "$work/packed.log" || { cat "$work/err"; fail "packed clip"; }
 grep -qx "1550 down grey_%04d.png 5 shown" "$work/packed.log" || fail "picture sequence at 10 fps"
 
-# No web page for a show with clips.
-"$quild" --export-web "$work/web" --data "$work/show" --score "$work/good.txt" 2> "$work/err" &&
+# No web page for a show with clips (from a stand-in web build).
+mkdir -p "$work/webbuild"
+touch "$work/webbuild/"{index.html,quild_page.js,quild_page.css,quild.js,quild.wasm}
+"$quild" --export-web "$work/web" --web-build "$work/webbuild" --data "$work/show" \
+    --score "$work/good.txt" 2> "$work/err" &&
     fail "--export-web made a page of a show with clips"
 grep -qF "a show with clips has no web page" "$work/err" || { cat "$work/err"; fail "export: no reason"; }
+[ -e "$work/web" ] && fail "a refused export wrote $work/web"
 echo "clips: ok"

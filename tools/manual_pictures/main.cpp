@@ -82,18 +82,18 @@ int main(int argc, char** argv) {
     const std::string out_dir = argv[2];
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = (std::filesystem::path(argv[1]) / "quild.dat").string();
-    // What the build's features offer every show (video clips), and the
-    // test card the clip pictures play, beside the pack.
+    // What the build's features offer every show (video clips); the test
+    // card the clip pictures play goes beside the pack once it has loaded.
     for (const quild::Feature* feature : quild::built_in_features())
         if (feature->offer != nullptr)
             feature->offer(*engine, quild::RunSettings{}, quild::RunKind::Play);
-    if (engine->clips && !manual::write_clip_card(argv[1])) {
-        std::fprintf(stderr, "manual_pictures: cannot write the test card into %s\n", argv[1]);
-        return 1;
-    }
     quild::load_show(*engine);
     if (engine->status.load_failed) {
         std::fprintf(stderr, "manual_pictures: %s\n", engine->status.first_error.c_str());
+        return 1;
+    }
+    if (engine->clips && !manual::write_clip_card(argv[1])) {
+        std::fprintf(stderr, "manual_pictures: cannot write the test card into %s\n", argv[1]);
         return 1;
     }
     // The show as it stands before its first frame; every shot starts from it.

@@ -262,6 +262,9 @@ struct ClipPlayer::State {
                     publish(slot, job, fit, d.frame);
                 } else {
                     warn(d);
+                    // The frames before it may have been skipped on the way:
+                    // found again from its keyframe, every one decoded.
+                    have_good = false;
                     publish_before(slot, job, fit);
                 }
                 return;
@@ -275,6 +278,7 @@ struct ClipPlayer::State {
                          "quild: warning: %s: frame %lld cannot be decoded; the frame before it "
                          "shows instead\n",
                          playing->label.c_str(), static_cast<long long>(job));
+        have_good = false;
         publish_before(slot, job, fit);
     }
 };
