@@ -72,6 +72,15 @@ struct ClipPlayer::State {
 
     // ---- under the mutex
 
+    // Makes `w` what the thread decodes for.
+    void ask(const ClipWant& w) {
+        if (wanting && want == w) return;
+        want = w;
+        want.ahead_count = std::clamp(w.ahead_count, 0, kPlayerAhead);
+        wanting = true;
+        work.notify_all();
+    }
+
     int32_t find(int64_t index, ClipFit fit, uint64_t gen, bool or_filling) const {
         for (int32_t i = 0; i < kSlots; ++i) {
             const Slot& s = slots[i];
@@ -310,15 +319,16 @@ const ClipMedia* ClipPlayer::media() const {
     return state_->media.get();
 }
 
+void ClipPlayer::prepare(const ClipWant& want) {
+    State& s = *state_;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.ask(want);
+}
+
 ClipShown ClipPlayer::draw(const ClipWant& want, int64_t deadline_us, uint32_t* target) {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.wanting || !(s.want == want)) {
-        s.want = want;
-        s.want.ahead_count = std::clamp(want.ahead_count, 0, kPlayerAhead);
-        s.wanting = true;
-        s.work.notify_all();
-    }
+    s.ask(want);
     int32_t slot = -1;
     const auto ready = [&] {
         slot = s.find(want.frame, want.fit, s.generation, false);

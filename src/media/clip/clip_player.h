@@ -53,6 +53,9 @@ class ClipPlayer {
     // Draws `want.frame` into `target` (640 x 480). `deadline_us` is
     // CLOCK_MONOTONIC microseconds; 0 waits as long as decoding takes.
     ClipShown draw(const ClipWant& want, int64_t deadline_us, uint32_t* target);
+    // Starts decoding the frames `want` names without waiting for them: a
+    // clip the show will put on a deck is ready when it goes on.
+    void prepare(const ClipWant& want);
 
   private:
     struct State;

@@ -101,11 +101,26 @@ MediaClipShelf::~MediaClipShelf() {
 
 void MediaClipShelf::load() {
     const Sequence& score = engine_.sequence;
+    bool prepared[2] = {false, false};
     for (const SequenceEntry* e = &score.first; e != score.end; e = e->next) {
         if (std::strcmp(e->name, "effect") != 0) continue;
         const ArgumentFields f =
             split_argument(std::string_view(e->argument, strnlen(e->argument, sizeof e->argument)));
-        if (is_clip_name(f.second)) open(f.second.substr(kClipPrefix.size()));
+        if (!is_clip_name(f.second)) continue;
+        const ClipFacts* facts = open(f.second.substr(kClipPrefix.size()));
+        // The first clip each deck plays starts decoding now, so that its
+        // first frames are ready when it goes on (its beginning, as fitted:
+        // what a clip shows unless the show says otherwise).
+        const int32_t deck = f.first == "down" ? 0 : f.first == "up" ? 1 : -1;
+        if (facts == nullptr || deck < 0 || prepared[deck]) continue;
+        prepared[deck] = true;
+        const Clip& clip = clips_.find(f.second.substr(kClipPrefix.size()))->second;
+        players_[deck_player_[deck]].play(clip.media);
+        media::ClipWant want;
+        want.frame = 0;
+        for (int64_t k = 1; k <= media::kPlayerAhead && k < facts->frames; ++k)
+            want.ahead[want.ahead_count++] = k;
+        players_[deck_player_[deck]].prepare(want);
     }
 }
 
