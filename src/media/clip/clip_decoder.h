@@ -52,7 +52,7 @@ class ClipDecoder {
     PacketPtr packet_;
     FramePtr frame_;
     int64_t until_ = -1;  // skip_before's
-    int64_t keep_[8] = {};
+    int64_t keep_[16] = {};
     int32_t keep_count_ = 0;
     int64_t last_ = -1;
     int32_t keyframe_ = -1;

@@ -23,7 +23,7 @@
 
 namespace quild::media {
 
-inline constexpr int32_t kPlayerAhead = 6;  // frames a draw may name as next
+inline constexpr int32_t kPlayerAhead = 12;  // frames a draw may name as next
 
 struct ClipWant {
     int64_t frame = 0;  // the frame shown now

@@ -14,7 +14,7 @@
 
 namespace quild {
 
-inline constexpr int32_t kClipAhead = 6;  // moments after the shown one worth decoding early
+inline constexpr int32_t kClipAhead = 12;  // moments after the shown one worth decoding early
 
 // The clip time (microseconds, may be negative) at show time `now_ms`.
 int64_t clip_clock(const ClipSlot& slot, int32_t now_ms);
