@@ -414,6 +414,8 @@ std::string control_rule_text(const ControlRule& rule) {
                 text += "/" + std::to_string(rule.release_ms) + "ms";
         }
     } else if (rule.source == ControlSource::Osc) {
+        text += " " + rule.address;
+    } else {
         text += " " + field(rule.channel, 1);
         if (rule.source != ControlSource::PitchBend) text += " " + field(rule.number, 0);
     }

@@ -112,6 +112,13 @@ const FeatureCase kCases[] = {
          s.map_file = d + "/show.map";
      },
      nullptr},
+    {"listen",
+     [](RunSettings& s, const std::string& d) {
+         write_silence(d + "/silence.wav");
+         s.soundtrack = d + "/silence.wav";
+         s.listen = "soundtrack";
+     },
+     nullptr},
     {"osc_out", [](RunSettings& s, const std::string&) { s.osc_out = "127.0.0.1:9"; }, nullptr},
     {"ltc_in",
      [](RunSettings& s, const std::string& d) {
