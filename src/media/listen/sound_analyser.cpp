@@ -14,6 +14,9 @@ constexpr double kHighestHz = 16000.0;
 constexpr double kFloorDb = -60.0;
 constexpr float kOnsetSilenceDb = -70.0f;
 constexpr uint32_t kOnsetWindow = 512;
+// The onset detector steps a quarter block at a time: its peak picker looks
+// five steps ahead, so short steps let it tell an onset sooner.
+constexpr uint32_t kOnsetSteps = 4;
 constexpr uint32_t kTempoWindow = 1024;
 
 // A view of `data` as aubio's vector.
@@ -40,7 +43,7 @@ double band_high_hz(int32_t band) {
 
 SoundAnalyser::SoundAnalyser(uint32_t rate, float onset_threshold, uint32_t block)
     : rate_(rate), block_(block) {
-    if (rate == 0 || block == 0 || block > kOnsetWindow) return;
+    if (rate == 0 || block == 0 || block > kOnsetWindow || block % kOnsetSteps != 0) return;
     mono_.assign(block, 0.0f);
     window_.assign(kBandWindow, 0.0f);
     spectrum_.assign(kBandWindow, 0.0f);
@@ -62,7 +65,7 @@ SoundAnalyser::SoundAnalyser(uint32_t rate, float onset_threshold, uint32_t bloc
     }
 
     char method[] = "default";
-    onset_ = new_aubio_onset(method, kOnsetWindow, block, rate);
+    onset_ = new_aubio_onset(method, kOnsetWindow, block / kOnsetSteps, rate);
     tempo_ = new_aubio_tempo(method, kTempoWindow, block, rate);
     fft_ = new_aubio_fft(kBandWindow);
     if (onset_ == nullptr || tempo_ == nullptr || fft_ == nullptr) return;
@@ -105,11 +108,16 @@ void SoundAnalyser::analyse(const float* frames, uint32_t channels, SoundReading
     reading.level = decibel_share(square / (double(block_) * channels), 1.0);
     take_bands(reading);
 
-    fvec_t mono = view(mono_);
     smpl_t answer[2] = {0, 0};
     fvec_t found{1, answer};
-    aubio_onset_do(onset_, &mono, &found);
-    reading.onset = answer[0] > 0 ? 1 : 0;
+    const uint32_t step = block_ / kOnsetSteps;
+    for (uint32_t at = 0; at < block_; at += step) {
+        fvec_t part{step, mono_.data() + at};
+        answer[0] = 0;
+        aubio_onset_do(onset_, &part, &found);
+        if (answer[0] > 0) reading.onset = 1;
+    }
+    fvec_t mono = view(mono_);
     answer[0] = 0;
     aubio_tempo_do(tempo_, &mono, &found);
     reading.beat = answer[0] > 0 ? 1 : 0;

@@ -6,7 +6,8 @@
 //   log-spaced bands from 20 Hz to 16 kHz, 0..1 over -60..0 dB, where a
 //   full-scale sine makes 0 dB in its band;
 // - onset: aubio's onset detector (high-frequency content, peak-picked with
-//   the threshold given; blocks quieter than -70 dBFS hold none);
+//   the threshold given, in steps of a quarter block; steps quieter than
+//   -70 dBFS hold none);
 // - beat and tempo: aubio's beat tracker.
 //
 // The FFT of the bands is aubio's (FFTW). Onsets and beats are known a few
