@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,8 @@ double thread_cpu_seconds() {
 
 // Ten seconds of a 120 BPM click track over a chord, stereo.
 std::vector<float> music_like(uint32_t rate, double seconds) {
-    std::vector<float> mono = quild::test::clicks(quild::test::beat_times(120, 0.1, seconds),
-                                                  seconds, rate);
+    std::vector<float> mono =
+        quild::test::clicks(quild::test::beat_times(120, 0.1, seconds), seconds, rate);
     for (size_t i = 0; i < mono.size(); ++i) {
         const double t = double(i) / rate;
         mono[i] += 0.1f * float(std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277 * t) +
@@ -142,7 +142,8 @@ void BM_TempoLockOnMusic(benchmark::State& state) {
         listening.finish_seconds();
         // The first block from which the tempo holds within 1 BPM for 10 s.
         const double block = quild::media::SoundtrackListening::block_seconds();
-        const int64_t first = quild::media::SoundtrackListening::blocks_by(int32_t(drums_at * 1000));
+        const int64_t first =
+            quild::media::SoundtrackListening::blocks_by(int32_t(drums_at * 1000));
         const int64_t hold = int64_t(10.0 / block);
         int64_t run = 0;
         locked = -1;

@@ -70,8 +70,8 @@ void BM_LiveLatency(benchmark::State& state) {
 
     quild::ControlMap map;
     std::vector<quild::ControlMapError> errors;
-    quild::parse_control_map("sound level > 0.5 -> fader,strobo\nsound onset -> fader,cross\n",
-                             map, errors);
+    quild::parse_control_map("sound level > 0.5 -> fader,strobo\nsound onset -> fader,cross\n", map,
+                             errors);
     Figures level, onset;
     for (auto _ : state) {
         std::string error;

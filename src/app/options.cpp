@@ -165,8 +165,7 @@ const OptionRule kRules[] = {
     {[](const S& o) { return o.render_settings_given && o.render_file.empty(); },
      "--size, --scale-filter, --crf and --preset go with --render"},
     {[](const S& o) {
-         return !o.render_file.empty() &&
-                (o.live || o.osc_port != 0 || !o.osc_out.empty());
+         return !o.render_file.empty() && (o.live || o.osc_port != 0 || !o.osc_out.empty());
      },
      "--render plays the score and hears its soundtrack; it takes no --live, --osc or "
      "--osc-out"},

@@ -157,8 +157,9 @@ bool parse_sound_source(std::string_view text, ControlRule& rule, std::string& e
             const double top = rule.sound == SoundFeature::Tempo ? kMaxTempo : 1.0;
             double threshold = 0;
             if (trigger) {
-                error = name + " is a trigger already; it takes no threshold (set how "
-                               "readily onsets fire with --onset-threshold)";
+                error = name +
+                        " is a trigger already; it takes no threshold (set how "
+                        "readily onsets fire with --onset-threshold)";
                 return false;
             }
             if (!read_real(value, threshold) || threshold < 0 || threshold > top) {
@@ -174,8 +175,10 @@ bool parse_sound_source(std::string_view text, ControlRule& rule, std::string& e
                 return false;
             }
             if (!read_smoothing(value, rule.attack_ms, rule.release_ms)) {
-                error = "write the smoothing as ~ 100ms, or ~ 10ms/300ms for attack/release "
-                        "(at most 10000ms), got " + quoted(value);
+                error =
+                    "write the smoothing as ~ 100ms, or ~ 10ms/300ms for attack/release "
+                    "(at most 10000ms), got " +
+                    quoted(value);
                 return false;
             }
         }
@@ -289,9 +292,8 @@ bool parse_event(std::string_view text, ControlRule& rule, std::string& error) {
     // A sound value without a threshold only makes sense written into the event.
     if (rule.source == ControlSource::Sound && !is_sound_trigger(rule.sound) &&
         !rule.has_threshold && rule.placeholder == Placeholder::None) {
-        error = "sound " + feature_name(rule.sound) +
-                " is a value: fire on a threshold (sound " + feature_name(rule.sound) +
-                (rule.sound == SoundFeature::Band ? " N" : "") +
+        error = "sound " + feature_name(rule.sound) + " is a value: fire on a threshold (sound " +
+                feature_name(rule.sound) + (rule.sound == SoundFeature::Band ? " N" : "") +
                 " > X -> ...) or write it with {value} or {value:LO..HI}";
         return false;
     }

@@ -62,7 +62,7 @@ struct ControlRule {
     SoundFeature sound = SoundFeature::Level;
     bool has_threshold = false;  // fires when the value crosses `threshold` upwards
     float threshold = 0;
-    int32_t attack_ms = 0;  // smoothing of a rising value; 0: none
+    int32_t attack_ms = 0;   // smoothing of a rising value; 0: none
     int32_t release_ms = 0;  // of a falling one
 };
 

@@ -27,7 +27,6 @@ constexpr size_t kKeptShows = 4;  // show directories kept beside the newest
 constexpr char kStampMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'T', 'P'};
 constexpr size_t kStampBytes = sizeof kStampMagic + 8 + 4 + 8;
 
-
 // The stamp a snapshot of `point` at `file` carries.
 std::array<uint8_t, kStampBytes> make_stamp(const fs::path& file, const SeekPoint& point) {
     std::array<uint8_t, kStampBytes> stamp{};
@@ -181,8 +180,7 @@ uint64_t file_fingerprint(const std::string& path) {
     return h.value;
 }
 
-std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps,
-                                 uint64_t variant) {
+std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps, uint64_t variant) {
     std::string root;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
         root = xdg;

@@ -70,14 +70,17 @@ TEST(SoundMatch, RulesFireAsTheirKindSays) {
         {"two onsets in one frame fire once",
          {onset, level(0.5f), onset},
          {"fader,strobo", "value,cross_fade,128"}},
-        {"a band rising past its threshold", {band(5, 0.8f)}, {"effect,up,quild_tv", "value,cross_fade,0"}},
+        {"a band rising past its threshold",
+         {band(5, 0.8f)},
+         {"effect,up,quild_tv", "value,cross_fade,0"}},
         {"staying above fires no more", {band(5, 0.9f), band(5, 0.75f)}, {}},
         {"falling to it is not above", {band(5, 0.7f)}, {}},
         {"and rising again fires again", {band(5, 0.71f)}, {"effect,up,quild_tv"}},
         {"the tempo over 0..300 BPM", {tempo}, {"value,cross_fade,128", "midi,103,64"}},
         {"no frames of sound, nothing", {}, {}},
     };
-    for (const Step& step : steps) EXPECT_EQ(frame(map, states, step.readings), step.events) << step.what;
+    for (const Step& step : steps)
+        EXPECT_EQ(frame(map, states, step.readings), step.events) << step.what;
 }
 
 TEST(SoundMatch, SmoothingFollowsItsAttackAndRelease) {

@@ -42,7 +42,8 @@ const char kMap[] =
     "sound band 6 > 0.5       -> midi,102,127\n";
 
 void write_file(const std::string& path, const void* data, size_t size) {
-    std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), std::streamsize(size));
+    std::ofstream(path, std::ios::binary)
+        .write(static_cast<const char*>(data), std::streamsize(size));
 }
 
 // 16-bit stereo WAV at 44,100 Hz of `mono`.
@@ -77,10 +78,9 @@ struct ListenShow {
         splash.kind = kImageGrey;
         splash.width = splash.height = 8;
         splash.grey.assign(64, 0x90);
-        const std::vector<PackMember> members = {
-            {"quild\\run.txt", pack_bytes(kScore)},
-            {"coltab.dat", std::vector<uint8_t>(128 * 256)},
-            {"quild\\splash\\head.tga", encode_tga(splash)}};
+        const std::vector<PackMember> members = {{"quild\\run.txt", pack_bytes(kScore)},
+                                                 {"coltab.dat", std::vector<uint8_t>(128 * 256)},
+                                                 {"quild\\splash\\head.tga", encode_tga(splash)}};
         EXPECT_TRUE(pack_write(dir.path + "/quild.dat", members, nullptr));
         // Clicks at 120 BPM over a tone that swells, so the level moves.
         std::vector<float> music = test::clicks(test::beat_times(120, 0.2, 5.0), 5.0, 44100);
@@ -121,8 +121,8 @@ std::map<int32_t, uint64_t> run(const RunSettings& settings, RunKind kind,
     hashes.stall_frames = stall_frames;
     ShowSetup setup;
     std::string error;
-    EXPECT_TRUE(build_show(settings, kind, setup, error,
-                           kind == RunKind::Render ? &hashes : nullptr))
+    EXPECT_TRUE(
+        build_show(settings, kind, setup, error, kind == RunKind::Render ? &hashes : nullptr))
         << error;
     setup.engine->mixer.effects = testing::probe_table();
     setup.feature_list.push_back(&hashes);

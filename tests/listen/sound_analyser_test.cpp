@@ -20,7 +20,8 @@ struct Heard {
     std::vector<SoundReading> readings;
     std::vector<double> onsets;  // seconds, where the analyser placed them
     std::vector<double> beats;
-    double tempo_found_at = -1;  // the first second from which the tempo stays within 1 BPM of `bpm`
+    double tempo_found_at =
+        -1;  // the first second from which the tempo stays within 1 BPM of `bpm`
 };
 
 Heard listen(const std::vector<float>& mono, uint32_t rate, double bpm = 0) {
@@ -53,8 +54,8 @@ TEST(SoundAnalyser, ASineAtEachBandsCentreLightsThatBandMost) {
             const double centre = std::sqrt(band_low_hz(band) * band_high_hz(band));
             const Heard heard = listen(test::sine(centre, 0.5, rate, 0.5f), rate);
             const SoundReading& last = heard.readings.back();
-            const int32_t loudest = int32_t(std::max_element(last.bands, last.bands + kSoundBands) -
-                                            last.bands);
+            const int32_t loudest =
+                int32_t(std::max_element(last.bands, last.bands + kSoundBands) - last.bands);
             EXPECT_EQ(loudest, band) << centre << " Hz at " << rate;
             // Half of full scale is -6 dB: 0.9 of the -60..0 range.
             EXPECT_NEAR(last.bands[band], 0.9f, 0.03f) << centre << " Hz";
@@ -74,7 +75,8 @@ TEST(SoundAnalyser, ClicksGiveOnsetsWithinTenMilliseconds) {
     ASSERT_EQ(heard.onsets.size(), times.size());
     double worst = 0;
     for (double t : times) worst = std::max(worst, std::fabs(nearest(heard.onsets, t)));
-    std::printf("onset timing error: at most %.1f ms over %zu clicks\n", worst * 1000, times.size());
+    std::printf("onset timing error: at most %.1f ms over %zu clicks\n", worst * 1000,
+                times.size());
     EXPECT_LE(worst, 0.010);
 }
 

@@ -229,7 +229,8 @@ TEST(Overlay, ShowsWhatTheShowHears) {
     // Lit rows of the bar starting at x.
     auto lit = [&](const std::vector<uint32_t>& pixels, int32_t x, uint32_t colour) {
         int32_t rows = 0;
-        for (int32_t y = y0; y <= bottom; ++y) rows += (pixels[size_t(y) * kW + x] & 0xFFFFFF) == colour;
+        for (int32_t y = y0; y <= bottom; ++y)
+            rows += (pixels[size_t(y) * kW + x] & 0xFFFFFF) == colour;
         return rows;
     };
     const std::vector<uint32_t> quiet = draw(nullptr, false, false);
@@ -237,13 +238,14 @@ TEST(Overlay, ShowsWhatTheShowHears) {
         for (int32_t x = x0; x < kW; ++x) ASSERT_EQ(quiet[size_t(y) * kW + x] & 0xFFFFFF, 0u);
 
     const std::vector<uint32_t> meter = draw(&heard, false, true);
-    EXPECT_EQ(lit(meter, x0, 0xFFD040), 48);  // the level, full
-    EXPECT_EQ(lit(meter, x0 + 14, 0x40D060), 0);  // band 1 at 0
+    EXPECT_EQ(lit(meter, x0, 0xFFD040), 48);                // the level, full
+    EXPECT_EQ(lit(meter, x0 + 14, 0x40D060), 0);            // band 1 at 0
     EXPECT_EQ(lit(meter, x0 + 14 + 4 * 10, 0x40D060), 24);  // band 5 at a half
     // ONSET dark, BEAT lit, on row 10.
     std::set<uint32_t> onset, beat;
     for (int32_t y = 6 + 10 * kCellHeight; y < 6 + 11 * kCellHeight; ++y) {
-        for (int32_t x = x0; x < x0 + 5 * kCellWidth; ++x) onset.insert(meter[size_t(y) * kW + x] & 0xFFFFFF);
+        for (int32_t x = x0; x < x0 + 5 * kCellWidth; ++x)
+            onset.insert(meter[size_t(y) * kW + x] & 0xFFFFFF);
         for (int32_t x = x0 + 6 * kCellWidth; x < x0 + 10 * kCellWidth; ++x)
             beat.insert(meter[size_t(y) * kW + x] & 0xFFFFFF);
     }

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
-#include "show/show_state.h"
 #include "events/sequence.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
 #include "shell/shell.h"
 #include "shots.h"
+#include "show/engine.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         for (const std::string& name : shot.plugins)
             have_plugins = have_plugins && quild::find_frei0r(engine->plugins, name) != nullptr;
         if (!have_plugins) {
-            std::fprintf(stderr, "manual_pictures: %s skipped: its frei0r plugins are not installed\n",
+            std::fprintf(stderr,
+                         "manual_pictures: %s skipped: its frei0r plugins are not installed\n",
                          shot.file.c_str());
             continue;
         }

@@ -2,8 +2,7 @@
 
 namespace quild::media {
 
-LiveListening::LiveListening(std::unique_ptr<platform::AudioCapture> capture,
-                             float onset_threshold)
+LiveListening::LiveListening(std::unique_ptr<platform::AudioCapture> capture, float onset_threshold)
     : capture_(std::move(capture)),
       analyser_(uint32_t(capture_->sample_rate()), onset_threshold, kListenBlock),
       block_(kListenBlock) {}

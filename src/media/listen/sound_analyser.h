@@ -30,8 +30,8 @@ struct _aubio_fft_t;
 
 namespace quild::media {
 
-inline constexpr uint32_t kListenBlock = 256;       // samples a reading covers
-inline constexpr uint32_t kBandWindow = 4096;       // samples the bands are taken over
+inline constexpr uint32_t kListenBlock = 256;  // samples a reading covers
+inline constexpr uint32_t kBandWindow = 4096;  // samples the bands are taken over
 inline constexpr float kDefaultOnsetThreshold = 0.3f;
 
 // The edges of band `band` (0-7): 20 Hz * 800^(band / 8) up to the next.

@@ -105,8 +105,8 @@ void SoundtrackListening::run(std::string path, float onset_threshold) {
             const int64_t first_open = std::max<int64_t>(0, analysed - kPlacingBlocks + 1);
             auto place = [&](uint8_t SoundReading::*flag, uint64_t at) {
                 if (reading.*flag == 0) return;
-                const int64_t to = std::clamp<int64_t>(int64_t(at / kListenBlock), first_open,
-                                                       analysed);
+                const int64_t to =
+                    std::clamp<int64_t>(int64_t(at / kListenBlock), first_open, analysed);
                 reading.*flag = 0;
                 slot(to).*flag = 1;
             };

@@ -56,11 +56,11 @@ class SoundtrackListening {
     SoundReading& slot(int64_t index);
     void publish(int64_t count, bool done);
 
-    static constexpr int64_t kChunk = 4096;       // blocks a chunk holds (24 s)
-    static constexpr int64_t kMaxChunks = 1024;   // chunks the table can hold
+    static constexpr int64_t kChunk = 4096;      // blocks a chunk holds (24 s)
+    static constexpr int64_t kMaxChunks = 1024;  // chunks the table can hold
 
     std::vector<std::unique_ptr<SoundReading[]>> chunks_;  // kMaxChunks, made as needed
-    std::atomic<int64_t> written_{0};  // blocks the reader may read
+    std::atomic<int64_t> written_{0};                      // blocks the reader may read
     std::atomic<bool> done_{false};
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
