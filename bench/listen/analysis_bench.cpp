@@ -40,7 +40,7 @@ double thread_cpu_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Ten seconds of a 120 BPM click track over a chord, stereo.
+// A 120 BPM click track over a chord, mono.
 std::vector<float> music_like(uint32_t rate, double seconds) {
     std::vector<float> mono =
         quild::test::clicks(quild::test::beat_times(120, 0.1, seconds), seconds, rate);
@@ -49,14 +49,14 @@ std::vector<float> music_like(uint32_t rate, double seconds) {
         mono[i] += 0.1f * float(std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277 * t) +
                                 std::sin(2 * M_PI * 330 * t));
     }
-    std::vector<float> stereo(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
-    return stereo;
+    return mono;
 }
 
 void BM_AnalyseLive(benchmark::State& state) {
     const double seconds = 10;
-    const std::vector<float> sound = music_like(kRate, seconds);
+    const std::vector<float> mono = music_like(kRate, seconds);
+    std::vector<float> sound(mono.size() * 2);  // stereo
+    for (size_t i = 0; i < mono.size(); ++i) sound[2 * i] = sound[2 * i + 1] = mono[i];
     quild::media::SoundAnalyser analyser(kRate);
     SoundReading reading;
     const size_t blocks = sound.size() / 2 / kListenBlock;
@@ -78,31 +78,21 @@ BENCHMARK(BM_AnalyseLive)->MinTime(2.0);
 std::string soundtrack() {
     if (const char* named = std::getenv("QUILD_BENCH_SOUNDTRACK")) return named;
     const std::string path = "/tmp/quild_listen_bench_" + std::to_string(getpid()) + ".wav";
-    const std::vector<float> sound = music_like(44100, 60);
-    std::string wav = "RIFF";
-    auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t data = uint32_t(sound.size() * 2);
-    u32(36 + data);
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    wav += "data";
-    u32(data);
-    for (float s : sound) {
-        const int16_t v = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, s)) * 32767));
-        wav.append(reinterpret_cast<const char*>(&v), 2);
-    }
+    const std::string wav = quild::test::wav_bytes(music_like(44100, 60), 44100);
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(wav.data(), 1, wav.size(), f);
         std::fclose(f);
     }
     return path;
+}
+
+// Starts hearing `path`; false (and the benchmark skipped) when it cannot be read.
+bool hear(const std::string& path, quild::media::SoundtrackListening& listening,
+          benchmark::State& state) {
+    std::string error;
+    if (listening.start(path, 0.3f, error)) return true;
+    state.SkipWithError(error.c_str());
+    return false;
 }
 
 void BM_SoundtrackAhead(benchmark::State& state) {
@@ -111,11 +101,7 @@ void BM_SoundtrackAhead(benchmark::State& state) {
     int64_t blocks = 0;
     for (auto _ : state) {
         quild::media::SoundtrackListening listening;
-        std::string error;
-        if (!listening.start(path, 0.3f, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (!hear(path, listening, state)) return;
         seconds = listening.finish_seconds();
         blocks = listening.blocks();
     }
@@ -134,11 +120,7 @@ void BM_TempoLockOnMusic(benchmark::State& state) {
     double locked = -1;
     for (auto _ : state) {
         quild::media::SoundtrackListening listening;
-        std::string error;
-        if (!listening.start(path, 0.3f, error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
+        if (!hear(path, listening, state)) return;
         listening.finish_seconds();
         // The first block from which the tempo holds within 1 BPM for 10 s.
         const double block = quild::media::SoundtrackListening::block_seconds();

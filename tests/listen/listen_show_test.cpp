@@ -46,31 +46,6 @@ void write_file(const std::string& path, const void* data, size_t size) {
         .write(static_cast<const char*>(data), std::streamsize(size));
 }
 
-// 16-bit stereo WAV at 44,100 Hz of `mono`.
-void write_wav(const std::string& path, const std::vector<float>& mono) {
-    std::string wav = "RIFF";
-    auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t data = uint32_t(mono.size() * 4);
-    u32(36 + data);
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    wav += "data";
-    u32(data);
-    for (float s : mono) {
-        const int16_t v = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, s)) * 32767));
-        wav.append(reinterpret_cast<const char*>(&v), 2);
-        wav.append(reinterpret_cast<const char*>(&v), 2);
-    }
-    write_file(path, wav.data(), wav.size());
-}
-
 struct ListenShow {
     test::ScratchDir dir{"quild_listen"};
     ListenShow() {
@@ -87,7 +62,8 @@ struct ListenShow {
         for (size_t i = 0; i < music.size(); ++i)
             music[i] += 0.2f * float(i) / float(music.size()) *
                         float(std::sin(2 * M_PI * 2000.0 * double(i) / 44100));
-        write_wav(dir.path + "/music.wav", music);
+        const std::string wav = test::wav_bytes(music, 44100);
+        write_file(dir.path + "/music.wav", wav.data(), wav.size());
         write_file(dir.path + "/sound.map", kMap, sizeof kMap - 1);
     }
     RunSettings settings() const {

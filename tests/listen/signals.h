@@ -2,8 +2,10 @@
 // mono samples -1..1 at a chosen rate, made the same way on every run.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quild::test {
@@ -39,6 +41,31 @@ inline std::vector<double> beat_times(double bpm, double first, double seconds) 
     std::vector<double> times;
     for (double t = first; t < seconds; t += 60.0 / bpm) times.push_back(t);
     return times;
+}
+
+// `mono` as the bytes of a 16-bit stereo WAV file at `rate` (both channels alike).
+inline std::string wav_bytes(const std::vector<float>& mono, uint32_t rate) {
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t data = uint32_t(mono.size() * 4);
+    u32(36 + data);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(2);
+    u32(rate);
+    u32(rate * 4);
+    u16(4);
+    u16(16);
+    wav += "data";
+    u32(data);
+    for (float s : mono) {
+        const int16_t v = int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767));
+        u16(uint16_t(v));
+        u16(uint16_t(v));
+    }
+    return wav;
 }
 
 }  // namespace quild::test
