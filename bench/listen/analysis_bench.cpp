@@ -6,8 +6,9 @@
 // - BM_SoundtrackAhead: hearing a whole soundtrack ahead of the show (decode
 //   and analysis on the listening thread), for the default show's
 //   brimwhistle.mp3 when QUILD_BENCH_SOUNDTRACK names it, else a 60 s
-//   synthetic track; `x_realtime` is the speed as a multiple of real time and
-//   `seconds` the start-up cost of a whole analysis.
+//   synthetic track; `x_realtime` is the speed as a multiple of real time,
+//   `seconds` the time a whole analysis takes and `cpu_s` the CPU time it
+//   takes (what it costs on an idle core).
 // - BM_TempoLockOnMusic: how long the beat tracker takes to find 120 BPM
 //   within 1 BPM in that soundtrack (the default show's music is 120 BPM),
 //   and hold it for 10 s, counted from its first beat of drums when
@@ -98,16 +99,21 @@ bool hear(const std::string& path, quild::media::SoundtrackListening& listening,
 void BM_SoundtrackAhead(benchmark::State& state) {
     const std::string path = soundtrack();
     double seconds = 0;
+    double cpu = 0;
     int64_t blocks = 0;
     for (auto _ : state) {
+        // The process's CPU time: this thread only waits for the listening one.
+        const std::clock_t cpu_before = std::clock();
         quild::media::SoundtrackListening listening;
         if (!hear(path, listening, state)) return;
         seconds = listening.finish_seconds();
         blocks = listening.blocks();
+        cpu = double(std::clock() - cpu_before) / CLOCKS_PER_SEC;
     }
     const double music = double(blocks) * quild::media::SoundtrackListening::block_seconds();
     state.counters["music_s"] = music;
     state.counters["seconds"] = seconds;
+    state.counters["cpu_s"] = cpu;
     state.counters["x_realtime"] = seconds > 0 ? music / seconds : 0;
 }
 BENCHMARK(BM_SoundtrackAhead)->Iterations(1)->Unit(benchmark::kMillisecond);
