@@ -7,6 +7,7 @@
 
 #include "events/control_match.h"
 #include "events/midi_bytes.h"
+#include "events/parsed_map.h"
 
 namespace quild {
 namespace {
@@ -39,14 +40,6 @@ struct Made {
 
 void collect(void* user, const char* name, const char* argument) {
     static_cast<Made*>(user)->events.push_back(std::string(name) + "," + argument);
-}
-
-ControlMap parsed(const char* text) {
-    ControlMap map;
-    std::vector<ControlMapError> errors;
-    parse_control_map(text, map, errors);
-    EXPECT_TRUE(errors.empty()) << errors.front().line << ": " << errors.front().text;
-    return map;
 }
 
 struct MidiCase {

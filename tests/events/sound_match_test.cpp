@@ -9,18 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "events/parsed_map.h"
+
 namespace quild {
 namespace {
 
 constexpr double kBlock = 256.0 / 44100.0;
-
-ControlMap parsed(const char* text) {
-    ControlMap map;
-    std::vector<ControlMapError> errors;
-    parse_control_map(text, map, errors);
-    EXPECT_TRUE(errors.empty()) << errors.front().line << ": " << errors.front().text;
-    return map;
-}
 
 void collect(void* user, const char* name, const char* argument) {
     static_cast<std::vector<std::string>*>(user)->push_back(std::string(name) + "," + argument);

@@ -16,7 +16,6 @@
 #include "core/content_hash.h"
 #include "listen/signals.h"
 #include "mixer/test_effects.h"
-#include "resources/image_encode.h"
 #include "shell/run.h"
 #include "show/engine.h"
 #include "show/show_builder.h"
@@ -49,14 +48,7 @@ void write_file(const std::string& path, const void* data, size_t size) {
 struct ListenShow {
     test::ScratchDir dir{"quild_listen"};
     ListenShow() {
-        Image splash;
-        splash.kind = kImageGrey;
-        splash.width = splash.height = 8;
-        splash.grey.assign(64, 0x90);
-        const std::vector<PackMember> members = {{"quild\\run.txt", pack_bytes(kScore)},
-                                                 {"coltab.dat", std::vector<uint8_t>(128 * 256)},
-                                                 {"quild\\splash\\head.tga", encode_tga(splash)}};
-        EXPECT_TRUE(pack_write(dir.path + "/quild.dat", members, nullptr));
+        EXPECT_TRUE(pack_write(dir.path + "/quild.dat", probe_show_members(kScore), nullptr));
         // Clicks at 120 BPM over a tone that swells, so the level moves.
         std::vector<float> music = test::clicks(test::beat_times(120, 0.2, 5.0), 5.0, 44100);
         for (size_t i = 0; i < music.size(); ++i)
