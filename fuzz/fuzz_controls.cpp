@@ -2,8 +2,9 @@
 // controller mapping reads. The first byte chooses:
 //   even: the rest is a map file. Every rule that loads must read back from
 //         the line it is written as, and every event it makes (for messages
-//         of every kind at both ends and in the middle of their ranges) must
-//         be an event a live source may send.
+//         of every kind at both ends and in the middle of their ranges, and
+//         for sound from silence to full scale) must be an event a live
+//         source may send.
 //   odd:  the rest is raw MIDI as a blob of /quild/midi/raw brings it. Each
 //         message split from it must be a channel message with data bytes,
 //         and matching them against a map of every source kind must make
@@ -17,6 +18,7 @@
 #include "events/control_match.h"
 #include "events/midi_bytes.h"
 #include "events/outside_text.h"
+#include "events/sound_match.h"
 
 namespace {
 
@@ -72,6 +74,19 @@ void play_map(const quild::ControlMap& map) {
     for (const quild::ControlRule& rule : map.rules)
         for (const quild::OscValue& v : values)
             quild::match_osc(map, rule.address, v, nullptr, check_event);
+    // Sound rules hear silence, a loud hit on the beat and the fastest tempo,
+    // block by block, then quiet again: their events must be live ones too.
+    std::vector<quild::SoundRuleState> states(map.rules.size());
+    quild::SoundReading loud;
+    loud.level = 1;
+    for (float& band : loud.bands) band = 1;
+    loud.onset = loud.beat = 1;
+    loud.tempo = 300;
+    const quild::SoundReading readings[] = {{}, loud, loud, {}};
+    for (const quild::SoundReading& reading : readings) {
+        for (int block = 0; block < 4; ++block) quild::hear_sound(map, states, reading, 0.0058);
+        quild::emit_sound_events(map, states, nullptr, check_event);
+    }
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ Fixture& fixture() {
         auto* fx = new Fixture;
         quild::Engine& engine = fx->engine;
         // A second of the show, so the frames hold pictures rather than zeros.
-        for (uint32_t now = 0; now <= 1000; now += kFrameStepMs) quild::timeline_frame(engine, now);
+        for (uint32_t now = 0; now <= 1000; now += kFrameStepMs)
+            quild::timeline_frame(engine, now, false);
         fx->rest = quild::save_show_state(engine);
         for (const quild::fuzz::Placed& p :
              quild::fuzz::place_buffers(fx->rest, quild::fuzz::big_buffers(engine)))
@@ -78,7 +79,7 @@ void run_frame(quild::Engine& engine, std::vector<uint8_t>& surface, int32_t dis
     const uint32_t now = clock.started ? clock.clock_base + uint32_t(clock.show_time) -
                                              uint32_t(clock.start_offset) + kFrameStepMs
                                        : 0;
-    quild::timeline_frame(engine, now);
+    quild::timeline_frame(engine, now, false);
     quild::present_frame(engine.frame_buffer.data(), surface.data(), display_mode,
                          engine.surface_pitch);
 }

@@ -59,7 +59,7 @@ bool write_show_snapshots(const std::string& pack, const std::filesystem::path& 
     uint32_t now = 0;
     uint8_t display_mode = 0;
     for (const uint32_t at : keep) {
-        for (; now < at; now += kStepMs) timeline_frame(*engine, now);
+        for (; now < at; now += kStepMs) timeline_frame(*engine, now, false);
         if (engine->quit_state == kQuitRequested) break;
         const Bytes state = save_show_state(*engine);
         const Bytes shortened =

@@ -168,10 +168,10 @@ const OptionRule kRules[] = {
     {[](const S& o) { return o.render_settings_given && o.render_file.empty(); },
      "--size, --scale-filter, --crf and --preset go with --render"},
     {[](const S& o) {
-         return !o.render_file.empty() &&
-                (o.live || o.osc_port != 0 || !o.map_file.empty() || !o.osc_out.empty());
+         return !o.render_file.empty() && (o.live || o.osc_port != 0 || !o.osc_out.empty());
      },
-     "--render plays the score alone; it takes no --live, --osc, --map or --osc-out"},
+     "--render plays the score and hears its soundtrack; it takes no --live, --osc or "
+     "--osc-out"},
     {[](const S& o) { return o.realtime && !o.headless; }, "--realtime goes with --headless"},
     {[](const S& o) { return int(!o.ltc_in.empty()) + int(o.mtc_in) + int(o.link) > 1; },
      "the show follows one source: --ltc-in, --mtc-in or --link"},

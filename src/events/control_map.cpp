@@ -1,6 +1,9 @@
 #include "events/control_map.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "events/event_table.h"
 #include "events/outside_text.h"
@@ -23,7 +26,22 @@ constexpr SourceWord kSourceWords[] = {
     {ControlSource::PitchBend, "pitchbend", -1},
     {ControlSource::Program, "program", 127},
     {ControlSource::Osc, "osc", -1},
+    {ControlSource::Sound, "sound", -1},
 };
+
+struct FeatureWord {
+    SoundFeature feature;
+    const char* word;
+};
+
+constexpr FeatureWord kFeatureWords[] = {
+    {SoundFeature::Level, "level"}, {SoundFeature::Band, "band"},   {SoundFeature::Onset, "onset"},
+    {SoundFeature::Beat, "beat"},   {SoundFeature::Tempo, "tempo"},
+};
+
+constexpr int32_t kSoundBandCount = 8;
+constexpr int32_t kMaxSmoothingMs = 10000;
+constexpr double kMaxTempo = 300;
 
 constexpr std::string_view kArrow = "->";
 constexpr std::string_view kValueWord = "{value";
@@ -73,6 +91,101 @@ bool read_field(std::string_view text, int32_t low, int32_t high, int32_t& out) 
     return true;
 }
 
+bool read_real(std::string_view text, double& value) {
+    if (text.empty() || text.size() > 31) return false;
+    char buffer[32];
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    char* end = nullptr;
+    value = std::strtod(buffer, &end);
+    return end == buffer + text.size() && std::isfinite(value);
+}
+
+// "100ms", or "10ms/300ms" (attack/release).
+bool read_smoothing(std::string_view text, int32_t& attack, int32_t& release) {
+    auto milliseconds = [](std::string_view part, int32_t& ms) {
+        if (part.size() < 3 || part.substr(part.size() - 2) != "ms") return false;
+        return read_int(part.substr(0, part.size() - 2), ms) && ms >= 0 && ms <= kMaxSmoothingMs;
+    };
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        if (!milliseconds(text, attack)) return false;
+        release = attack;
+        return true;
+    }
+    return milliseconds(text.substr(0, slash), attack) &&
+           milliseconds(text.substr(slash + 1), release);
+}
+
+std::string feature_name(SoundFeature feature) {
+    for (const FeatureWord& row : kFeatureWords)
+        if (row.feature == feature) return row.word;
+    return {};
+}
+
+// What follows "sound": the feature, a band's number, then `> X` and `~ MS`
+// in either order.
+bool parse_sound_source(std::string_view text, ControlRule& rule, std::string& error) {
+    const std::string_view word = next_word(text);
+    const FeatureWord* found = nullptr;
+    for (const FeatureWord& row : kFeatureWords)
+        if (word == row.word) found = &row;
+    if (found == nullptr) {
+        error = "sound needs level, band N, onset, beat or tempo, got " + quoted(word);
+        return false;
+    }
+    rule.sound = found->feature;
+    if (rule.sound == SoundFeature::Band) {
+        const std::string_view number = next_word(text);
+        if (number.empty() || !read_field(number, 1, kSoundBandCount, rule.number) ||
+            rule.number == kAnyControl) {
+            error = "sound band needs a number 1-8, got " + quoted(number);
+            return false;
+        }
+    }
+    const bool trigger = is_sound_trigger(rule.sound);
+    const std::string name = "sound " + std::string(found->word);
+    for (text = trim(text); !text.empty(); text = trim(text)) {
+        const char mark = text.front();
+        if (mark != '>' && mark != '~') {
+            error = "unexpected " + quoted(text) + " after the source";
+            return false;
+        }
+        text.remove_prefix(1);
+        const std::string_view value = next_word(text);
+        if (mark == '>') {
+            const double top = rule.sound == SoundFeature::Tempo ? kMaxTempo : 1.0;
+            double threshold = 0;
+            if (trigger) {
+                error = name +
+                        " is a trigger already; it takes no threshold (set how "
+                        "readily onsets fire with --onset-threshold)";
+                return false;
+            }
+            if (!read_real(value, threshold) || threshold < 0 || threshold > top) {
+                error = name + " > needs a number from 0 to " + (top > 1 ? "300 (BPM)" : "1") +
+                        ", got " + quoted(value);
+                return false;
+            }
+            rule.has_threshold = true;
+            rule.threshold = float(threshold);
+        } else {
+            if (trigger) {
+                error = name + " is a trigger; it takes no smoothing";
+                return false;
+            }
+            if (!read_smoothing(value, rule.attack_ms, rule.release_ms)) {
+                error =
+                    "write the smoothing as ~ 100ms, or ~ 10ms/300ms for attack/release "
+                    "(at most 10000ms), got " +
+                    quoted(value);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool parse_source(std::string_view text, ControlRule& rule, std::string& error) {
     const std::string_view word = next_word(text);
     const SourceWord* found = nullptr;
@@ -80,10 +193,11 @@ bool parse_source(std::string_view text, ControlRule& rule, std::string& error) 
         if (word == row.word) found = &row;
     if (found == nullptr) {
         error = "unknown source " + quoted(word) +
-                "; a rule starts with note, noteoff, cc, cc14, pitchbend, program or osc";
+                "; a rule starts with note, noteoff, cc, cc14, pitchbend, program, osc or sound";
         return false;
     }
     rule.source = found->source;
+    if (rule.source == ControlSource::Sound) return parse_sound_source(text, rule, error);
     if (rule.source == ControlSource::Osc) {
         rule.address = next_word(text);
         if (rule.address.empty() || rule.address.front() != '/') {
@@ -175,8 +289,16 @@ bool parse_event(std::string_view text, ControlRule& rule, std::string& error) {
         error = "bad placeholder in " + quoted(argument) + "; write {value} or {value:LO..HI}";
         return false;
     }
+    // A sound value without a threshold only makes sense written into the event.
+    if (rule.source == ControlSource::Sound && !is_sound_trigger(rule.sound) &&
+        !rule.has_threshold && rule.placeholder == Placeholder::None) {
+        error = "sound " + feature_name(rule.sound) + " is a value: fire on a threshold (sound " +
+                feature_name(rule.sound) + (rule.sound == SoundFeature::Band ? " N" : "") +
+                " > X -> ...) or write it with {value} or {value:LO..HI}";
+        return false;
+    }
     // The event at both ends of what the source can send.
-    const SourceRange range = source_range(rule.source);
+    const SourceRange range = rule_range(rule);
     int64_t ends[2] = {int64_t(range.low), int64_t(range.high)};
     if (rule.source == ControlSource::Osc) ends[1] = 127;  // an int argument
     if (rule.placeholder == Placeholder::Scaled) {
@@ -199,12 +321,23 @@ bool parse_event(std::string_view text, ControlRule& rule, std::string& error) {
 
 }  // namespace
 
+bool is_sound_trigger(SoundFeature feature) {
+    return feature == SoundFeature::Onset || feature == SoundFeature::Beat;
+}
+
+SourceRange rule_range(const ControlRule& rule) {
+    if (rule.source == ControlSource::Sound)
+        return {0, rule.sound == SoundFeature::Tempo ? kMaxTempo : 1.0};
+    return source_range(rule.source);
+}
+
 SourceRange source_range(ControlSource source) {
     switch (source) {
         case ControlSource::Cc14:
         case ControlSource::PitchBend:
             return {0, 16383};
         case ControlSource::Osc:
+        case ControlSource::Sound:
             return {0, 1};
         default:
             return {0, 127};
@@ -256,6 +389,7 @@ void parse_control_map(std::string_view text, ControlMap& map,
         } else if (!blank) {
             rule.line = line_number;
             map.claims_osc = map.claims_osc || rule.source == ControlSource::Osc;
+            map.claims_sound = map.claims_sound || rule.source == ControlSource::Sound;
             map.rules.push_back(std::move(rule));
         }
     }
@@ -268,7 +402,20 @@ std::string control_rule_text(const ControlRule& rule) {
     auto field = [](int32_t value, int32_t low) {
         return value == kAnyControl ? std::string("*") : std::to_string(value + low);
     };
-    if (rule.source == ControlSource::Osc) {
+    if (rule.source == ControlSource::Sound) {
+        text += " " + feature_name(rule.sound);
+        if (rule.sound == SoundFeature::Band) text += " " + std::to_string(rule.number + 1);
+        if (rule.has_threshold) {
+            char threshold[32];
+            std::snprintf(threshold, sizeof threshold, " > %g", double(rule.threshold));
+            text += threshold;
+        }
+        if (rule.attack_ms > 0 || rule.release_ms > 0) {
+            text += " ~ " + std::to_string(rule.attack_ms) + "ms";
+            if (rule.release_ms != rule.attack_ms)
+                text += "/" + std::to_string(rule.release_ms) + "ms";
+        }
+    } else if (rule.source == ControlSource::Osc) {
         text += " " + rule.address;
     } else {
         text += " " + field(rule.channel, 1);

@@ -87,18 +87,18 @@ bool control_change(const ControlMap& map, Cc14Pairs& pairs, int32_t channel, in
 
 }  // namespace
 
+long control_number(const ControlRule& rule, double value, SourceRange range) {
+    value = std::clamp(value, range.low, range.high);
+    if (rule.placeholder != Placeholder::Scaled) return std::lround(value);
+    const double span = range.high - range.low;
+    const double t = span > 0 ? (value - range.low) / span : 0.0;
+    return std::lround(double(rule.low) + t * (double(rule.high) - double(rule.low)));
+}
+
 void control_argument(const ControlRule& rule, double value, SourceRange range, char* out,
                       size_t capacity) {
     if (capacity == 0) return;
-    value = std::clamp(value, range.low, range.high);
-    long written = 0;
-    if (rule.placeholder == Placeholder::Scaled) {
-        const double span = range.high - range.low;
-        const double t = span > 0 ? (value - range.low) / span : 0.0;
-        written = std::lround(double(rule.low) + t * (double(rule.high) - double(rule.low)));
-    } else {
-        written = std::lround(value);
-    }
+    const long written = control_number(rule, value, range);
     if (rule.placeholder == Placeholder::None) {
         std::snprintf(out, capacity, "%s", rule.before.c_str());
     } else {

@@ -40,6 +40,10 @@ struct OscValue {
 
 using ControlEmit = void (*)(void* user, const char* name, const char* argument);
 
+// The number a rule's placeholder writes for `value` within `range` (clamped
+// to it): the value rounded, or mapped onto LO..HI and rounded.
+long control_number(const ControlRule& rule, double value, SourceRange range);
+
 // The argument a rule makes for `value` within `range` (clamped to it), cut
 // to `capacity` - 1 characters and NUL-terminated.
 void control_argument(const ControlRule& rule, double value, SourceRange range, char* out,

@@ -295,6 +295,31 @@ int32_t key_map(const LiveShowView& show, bool learning, const Painter* p, int32
     return keys.row + 1;
 }
 
+// What the show hears, right of the events: nine bars (the level, then the
+// bands from low to high) over the panel's lower rows, ONSET and BEAT lit as
+// they come, and the tempo.
+void draw_sound(const OverlayView& view, const Painter& p) {
+    if (view.sound == nullptr) return;
+    const SoundReading& heard = *view.sound;
+    constexpr int32_t kColumn = 80;
+    constexpr int32_t kBarWidth = 8;
+    const int32_t left = kMargin + kColumn * kCellWidth;
+    const int32_t top = kMargin + 5 * kCellHeight;
+    const int32_t height = 5 * kCellHeight - 2;
+    for (int32_t bar = 0; bar <= kSoundBands; ++bar) {
+        const float value = bar == 0 ? heard.level : heard.bands[bar - 1];
+        const int32_t lit = int32_t(std::clamp(value, 0.0f, 1.0f) * float(height) + 0.5f);
+        const int32_t x = left + bar * (kBarWidth + 2) + (bar > 0 ? 4 : 0);
+        p.fill(x, top, kBarWidth, height - lit, 0x303030);
+        p.fill(x, top + height - lit, kBarWidth, lit, bar == 0 ? kYellow : kGreen);
+    }
+    p.text(0, 10, kColumn, "ONSET", view.sound_onset ? kYellow : 0x505050);
+    p.text(0, 10, kColumn + 6, "BEAT", view.sound_beat ? kGreen : 0x505050);
+    char tempo[16];
+    std::snprintf(tempo, sizeof tempo, "%.0f", double(heard.tempo));
+    if (heard.tempo > 0) p.text(0, 10, kColumn + 11, tempo, kWhite);
+}
+
 }  // namespace
 
 void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
@@ -308,6 +333,7 @@ void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
     p.shade_rows(bottom_top, bottom_height);
     draw_status(view, p);
     draw_events(view, p);
+    draw_sound(view, p);
     key_map(view.keys, learning, &p, bottom_top);
 }
 

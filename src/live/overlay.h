@@ -4,14 +4,17 @@
 // It is drawn into the display's back buffer after the frame buffer has been
 // presented into it, so the frame buffer, dumped frames and rendered video
 // never hold it. Top panel: show time and length, the target deck, both
-// decks' effects (a clip with its late frames), the transition, the fader as a bar, the OSC port
-// with its count of ignored packets, the followed time source with its state and offset, and the
-// last events of the score. Bottom panel: the key map. Both panels darken the picture behind them
-// to a quarter.
+// decks' effects (a clip with its late frames), the transition, the fader as
+// a bar, the OSC port with its count of ignored packets, the followed time
+// source with its state and offset, the last events of the score, and what
+// the show hears (a level and band meter, ONSET and BEAT lit for a moment as
+// they come, the tempo). Bottom panel: the key map. Both panels darken the
+// picture behind them to a quarter.
 #pragma once
 
 #include <cstdint>
 
+#include "core/sound_reading.h"
 #include "events/sequence.h"
 #include "live/live_state.h"
 #include "live/live_view.h"
@@ -42,6 +45,11 @@ struct OverlayView {
     int32_t sync_offset_ms = 0;
     int32_t sync_peers = -1;
     const char* sync_note = nullptr;
+    // What the show hears, or null when it does not listen; an onset and a
+    // beat light up for a moment after they come.
+    const SoundReading* sound = nullptr;
+    bool sound_onset = false;
+    bool sound_beat = false;
 };
 
 // Where the overlay draws: a back buffer of 640 x 480 pixels in display mode

@@ -47,9 +47,10 @@ struct Backend {
     const char* (*unavailable)();
     std::unique_ptr<Platform> (*open)(const BackendSettings& settings);
     // Opens the audio input `device` ("default": the system's own) for
-    // capture; null when the backend has no audio input. On failure returns
+    // capture, delivered in blocks of `block_samples` (0: the backend's own
+    // size); null when the backend has no audio input. On failure returns
     // null with the reason in `error`.
-    std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device,
+    std::unique_ptr<AudioCapture> (*open_capture)(const std::string& device, uint32_t block_samples,
                                                   std::string& error) = nullptr;
     // Opens the audio output `device` ("default": the system's own) for a
     // signal that `fill` makes; null when the backend has no audio output of

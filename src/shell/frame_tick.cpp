@@ -15,6 +15,7 @@
 #include "show/controller_echo.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
+#include "show/feature.h"
 #include "show/feedback.h"
 #include "show/live_sources.h"
 #include "show/show_variables.h"
@@ -60,7 +61,7 @@ int32_t show_time_at(const ClockState& clock, uint32_t now) {
                                 static_cast<uint32_t>(clock.start_offset));
 }
 
-void timeline_frame(Engine& engine, uint32_t now) {
+void timeline_frame(Engine& engine, uint32_t now, bool presented) {
     engine.render_target = engine.frame_buffer.data();
     ClockState& clock = engine.clock;
     clock.show_time = advance_clock(clock, now);
@@ -71,6 +72,7 @@ void timeline_frame(Engine& engine, uint32_t now) {
     clear_applied_events(engine.feedback);
     drain_midi_queue(engine);
     drain_live_events(engine);
+    for (FeatureRun* feature : engine.features) feature->in_frame(engine, presented);
     record_variables(engine);
     dispatch_due(engine.sequence, clock.show_time, engine, dispatch_event);
     // Only the low 8 bits of the count reach the effects (the mixer's advance
@@ -94,7 +96,7 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         // virtual one.
         const bool real_clock = engine.platform->clock().virtual_fps() == 0;
         engine.frame_deadline_us = real_clock ? sync::monotonic_us() + kFrameBudgetUs : 0;
-        timeline_frame(engine, engine.frame_clock->now_ms());
+        timeline_frame(engine, engine.frame_clock->now_ms(), true);
         engine.frame_deadline_us = 0;
         send_feedback(engine);
         if (engine.controller_echo.count > 0) echo_controllers(engine, engine.platform->midi());

@@ -283,7 +283,8 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
     SeekCache cache;
     cache.directory = options.seek_store;
     if (cache.directory.empty() && options.seek_store_fps > 0)
-        cache.directory = seek_store_directory(engine.pack.path, options.seek_store_fps);
+        cache.directory = seek_store_directory(engine.pack.path, options.seek_store_fps,
+                                               options.seek_store_variant);
     std::unique_ptr<Rehearsal> rehearsal;
     if (options.rehearse) {
         rehearsal = std::make_unique<Rehearsal>();

@@ -228,7 +228,7 @@ SeekReport seek_show(Engine& engine, platform::Platform& platform, int32_t targe
         }
         if (show_time_at(clock, now) >= target || engine.quit_state != 0 || stop_signal() != 0)
             break;
-        timeline_frame(engine, now);
+        timeline_frame(engine, now, false);
         ++report.frames_run;
         if (virtual_clock) {
             platform.clock().skip_timer_messages(1);

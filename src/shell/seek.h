@@ -76,8 +76,10 @@ bool restart_show(Engine& engine, SeekCache& cache);
 
 // The directory for snapshots of the show in `pack_path` (or, when there is no
 // pack file, the loose folder beside it) played at `grid_fps` frames per
-// second by this build: under $XDG_CACHE_HOME/quild (or ~/.cache/quild).
-// Empty when no such place can be found.
-std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps);
+// second by this build, with `variant` for what else decides its frames (0:
+// nothing): under $XDG_CACHE_HOME/quild (or ~/.cache/quild). Empty when no
+// such place can be found.
+std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps,
+                                 uint64_t variant = 0);
 
 }  // namespace quild

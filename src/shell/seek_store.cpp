@@ -27,7 +27,6 @@ constexpr size_t kKeptShows = 4;  // show directories kept beside the newest
 constexpr char kStampMagic[8] = {'Q', 'U', 'I', 'L', 'D', 'S', 'T', 'P'};
 constexpr size_t kStampBytes = sizeof kStampMagic + 8 + 4 + 8;
 
-
 // The stamp a snapshot of `point` at `file` carries.
 std::array<uint8_t, kStampBytes> make_stamp(const fs::path& file, const SeekPoint& point) {
     std::array<uint8_t, kStampBytes> stamp{};
@@ -181,7 +180,7 @@ uint64_t file_fingerprint(const std::string& path) {
     return h.value;
 }
 
-std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps) {
+std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps, uint64_t variant) {
     std::string root;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
         root = xdg;
@@ -199,6 +198,8 @@ std::string seek_store_directory(const std::string& pack_path, int32_t grid_fps)
     key.add_word(build);
     key.add_word(uint64_t(grid_fps));
     key.add_word(kSnapshotLayout);
+    // A plain show keeps the folder it had.
+    if (variant != 0) key.add_word(variant);
     char name[32];
     std::snprintf(name, sizeof name, "%016" PRIx64, key.value);
     return (fs::path(root) / "quild" / "seek" / name).string();

@@ -38,9 +38,10 @@ int32_t window_proc(Engine& engine, platform::Platform& platform, const platform
 // recorder, due events, mixer, end test; finally presents into `surface`.
 void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode);
 // One timeline frame with the millisecond clock reading `now`, without
-// presenting it: clock, MIDI drain, variable recorder, due events, mixer, end
-// test. A seek runs these on a clock of its own.
-void timeline_frame(Engine& engine, uint32_t now);
+// presenting it: clock, MIDI drain, the features' in-frame hooks, variable
+// recorder, due events, mixer, end test. A seek runs these on a clock of its
+// own (`presented` false: the frame is replayed, not shown).
+void timeline_frame(Engine& engine, uint32_t now, bool presented);
 // The show time a timeline frame with the clock reading `now` would have.
 int32_t show_time_at(const ClockState& clock, uint32_t now);
 // 20 ms boundaries crossed between two show times (0 before the first frame,

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/frame.h"
@@ -31,6 +32,7 @@
 #include "resources/pack.h"
 #include "show/controller_echo.h"
 #include "show/feedback.h"
+#include "show/sound_in.h"
 #include "sync/clock_source.h"
 
 namespace quild {
@@ -52,9 +54,13 @@ struct ClockState {
 };
 
 struct Rehearsal;
+class FeatureRun;
 
 struct Engine {
     platform::Platform* platform = nullptr;
+    // The run's started features (not owned), heard inside every timeline
+    // frame (FeatureRun::in_frame).
+    std::span<FeatureRun* const> features;
     Rehearsal* rehearsal = nullptr;  // rehearsal keys of a window run, or null
     LoadStatus status;
 
@@ -79,6 +85,7 @@ struct Engine {
     MidiQueue midi_queue;
     ControlMap controls;             // --map: rules for MIDI and OSC messages (empty: none)
     ControlMap learned;              // rules made by MIDI learn while the show runs (engine thread)
+    SoundHearing sound;              // the map's sound rules at work (idle without any)
     Cc14Pairs cc14_pairs;            // halves of 14-bit controller pairs seen so far
     ControllerEcho controller_echo;  // --live: values sent back to the controller (none: off)
     FeedbackState feedback;          // --osc-out: what the show sends to a control surface

@@ -52,6 +52,13 @@ class FeatureRun {
     // After every presented timeline frame, on the engine thread. Allocates
     // nothing and never waits long.
     virtual void after_frame(const PresentedFrame& /*frame*/) {}
+    // Inside every timeline frame, presented or replayed (a seek, a loop's
+    // new start, a render), after the MIDI and live drains and before the
+    // due score entries: where a feature turns what it hears into events.
+    // What it does may depend only on the show time and the show state
+    // (which snapshots restore), except that a presented frame (`presented`)
+    // may also take live input, which it records. Allocates nothing.
+    virtual void in_frame(Engine& /*engine*/, bool /*presented*/) {}
     // After the run; `completed`: it has ended well so far. False when what
     // the feature keeps cannot be kept (it has said why on stderr): the run
     // then fails.

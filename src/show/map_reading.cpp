@@ -33,8 +33,7 @@ bool read_control_map(const std::string& path, const ScoreNames& names, ControlM
     std::string score;
     char argument[32];
     for (const ControlRule& rule : map.rules) {
-        control_argument(rule, source_range(rule.source).low, source_range(rule.source), argument,
-                         sizeof argument);
+        control_argument(rule, rule_range(rule).low, rule_range(rule), argument, sizeof argument);
         score += "00:00:00.000," + rule.name + "," + argument + "\n";
     }
     std::vector<ScoreProblem> score_problems;

@@ -47,6 +47,15 @@ OverlayView overlay_view(const Engine& engine) {
     view.sync_offset_ms = int32_t(std::lround(engine.sync.offset_ms));
     view.sync_peers = engine.sync.peers;
     view.sync_note = engine.sync.note;
+    const SoundMeter& meter = engine.sound.meter;
+    if (meter.on) {
+        // An onset or a beat stays lit for a tenth of a second.
+        constexpr int64_t kLitMs = 100;
+        const int64_t now = engine.clock.show_time;
+        view.sound = &meter.latest;
+        view.sound_onset = now - meter.onset_ms >= 0 && now - meter.onset_ms < kLitMs;
+        view.sound_beat = now - meter.beat_ms >= 0 && now - meter.beat_ms < kLitMs;
+    }
     return view;
 }
 

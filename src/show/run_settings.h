@@ -61,6 +61,11 @@ struct RunSettings {
     bool osc_bind_given = false;
     std::string map_file;  // --map: the controller map
     std::string osc_out;   // --osc-out HOST:PORT: where feedback goes; empty: nowhere
+    // What the map's sound rules hear: "soundtrack", "none" or an audio
+    // input device; empty: the soundtrack when the map has sound rules.
+    std::string listen;
+    double onset_threshold = 0.3;  // aubio's peak-picking threshold for onsets
+    bool onset_threshold_given = false;
 
     // Following and leading other machines
     std::string ltc_in;      // LTC to follow: an audio file or a capture device

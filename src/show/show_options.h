@@ -33,6 +33,10 @@ struct ShowOptions {
     // When `seek_store` is empty and this is above 0, snapshots are kept in
     // the pack's own folder of the user's cache, for frames at this rate.
     int32_t seek_store_fps = 0;
+    // What else decides the frames besides the pack and the build (a map's
+    // sound rules and the soundtrack they hear); 0: nothing. Snapshots on
+    // disk are kept apart for each value.
+    uint64_t seek_store_variant = 0;
     // Keys jump through the show and loop a marked section (see rehearsal.h).
     bool rehearse = false;
     std::string score_file;  // a score text file played instead of the pack's quild\run.txt

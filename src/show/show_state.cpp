@@ -78,6 +78,7 @@ void visit_show_state(Engine& engine, StateArchive& archive) {
     visit_plugin_choices(mixer.plugin_choices, archive);
 
     visit_sequence(engine.sequence, archive);
+    visit_sound_hearing(engine.sound, archive);
 
     // Effects: what of each one's per-show data changes (counters, the wild
     // mesh); their state blocks are the decks' saved blocks above.

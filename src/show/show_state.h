@@ -4,7 +4,8 @@
 // generator, the frame buffer and the scratch and deck frames, the decks and
 // their saved blocks, the mixer state and the fader maps (which the mixer
 // inverts in place), the input record, the variables' recorder, the score with
-// its fired flags and recorded entries, and what of every loaded effect's
+// its fired flags and recorded entries, the sound rules' state and the
+// soundtrack's position in what they heard, and what of every loaded effect's
 // per-show data changes. Images and tables loaded at start-up are constants and
 // stay out of it. `visit_show_state` is the one list of these pieces: saving,
 // restoring and hashing a snapshot all go through it, so a piece added there is

@@ -7,6 +7,7 @@
 
 #include "events/control_match.h"
 #include "events/midi_bytes.h"
+#include "events/parsed_map.h"
 
 namespace quild {
 namespace {
@@ -27,6 +28,10 @@ cc14 1 1            -> value,cross_fade,{value:0..255}
 osc /1/fader1       -> midi,101,{value:0..127}
 osc /1/push3        -> fader,luma_key
 osc /1/raw          -> midi,102,{value}
+sound onset         -> fader,strobo
+sound band 6 > 0.7 ~ 100ms -> effect,up,quild_tv
+sound level ~ 10ms/300ms -> value,cross_fade,{value:0..255}
+sound tempo > 128   -> mixer,swap_effects
 )";
 
 struct Made {
@@ -35,14 +40,6 @@ struct Made {
 
 void collect(void* user, const char* name, const char* argument) {
     static_cast<Made*>(user)->events.push_back(std::string(name) + "," + argument);
-}
-
-ControlMap parsed(const char* text) {
-    ControlMap map;
-    std::vector<ControlMapError> errors;
-    parse_control_map(text, map, errors);
-    EXPECT_TRUE(errors.empty()) << errors.front().line << ": " << errors.front().text;
-    return map;
 }
 
 struct MidiCase {
@@ -164,6 +161,17 @@ TEST(ControlMap, BadRulesAreNamedWithTheirLine) {
         {"cc 1 7 -> key_down,downup,AAAAAAAAAAAAAAAAA{value:0..-1000000}",
          "\"downup,AAAAAAAAAAAAAAAAA-1000000\" is longer than 31 characters"},
         {"note 1 36 -> key_down,down,\x7f", "not printable ASCII"},
+        {"sound loudness -> fader,strobo", "sound needs level, band N, onset, beat or tempo"},
+        {"sound band 9 -> midi,101,{value}", "sound band needs a number 1-8, got \"9\""},
+        {"sound band -> midi,101,{value}", "sound band needs a number 1-8, got \"\""},
+        {"sound level > 1.5 -> fader,strobo", "sound level > needs a number from 0 to 1"},
+        {"sound tempo > 400 -> fader,strobo", "from 0 to 300 (BPM)"},
+        {"sound onset > 0.5 -> fader,strobo", "is a trigger already; it takes no threshold"},
+        {"sound beat ~ 100ms -> fader,strobo", "sound beat is a trigger; it takes no smoothing"},
+        {"sound level ~ 100 -> midi,101,{value}", "write the smoothing as ~ 100ms"},
+        {"sound level ~ 10ms/20000ms -> midi,101,{value}", "write the smoothing as ~ 100ms"},
+        {"sound level -> fader,strobo", "sound level is a value: fire on a threshold"},
+        {"sound band 2 0.5 -> fader,strobo", "unexpected \"0.5\" after the source"},
     };
     std::string text = "# comment\n\nnote 1 1 -> fader,map  # a good rule\n";
     for (const Case& c : cases) text += std::string(c.line) + "\n";
@@ -192,6 +200,9 @@ TEST(ControlMap, RulesReadBackAsTheyAreWritten) {
     }
     EXPECT_EQ(control_rule_text(map.rules[4]), "cc 1 7 -> value,cross_fade,{value:0..255}");
     EXPECT_EQ(control_rule_text(map.rules[7]), "pitchbend 1 -> midi,101,{value:0..127}");
+    EXPECT_EQ(control_rule_text(map.rules[15]), "sound band 6 > 0.7 ~ 100ms -> effect,up,quild_tv");
+    EXPECT_EQ(control_rule_text(map.rules[16]),
+              "sound level ~ 10ms/300ms -> value,cross_fade,{value:0..255}");
 }
 
 struct Split {

@@ -234,3 +234,57 @@ TEST(Overlay, ShowsEachStepOfLearning) {
 
 }  // namespace
 }  // namespace quild::testing
+
+namespace quild::testing {
+namespace {
+
+// The sound meter: each bar lit to its value, ONSET and BEAT lit only as
+// they come, nothing at all for a show that does not listen.
+TEST(Overlay, ShowsWhatTheShowHears) {
+    LiveShow show;
+    ASSERT_EQ(show.run(), 0);
+    SoundReading heard;
+    heard.level = 1.0f;
+    for (int32_t b = 0; b < kSoundBands; ++b) heard.bands[b] = float(b) / 8.0f;
+    heard.tempo = 120;
+    // The meter's place: from column 80 of rows 5 to 10.
+    const int32_t x0 = 6 + 80 * kCellWidth, y0 = 6 + 5 * kCellHeight;
+    const int32_t bottom = y0 + 5 * kCellHeight - 3;  // the bars' lowest row
+    auto draw = [&](const SoundReading* sound, bool onset, bool beat) {
+        OverlayView view = overlay_view(*show.engine);
+        view.sound = sound;
+        view.sound_onset = onset;
+        view.sound_beat = beat;
+        std::vector<uint32_t> pixels(size_t(kW) * kH, 0);
+        draw_live_overlay(view, {reinterpret_cast<uint8_t*>(pixels.data()), kW * 4, 0});
+        return pixels;
+    };
+    // Lit rows of the bar starting at x.
+    auto lit = [&](const std::vector<uint32_t>& pixels, int32_t x, uint32_t colour) {
+        int32_t rows = 0;
+        for (int32_t y = y0; y <= bottom; ++y)
+            rows += (pixels[size_t(y) * kW + x] & 0xFFFFFF) == colour;
+        return rows;
+    };
+    const std::vector<uint32_t> quiet = draw(nullptr, false, false);
+    for (int32_t y = y0; y < y0 + 6 * kCellHeight; ++y)
+        for (int32_t x = x0; x < kW; ++x) ASSERT_EQ(quiet[size_t(y) * kW + x] & 0xFFFFFF, 0u);
+
+    const std::vector<uint32_t> meter = draw(&heard, false, true);
+    EXPECT_EQ(lit(meter, x0, 0xFFD040), 48);                // the level, full
+    EXPECT_EQ(lit(meter, x0 + 14, 0x40D060), 0);            // band 1 at 0
+    EXPECT_EQ(lit(meter, x0 + 14 + 4 * 10, 0x40D060), 24);  // band 5 at a half
+    // ONSET dark, BEAT lit, on row 10.
+    std::set<uint32_t> onset, beat;
+    for (int32_t y = 6 + 10 * kCellHeight; y < 6 + 11 * kCellHeight; ++y) {
+        for (int32_t x = x0; x < x0 + 5 * kCellWidth; ++x)
+            onset.insert(meter[size_t(y) * kW + x] & 0xFFFFFF);
+        for (int32_t x = x0 + 6 * kCellWidth; x < x0 + 10 * kCellWidth; ++x)
+            beat.insert(meter[size_t(y) * kW + x] & 0xFFFFFF);
+    }
+    EXPECT_EQ(onset.count(0xFFD040), 0u);
+    EXPECT_EQ(beat.count(0x40D060), 1u);
+}
+
+}  // namespace
+}  // namespace quild::testing

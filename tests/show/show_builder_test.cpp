@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "mixer/test_effects.h"
-#include "resources/image_encode.h"
 #include "shell/run.h"
 #include "show/engine.h"
 #include "support/pack_fixture.h"
@@ -30,14 +29,7 @@ const char kScore[] =
 
 // A show the probe effects play: a score, a colour table and a start-up image.
 void write_show(const std::string& dir) {
-    Image splash;
-    splash.kind = kImageGrey;
-    splash.width = splash.height = 8;
-    splash.grey.assign(64, 0x90);
-    const std::vector<PackMember> members = {{"quild\\run.txt", pack_bytes(kScore)},
-                                             {"coltab.dat", std::vector<uint8_t>(128 * 256)},
-                                             {"quild\\splash\\head.tga", encode_tga(splash)}};
-    ASSERT_TRUE(pack_write(dir + "/quild.dat", members, nullptr));
+    ASSERT_TRUE(pack_write(dir + "/quild.dat", probe_show_members(kScore), nullptr));
 }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -110,6 +102,13 @@ const FeatureCase kCases[] = {
      [](RunSettings& s, const std::string& d) {
          write_text(d + "/show.map", "cc 1 101 -> fader,strobo\n");
          s.map_file = d + "/show.map";
+     },
+     nullptr},
+    {"listen",
+     [](RunSettings& s, const std::string& d) {
+         write_silence(d + "/silence.wav");
+         s.soundtrack = d + "/silence.wav";
+         s.listen = "soundtrack";
      },
      nullptr},
     {"osc_out", [](RunSettings& s, const std::string&) { s.osc_out = "127.0.0.1:9"; }, nullptr},

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/image_encode.h"
 #include "resources/pack.h"
 
 namespace quild {
@@ -22,6 +23,18 @@ namespace quild {
 // The bytes of a text, for member contents.
 inline std::vector<uint8_t> pack_bytes(std::string_view text) {
     return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The members of the smallest show the probe effects play: `score`, a black
+// colour table and a grey start-up image.
+inline std::vector<PackMember> probe_show_members(std::string_view score) {
+    Image splash;
+    splash.kind = kImageGrey;
+    splash.width = splash.height = 8;
+    splash.grey.assign(64, 0x90);
+    return {{"quild\\run.txt", pack_bytes(score)},
+            {"coltab.dat", std::vector<uint8_t>(128 * 256)},
+            {"quild\\splash\\head.tga", encode_tga(splash)}};
 }
 
 // A fresh, empty, uniquely named file in the temporary directory.

@@ -60,7 +60,7 @@ bool play_shot(quild::Engine& engine, const std::vector<uint8_t>& fresh, const m
     if (!quild::restore_show_state(engine, fresh.data(), fresh.size())) return false;
     quild::load_sequence_text(engine.sequence, manual::shot_score(shot));
     for (uint32_t now = 0;; now += kFrameMs) {
-        quild::timeline_frame(engine, now);
+        quild::timeline_frame(engine, now, false);
         if (engine.clock.show_time >= shot.at_ms) return true;
     }
 }

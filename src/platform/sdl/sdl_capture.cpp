@@ -26,8 +26,8 @@ class SdlCapture final : public AudioCapture {
   public:
     SdlCapture() : ring_(kRingSamples) {}
 
-    bool open(const std::string& device, std::string& error) {
-        return device_.open(device, true, &SdlCapture::heard, this, error);
+    bool open(const std::string& device, uint32_t block, std::string& error) {
+        return device_.open(device, true, &SdlCapture::heard, this, error, block);
     }
 
     double sample_rate() const override { return kRate; }
@@ -78,9 +78,10 @@ class SdlCapture final : public AudioCapture {
 
 }  // namespace
 
-std::unique_ptr<AudioCapture> open_sdl_capture(const std::string& device, std::string& error) {
+std::unique_ptr<AudioCapture> open_sdl_capture(const std::string& device, uint32_t block_samples,
+                                               std::string& error) {
     auto capture = std::make_unique<SdlCapture>();
-    if (!capture->open(device, error)) return nullptr;
+    if (!capture->open(device, block_samples, error)) return nullptr;
     return capture;
 }
 

@@ -9,8 +9,10 @@
 
 namespace quild::platform {
 
-// Opens `device` (a name SDL lists, or "default"), silent until start(). Null with the
-// reason in `error` when it cannot.
-std::unique_ptr<AudioCapture> open_sdl_capture(const std::string& device, std::string& error);
+// Opens `device` (a name SDL lists, or "default"), silent until start(), in
+// blocks of `block_samples` (0: 10 ms). Null with the reason in `error` when
+// it cannot.
+std::unique_ptr<AudioCapture> open_sdl_capture(const std::string& device, uint32_t block_samples,
+                                               std::string& error);
 
 }  // namespace quild::platform

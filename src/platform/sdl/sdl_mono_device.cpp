@@ -8,7 +8,7 @@ SdlMonoDevice::~SdlMonoDevice() {
 }
 
 bool SdlMonoDevice::open(const std::string& device, bool capture, SDL_AudioCallback callback,
-                         void* user, std::string& error) {
+                         void* user, std::string& error, uint32_t block) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("cannot start SDL audio: ") + SDL_GetError();
         return false;
@@ -18,7 +18,7 @@ bool SdlMonoDevice::open(const std::string& device, bool capture, SDL_AudioCallb
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = 1;
-    want.samples = kBlock;
+    want.samples = block > 0 && block <= 0xFFFF ? Uint16(block) : kBlock;
     want.callback = callback;
     want.userdata = user;
     const char* name = device == "default" ? nullptr : device.c_str();

@@ -22,9 +22,10 @@ class SdlMonoDevice {
 
     // Opens `device` ("default": the system's own) for capture or playback;
     // `callback(user, ...)` runs on SDL's audio thread. SDL converts to what
-    // the device takes. False with `error` saying which device failed.
+    // the device takes; `block` samples a callback (0: kBlock). False with
+    // `error` saying which device failed.
     bool open(const std::string& device, bool capture, SDL_AudioCallback callback, void* user,
-              std::string& error);
+              std::string& error, uint32_t block = 0);
     void start() { SDL_PauseAudioDevice(id_, 0); }
     // Samples per callback as the device was opened.
     size_t block_samples() const { return have_.samples; }

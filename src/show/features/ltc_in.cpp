@@ -37,7 +37,7 @@ std::unique_ptr<sync::TimeSource> open_ltc(const RunSettings& settings, std::str
     }
     for (const platform::Backend* backend : platform::built_in_backends()) {
         if (backend->open_capture == nullptr) continue;
-        auto capture = backend->open_capture(settings.ltc_in, error);
+        auto capture = backend->open_capture(settings.ltc_in, 0, error);
         if (!capture) return nullptr;
         return std::make_unique<sync::LtcCaptureSource>(std::move(capture), rules);
     }
