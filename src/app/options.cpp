@@ -290,7 +290,10 @@ CliAction parse_command_line(int argc, const char* const* argv, RunSettings& set
         }
         if (row->action != CliAction::Run) return row->action;
         std::string_view value;
-        if (row->value != nullptr) {
+        const bool may_omit = row->value != nullptr && row->value[0] == '[';
+        if (may_omit && (i + 1 >= argc || argv[i + 1][0] == '-')) {
+            // The value left out: `apply` gets an empty one.
+        } else if (row->value != nullptr) {
             if (i + 1 >= argc) {
                 error = std::string(arg) + " needs a value";
                 return CliAction::Bad;

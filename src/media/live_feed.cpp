@@ -51,6 +51,7 @@ LiveFeed::~LiveFeed() {
 
 void LiveFeed::start(LiveFeedSettings settings) {
     settings_ = std::move(settings);
+    no_sigpipe_ = std::make_unique<IgnoreSigpipe>();
     frame_bytes_ = size_t(settings_.width) * size_t(settings_.height) * 4;
     const size_t slots = size_t(std::max(settings_.slots, 1));
     frames_.assign(frame_bytes_ * slots, 0);

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,24 +35,31 @@
 namespace quild::media {
 
 // Takes pictures at most `fps` a second from a show that may present more
-// (a window's timer runs at 100): a picture is taken when it comes at or
-// after the next one is due, less a quarter period of leeway for a timer's
-// jitter, and the next is then due a period later (or a period after this
-// one, when the show fell behind).
+// (a window's timer runs at 100). Time from the first picture is cut into
+// slots of one period, each centred on the time a picture is due; a picture
+// is taken when it falls into a slot after the last one taken. A show that
+// presents at the stream's own rate loses no picture to a timer's jitter of
+// up to half a period, and one that presents faster gives one picture a
+// slot.
 class PictureRate {
   public:
     explicit PictureRate(int32_t fps) : period_us_(1000000 / (fps > 0 ? fps : 1)) {}
     bool take(int64_t at_us) {
-        if (started_ && at_us < next_us_ - period_us_ / 4) return false;
-        next_us_ =
-            started_ && at_us - next_us_ < period_us_ ? next_us_ + period_us_ : at_us + period_us_;
-        started_ = true;
+        if (!started_) {
+            started_ = true;
+            first_us_ = at_us;
+            return true;
+        }
+        const int64_t slot = (at_us - first_us_ + period_us_ / 2) / period_us_;
+        if (slot <= last_slot_) return false;
+        last_slot_ = slot;
         return true;
     }
 
   private:
     int64_t period_us_;
-    int64_t next_us_ = 0;
+    int64_t first_us_ = 0;
+    int64_t last_slot_ = 0;
     bool started_ = false;
 };
 
@@ -142,6 +150,9 @@ class LiveFeed {
     std::atomic<uint32_t> restarts_{0};
     std::atomic<bool> sending_{false};
 
+    // A receiver that goes away ends ffmpeg: writes to it then fail instead
+    // of ending quild.
+    std::unique_ptr<IgnoreSigpipe> no_sigpipe_;
     FfmpegPipe pipe_;
     std::thread thread_;
 };

@@ -82,6 +82,7 @@ struct RunSettings {
     // render's settings above)
     std::string stream_url;      // --stream: the live show, encoded, to a server, a port or HLS
     int64_t stream_bitrate = 0;  // --bitrate: bits a second at most; 0: quality alone
+    std::string pipewire_node;   // --pipewire [NAME]: the video source node's name; empty: none
 };
 
 // What kind of run the settings ask for.

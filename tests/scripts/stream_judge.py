@@ -4,20 +4,23 @@
 usage: stream_judge.py WORK FPS
 
 WORK holds what the stream test left there:
-  presented.rgb   the presented frames, 640 x 480 RGB, the start-up image first
-                  (--dump), so frame k is the k-th line of sync.log
   sync.log        MONOTONIC_US SHOW_MS STATE of each presented timeline frame
+  dumped.rgb      the frames --dump --every K wrote, 640 x 480 RGB, in order
+  dumped.txt      their indices (0 is the start-up image, k the k-th line of
+                  sync.log)
   decoded.rgb     the received pictures, decoded, 640 x 480 RGB, in order
   decoded.pts     their presentation times in seconds, one a line
   sound.s16       the received sound, 44,100 Hz mono signed 16-bit
   sound.start     the time of its first sample, in seconds
 The soundtrack clicks at every half second of show time.
 
-Each received picture is matched to the presented frame whose time it
-carries (the stream's times are the presentation times less the first one's,
-plus the offset the receiver's clock adds, found from the first picture). It
-must be that frame at a PSNR of at least 35 dB. Each click heard must come
-when the pictures show its show time, within one frame at FPS.
+Each received picture must carry the time of a presented frame: the
+stream's times are the presentation times less the first one's, plus an
+offset the receiver adds (the one under which most pictures match). Those
+of dumped frames must show that frame at a PSNR of at least 35 dB. Each
+click heard must come when the pictures show its show time, within one
+frame at FPS. Writing a PNG holds up the frame it writes, so the frames
+dumped are presented late and are left out of the sound's check.
 """
 import sys
 
@@ -39,29 +42,38 @@ def main():
     log = [line.split() for line in open(f"{work}/sync.log")]
     at = np.array([int(f[0]) for f in log], dtype=np.int64)
     show = np.array([int(f[1]) for f in log], dtype=np.int64)
-    presented = np.fromfile(f"{work}/presented.rgb", dtype=np.uint8)
-    presented = presented[: presented.size // FRAME * FRAME].reshape(-1, H, W, 3)[1:]
-    n = min(len(presented), len(at))
-    presented, at, show = presented[:n], at[:n], show[:n]
+    dumped = np.fromfile(f"{work}/dumped.rgb", dtype=np.uint8).reshape(-1, H, W, 3)
+    dumped_at = [int(x) - 1 for x in open(f"{work}/dumped.txt").read().split()]
+    if len(dumped_at) != len(dumped):
+        print(f"FAIL: {len(dumped)} dumped frames read, {len(dumped_at)} named")
+        return 1
+    dumped_of = {k: i for i, k in enumerate(dumped_at) if k >= 0}
     decoded = np.fromfile(f"{work}/decoded.rgb", dtype=np.uint8).reshape(-1, H, W, 3)
     pts = np.array([float(x.strip(" ,\n")) for x in open(f"{work}/decoded.pts") if x.strip(" ,\n")])
     if len(pts) != len(decoded) or len(decoded) < 20:
         print(f"FAIL: {len(decoded)} pictures decoded, {len(pts)} times")
         return 1
 
-    # The offset: the first picture against every presented frame.
-    first = int(np.argmax([psnr(decoded[0], p) for p in presented]))
-    offset = pts[0] - (at[first] - at[0]) / 1e6
-    worst, unmatched, shows = 99.0, 0, []
-    for i, p in enumerate(pts):
-        k = int(np.argmin(np.abs((at - at[0]) / 1e6 + offset - p)))
-        if abs((at[k] - at[0]) / 1e6 + offset - p) > 0.0005:
-            unmatched += 1
-            continue
-        worst = min(worst, psnr(decoded[i], presented[k]))
-        shows.append((p, show[k]))
-    if unmatched:
-        print(f"FAIL: {unmatched} of {len(pts)} pictures carry no presented frame's time")
+    rel = (at - at[0]) / 1e6
+
+    def match(offset):
+        k = np.clip(np.searchsorted(rel + offset, pts), 1, len(rel) - 1)
+        k = np.where(np.abs(rel[k - 1] + offset - pts) < np.abs(rel[k] + offset - pts), k - 1, k)
+        return k, np.abs(rel[k] + offset - pts) <= 0.0005
+
+    offset = max((pts[0] - rel[j] for j in range(min(10, len(rel)))),
+                 key=lambda o: int(match(o)[1].sum()))
+    frame_of, ok = match(offset)
+    if not ok.all():
+        print(f"FAIL: {int((~ok).sum())} of {len(pts)} pictures carry no presented frame's time")
+        return 1
+    worst, compared = 99.0, 0
+    for i, k in enumerate(frame_of):
+        if k in dumped_of:
+            worst = min(worst, psnr(decoded[i], dumped[dumped_of[k]]))
+            compared += 1
+    if compared < 5:
+        print(f"FAIL: only {compared} received pictures were dumped")
         return 1
     if worst < 35:
         print(f"FAIL: a received picture matches its presented frame at only {worst:.1f} dB")
@@ -69,12 +81,13 @@ def main():
 
     # Clicks: the first loud sample after a quiet stretch.
     sound = np.abs(np.fromfile(f"{work}/sound.s16", dtype=np.int16).astype(np.int32))
-    start = float(open(f"{work}/sound.start").read())
+    start = float(open(f"{work}/sound.start").read().split()[0].strip(","))
     loud = np.flatnonzero(sound > 4000)
     onsets = [loud[0]] if len(loud) else []
     onsets += [b for a, b in zip(loud, loud[1:]) if b - a > RATE // 10]
-    v_pts = np.array([s[0] for s in shows])
-    v_show = np.array([s[1] for s in shows], dtype=np.float64)
+    on_time = [i for i, k in enumerate(frame_of) if k not in dumped_of]
+    v_pts = pts[on_time]
+    v_show = show[frame_of[on_time]].astype(np.float64)
     errors = []
     for o in onsets:
         t = start + o / RATE
@@ -91,8 +104,9 @@ def main():
         print(f"FAIL: a click is heard {late * 1000:+.1f} ms from its picture (one frame: "
               f"{frame_s * 1000:.0f} ms)")
         return 1
-    print(f"stream: {len(pts)} pictures matched, worst {worst:.1f} dB; {len(errors)} clicks, "
-          f"sound {min(errors) * 1000:+.1f} to {max(errors) * 1000:+.1f} ms from the picture")
+    print(f"stream: {len(pts)} pictures of {len(at)} presented received with their times, "
+          f"{compared} compared, worst {worst:.1f} dB; {len(errors)} clicks, sound "
+          f"{min(errors) * 1000:+.1f} to {max(errors) * 1000:+.1f} ms from the picture")
     return 0
 
 
