@@ -47,7 +47,9 @@ class PipeWireSource final : public VideoSource {
         {
             std::lock_guard lock(mutex_);
             back_.swap(front_);
-            if (waiting_) replaced_.fetch_add(1, std::memory_order_relaxed);
+            // Before a consumer links, no picture is taken: none is lost.
+            if (waiting_ && streaming_.load(std::memory_order_relaxed))
+                replaced_.fetch_add(1, std::memory_order_relaxed);
             waiting_ = true;
             front_us_ = at_us;
             ++front_seq_;
