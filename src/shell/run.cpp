@@ -195,7 +195,8 @@ bool follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFo
 
 // Tells the run's features of the timeline frame just presented. Returns
 // whether a move is still to be told (the clock has not started yet).
-bool tell_features(const Engine& engine, const ShowOptions& options, bool moved) {
+bool tell_features(const Engine& engine, const ShowOptions& options, bool moved,
+                   int64_t begun_us) {
     const ClockState& clock = engine.clock;
     if (!clock.started) return moved;
     if (options.features.empty()) return false;
@@ -204,6 +205,7 @@ bool tell_features(const Engine& engine, const ShowOptions& options, bool moved)
     frame.show_ms = clock.show_time;
     frame.clock_ms = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
     frame.at_us = sync::monotonic_us();
+    frame.begun_us = begun_us;
     frame.jumped = moved;
     for (FeatureRun* feature : options.features) feature->after_frame(frame);
     return false;
@@ -332,8 +334,9 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
             const bool virtual_clock = platform.clock().virtual_fps() > 0;
             if (frame && !virtual_clock)
                 moved |= follow_and_place_sound(engine, platform, follow, cache);
+            const int64_t begun_us = frame ? sync::monotonic_us() : 0;
             loop.dispatch(msg);
-            if (frame) moved = tell_features(engine, options, moved);
+            if (frame) moved = tell_features(engine, options, moved, begun_us);
             if (frame && virtual_clock)
                 moved |= follow_and_place_sound(engine, platform, follow, cache);
             if (rehearsal) {

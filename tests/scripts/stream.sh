@@ -4,7 +4,7 @@
 #    picture carries the time of a presented frame and shows that frame at
 #    35 dB or better, and the clicks of the soundtrack (one every half second
 #    of show time) are heard within one frame of the pictures that show
-#    their time (stream_judge.py).
+#    their time (stream_judge.py), across the jumps of a looping show.
 # 2. DIR/index.m3u8: the HLS folder plays back for as long as the run sent.
 # 3. The receiver stops mid-stream and starts again: the show plays on to
 #    its last frame, says once that the receiver went away, and streams to
@@ -33,7 +33,7 @@ ffmpeg -nostdin -v error -y -i "udp://127.0.0.1:$port?timeout=4000000" -map 0 -c
 receiver=$!
 sleep 0.5
 "$quild" --headless --realtime --fps $fps --frames 100 --data "$work/show" \
-    --soundtrack "$work/clicks.wav" --sync-log "$work/sync.log" --dump "$work/dump" --every 4 \
+    --start 1 --end 2.7 --loop --soundtrack "$work/clicks.wav" --sync-log "$work/sync.log" --dump "$work/dump" --every 5 \
     --crf 14 --stream "udp://127.0.0.1:$port" 2> "$work/quild.log" ||
     { cat "$work/quild.log"; fail "the streamed run failed"; }
 wait $receiver || { cat "$work/receiver.log"; fail "the receiver failed"; }

@@ -18,9 +18,11 @@ Each received picture must carry the time of a presented frame: the
 stream's times are the presentation times less the first one's, plus an
 offset the receiver adds (the one under which most pictures match). Those
 of dumped frames must show that frame at a PSNR of at least 35 dB. Each
-click heard must come when the pictures show its show time, within one
-frame at FPS. Writing a PNG holds up the frame it writes, so the frames
-dumped are presented late and are left out of the sound's check.
+click heard must come when the picture on show (the one nearest in time,
+its show time run on at the clock's pace) shows its show time, within one
+frame at FPS, across the show's jumps. Writing a PNG holds up the frame it
+writes, so the frames dumped are presented late, and clicks nearest to them
+are left out.
 """
 import sys
 
@@ -85,15 +87,18 @@ def main():
     loud = np.flatnonzero(sound > 4000)
     onsets = [loud[0]] if len(loud) else []
     onsets += [b for a, b in zip(loud, loud[1:]) if b - a > RATE // 10]
-    on_time = [i for i, k in enumerate(frame_of) if k not in dumped_of]
-    v_pts = pts[on_time]
-    v_show = show[frame_of[on_time]].astype(np.float64)
+    on_time = np.array([k not in dumped_of for k in frame_of])
     errors = []
     for o in onsets:
         t = start + o / RATE
-        if t < v_pts[0] or t > v_pts[-1]:
+        if t < pts[0] or t > pts[-1]:
             continue
-        seen = float(np.interp(t, v_pts, v_show))  # the show time the pictures show then
+        # The picture on show then: the show time it shows, run on at the
+        # clock's pace (the show may have jumped just before it).
+        i = int(np.argmin(np.abs(pts - t)))
+        if not on_time[i]:
+            continue
+        seen = show[frame_of[i]] + (t - pts[i]) * 1000.0
         click = round(seen / 500.0) * 500.0
         errors.append((seen - click) / 1000.0)
     if len(errors) < 4:

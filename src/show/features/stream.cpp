@@ -54,8 +54,9 @@ class StreamRun final : public FeatureRun {
     ~StreamRun() override { feed.finish(); }
 
     void after_frame(const PresentedFrame& frame) override {
-        // The sound follows every jump, whether or not its picture is sent.
-        if (frame.jumped) feed.jump(frame.at_us, frame.show_ms);
+        // The sound follows every jump, whether or not its picture is sent,
+        // from when the frame began: playback's sound moved then.
+        if (frame.jumped) feed.jump(frame.begun_us, frame.show_ms);
         if (!pace_.take(frame.at_us)) return;
         feed.offer(reinterpret_cast<const uint8_t*>(frame.pixels), frame.at_us);
         if (note_ == nullptr) return;
