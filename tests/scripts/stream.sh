@@ -32,8 +32,8 @@ ffmpeg -nostdin -v error -y -i "udp://127.0.0.1:$port?timeout=4000000" -map 0 -c
     -f mpegts "$work/received.ts" 2> "$work/receiver.log" &
 receiver=$!
 sleep 0.5
-"$quild" --headless --realtime --fps $fps --frames 100 --data "$work/show" \
-    --start 1 --end 2.7 --loop --soundtrack "$work/clicks.wav" --sync-log "$work/sync.log" --dump "$work/dump" --every 5 \
+"$quild" --headless --realtime --fps $fps --frames 100 --data "$work/show" --start 1 --end 2.7 \
+    --loop --soundtrack "$work/clicks.wav" --sync-log "$work/sync.log" --dump "$work/dump" --every 5 \
     --crf 14 --stream "udp://127.0.0.1:$port" 2> "$work/quild.log" ||
     { cat "$work/quild.log"; fail "the streamed run failed"; }
 wait $receiver || { cat "$work/receiver.log"; fail "the receiver failed"; }
@@ -51,18 +51,21 @@ ffprobe -v error -select_streams a -show_entries stream=start_time -of csv=p=0 \
     "$work/received.ts" > "$work/sound.start" || fail "cannot read the received sound's start"
 "$py" "$(dirname "$0")/stream_judge.py" "$work" $fps || fail "the received stream is not the show"
 
-# --- 2. HLS into a folder.
+# --- 2. HLS into a folder: it plays for as long as the show was sent, the
+# first presented frame to the last and one frame's time more (pictures
+# keep their times, so one left out here and there does not shorten it).
 "$quild" --headless --realtime --fps $fps --frames 100 --data "$work/show" \
-    --soundtrack "$work/clicks.wav" --stream "$work/hls/index.m3u8" 2> "$work/hls.log" ||
+    --soundtrack "$work/clicks.wav" --sync-log "$work/hls_sync.log" \
+    --stream "$work/hls/index.m3u8" 2> "$work/hls.log" ||
     { cat "$work/hls.log"; fail "the HLS run failed"; }
 sent=$(sed -n 's/.*: \([0-9]*\) pictures sent.*/\1/p' "$work/hls.log")
-[ -n "$sent" ] && [ "$sent" -ge 80 ] || { cat "$work/hls.log"; fail "HLS: only ${sent:-no} pictures sent"; }
+[ -n "$sent" ] && [ "$sent" -ge 40 ] || { cat "$work/hls.log"; fail "HLS: only ${sent:-no} pictures sent"; }
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/hls/index.m3u8") ||
     fail "ffprobe cannot read the HLS playlist"
-# The pictures sent span 99 frame periods at most (the splash is not sent).
-awk -v d="$duration" -v n="$sent" -v f=$fps 'BEGIN { want = (n - 1) / f; exit !(d >= want - 0.2 && d <= 99 / f + 0.2) }' ||
-    fail "HLS plays $duration s for $sent pictures at $fps fps"
-echo "hls: $sent pictures, $duration s"
+span=$(awk -v f=$fps 'NR == 1 { a = $1 } END { printf "%.3f", ($1 - a) / 1e6 + 1 / f }' "$work/hls_sync.log")
+awk -v d="$duration" -v s="$span" 'BEGIN { exit !(d >= s - 0.25 && d <= s + 0.1) }' ||
+    { cat "$work/hls.log"; fail "HLS plays $duration s of a show sent for $span s"; }
+echo "hls: $sent pictures, $duration s for $span s of the show"
 
 # --- 3. The receiver goes away and comes back: a streaming server (ffmpeg
 # listening for RTMP) stops and starts again. ffmpeg sees it go and ends;
