@@ -12,7 +12,7 @@ source "$(dirname "$0")/script_setup.bash" "$1"
 
 quild=$build/quild
 need_tools quild showkit
-need_commands pipewire wireplumber gst-launch-1.0 gst-inspect-1.0 dbus-daemon ffmpeg
+need_commands pipewire wireplumber pw-dump gst-launch-1.0 gst-inspect-1.0 dbus-daemon ffmpeg
 gst-inspect-1.0 pipewiresrc > /dev/null 2>&1 || skip "gstreamer1.0-pipewire is not installed"
 py=python3
 "$py" -c 'import numpy' 2> /dev/null || py=/usr/bin/python3
@@ -64,6 +64,23 @@ GST_DEBUG=pipewiresrc:6 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 -q pipewiresrc targe
     filesink location="$work/received.bgrx" 2> "$work/gst.log" &
 consumer=$!
 pids+=($consumer)
+# What OBS's camera source and other consumers look for: a Video/Source node
+# of role Camera, named as asked.
+sleep 1
+pw-dump > "$work/graph.json" 2> /dev/null || fail "pw-dump cannot read the graph"
+"$py" - "$work/graph.json" << 'PY' || fail "the node is not a camera-like video source"
+import json, sys
+nodes = [o for o in json.load(open(sys.argv[1])) if o.get("type") == "PipeWire:Interface:Node"]
+props = [n["info"]["props"] for n in nodes if n["info"]["props"].get("node.name") == "quild"]
+if len(props) != 1:
+    sys.exit(f"FAIL: {len(props)} nodes named quild")
+p = props[0]
+want = {"media.class": "Video/Source", "media.role": "Camera", "media.type": "Video"}
+bad = {k: p.get(k) for k, v in want.items() if p.get(k) != v}
+if bad:
+    sys.exit(f"FAIL: the node has {bad}")
+print("pipewire: node quild,", ", ".join(f"{k} {p[k]}" for k in want))
+PY
 wait $show || { cat "$work/quild.log"; fail "the published run failed"; }
 sleep 0.5
 kill -INT $consumer 2> /dev/null
