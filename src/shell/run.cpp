@@ -195,8 +195,7 @@ bool follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFo
 
 // Tells the run's features of the timeline frame just presented. Returns
 // whether a move is still to be told (the clock has not started yet).
-bool tell_features(const Engine& engine, const ShowOptions& options, bool moved,
-                   int64_t begun_us) {
+bool tell_features(const Engine& engine, const ShowOptions& options, bool moved, int64_t begun_us) {
     const ClockState& clock = engine.clock;
     if (!clock.started) return moved;
     if (options.features.empty()) return false;

@@ -9,7 +9,6 @@
 #include "show/engine.h"
 #include "show/feature.h"
 #include "show/option_values.h"
-#include "show/show_builder.h"
 
 namespace quild {
 namespace {
@@ -18,6 +17,7 @@ using S = RunSettings;
 using V = std::string_view;
 
 constexpr const char* kDefaultNode = "quild";
+constexpr int32_t kFrameTimerFps = 100;  // a played show's frames without --fps
 
 const OptionRow kOptions[] = {
     {"--pipewire", nullptr, "[NAME]",
@@ -71,7 +71,8 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string&) {
     if (start.kind != RunKind::Play) return std::make_unique<PipeWireRun>(nullptr, "", nullptr);
     platform::VideoSourceSettings video;
     video.node_name = s.pipewire_node;
-    video.fps = render_fps(s);
+    // The show's frame rate: --fps, or the real clock's frame timer.
+    video.fps = s.fps > 0 ? s.fps : kFrameTimerFps;
     // The presented picture's size. A picture of another size (an output of
     // its own) sets width and height here.
     video.width = kFrameWidth;
