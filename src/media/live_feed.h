@@ -11,7 +11,7 @@
 //
 // The thread starts ffmpeg at the first picture (its time is the stream's
 // time 0), writes the stream's head, then each picture as a block stamped
-// with its presentation time, and the sound in blocks of about 23 ms once
+// with its time, and the sound in blocks of about 23 ms once
 // their time has passed, decoded by the show's own decoder from where the
 // show's playback is at that time (silence without a soundtrack). When
 // ffmpeg ends while the show plays (the receiver went away), it says so once
@@ -95,8 +95,8 @@ class LiveFeed {
     // picture.
     void start(LiveFeedSettings settings);
 
-    // The show's thread: a picture of width x height pixels presented at
-    // `at_us` (CLOCK_MONOTONIC). False when it was left out.
+    // The show's thread: a picture of width x height pixels shown from
+    // `at_us` (CLOCK_MONOTONIC) on. False when it was left out.
     bool offer(const uint8_t* pixels, int64_t at_us);
     // The show's thread: from `at_us` on, playback plays show time `show_ms`.
     void jump(int64_t at_us, int32_t show_ms);

@@ -14,15 +14,17 @@ WORK holds what the stream test left there:
   sound.start     the time of its first sample, in seconds
 The soundtrack clicks at every half second of show time.
 
-Each received picture must carry the time of a presented frame: the
-stream's times are the presentation times less the first one's, plus an
-offset the receiver adds (the one under which most pictures match). Those
-of dumped frames must show that frame at a PSNR of at least 35 dB. Each
-click heard must come when the picture on show (the one nearest in time,
-its show time run on at the clock's pace) shows its show time, within one
-frame at FPS, across the show's jumps. Writing a PNG holds up the frame it
-writes, so the frames dumped are presented late, and clicks nearest to them
-are left out.
+Each received picture carries the time its frame began (when the show
+time it shows was read), less the first one's. The log has when each frame
+was presented instead; the show time runs with the clock between the show's
+jumps, so within a stretch without a jump a frame began at A + SHOW_MS, A
+being the least of MONOTONIC_US - SHOW_MS over the stretch (the frame
+presented soonest after it began). Each received picture is matched to the
+frame that began when its time says, within a few milliseconds; those of
+dumped frames must show that frame at a PSNR of at least 35 dB. Each click
+heard must come when the picture on show (the nearest in time, its show time
+run on at the clock's pace) shows its show time, within one frame at FPS,
+across the show's jumps.
 """
 import sys
 
@@ -56,18 +58,30 @@ def main():
         print(f"FAIL: {len(decoded)} pictures decoded, {len(pts)} times")
         return 1
 
-    rel = (at - at[0]) / 1e6
-
-    def match(offset):
-        k = np.clip(np.searchsorted(rel + offset, pts), 1, len(rel) - 1)
-        k = np.where(np.abs(rel[k - 1] + offset - pts) < np.abs(rel[k] + offset - pts), k - 1, k)
-        return k, np.abs(rel[k] + offset - pts) <= 0.0005
-
-    offset = max((pts[0] - rel[j] for j in range(min(10, len(rel)))),
-                 key=lambda o: int(match(o)[1].sum()))
-    frame_of, ok = match(offset)
-    if not ok.all():
-        print(f"FAIL: {int((~ok).sum())} of {len(pts)} pictures carry no presented frame's time")
+    # When each frame began: the stretches between jumps (the show went
+    # back, or on further than the clock did, beyond what a late frame
+    # explains), each on its own anchor.
+    begun = np.zeros(len(at), dtype=np.float64)
+    first = 0
+    for k in range(1, len(at) + 1):
+        if k < len(at):
+            ran = show[k] - show[first]
+            if show[k] >= show[k - 1] and ran <= (at[k] - at[first]) / 1000 + 300:
+                continue
+        anchor = np.min(at[first:k] - show[first:k] * 1000)
+        begun[first:k] = anchor + show[first:k] * 1000.0
+        first = k
+    # The stream's time 0 is the first frame's beginning: it is sent first.
+    mono = begun[0] + (pts - pts[0]) * 1e6
+    frame_of = np.array([int(np.argmin(np.abs(begun - m))) for m in mono])
+    miss = np.abs(begun[frame_of] - mono)
+    if (miss > 8000).any():
+        i = int(np.argmax(miss))
+        print(f"FAIL: {int((miss > 8000).sum())} of {len(pts)} pictures carry no frame's time "
+              f"(picture {i} is {miss[i] / 1000:.1f} ms from the nearest)")
+        return 1
+    if (np.diff(frame_of) <= 0).any():
+        print("FAIL: pictures came twice or out of order")
         return 1
     worst, compared = 99.0, 0
     for i, k in enumerate(frame_of):
@@ -87,7 +101,6 @@ def main():
     loud = np.flatnonzero(sound > 4000)
     onsets = [loud[0]] if len(loud) else []
     onsets += [b for a, b in zip(loud, loud[1:]) if b - a > RATE // 10]
-    on_time = np.array([k not in dumped_of for k in frame_of])
     errors = []
     for o in onsets:
         t = start + o / RATE
@@ -96,8 +109,6 @@ def main():
         # The picture on show then: the show time it shows, run on at the
         # clock's pace (the show may have jumped just before it).
         i = int(np.argmin(np.abs(pts - t)))
-        if not on_time[i]:
-            continue
         seen = show[frame_of[i]] + (t - pts[i]) * 1000.0
         click = round(seen / 500.0) * 500.0
         errors.append((seen - click) / 1000.0)
@@ -109,7 +120,8 @@ def main():
         print(f"FAIL: a click is heard {late * 1000:+.1f} ms from its picture (one frame: "
               f"{frame_s * 1000:.0f} ms)")
         return 1
-    print(f"stream: {len(pts)} pictures of {len(at)} presented received with their times, "
+    print(f"stream: {len(pts)} pictures of {len(at)} presented received with their times "
+          f"(within {miss.max() / 1000:.1f} ms), "
           f"{compared} compared, worst {worst:.1f} dB; {len(errors)} clicks, sound "
           f"{min(errors) * 1000:+.1f} to {max(errors) * 1000:+.1f} ms from the picture")
     return 0

@@ -2,8 +2,9 @@
 // ffmpeg (H.264 and AAC, the render's encoder settings) and sent to a
 // streaming server (rtmp://), a port (srt://, udp://) or an HLS folder
 // (DIR/index.m3u8). Pictures go at most at the stream's rate (--fps, or 50)
-// to a thread of their own; when the encoder falls behind they are left out
-// and counted, and the overlay shows the count.
+// to a thread of their own, each stamped with the time its frame began;
+// when the encoder falls behind they are left out and counted, and the
+// overlay shows the count.
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,8 +58,12 @@ class StreamRun final : public FeatureRun {
         // The sound follows every jump, whether or not its picture is sent,
         // from when the frame began: playback's sound moved then.
         if (frame.jumped) feed.jump(frame.begun_us, frame.show_ms);
-        if (!pace_.take(frame.at_us)) return;
-        feed.offer(reinterpret_cast<const uint8_t*>(frame.pixels), frame.at_us);
+        // A picture is stamped with the time its frame began, the moment its
+        // show time was read: the sound at that moment plays that show time,
+        // so picture and sound stay together however long a frame took to
+        // draw, and the pictures keep the even pace of the frame timer.
+        if (!pace_.take(frame.begun_us)) return;
+        feed.offer(reinterpret_cast<const uint8_t*>(frame.pixels), frame.begun_us);
         if (note_ == nullptr) return;
         const media::LiveFeedCounts counts = feed.counts();
         note_->sent.store(counts.sent, std::memory_order_relaxed);
