@@ -28,8 +28,11 @@ ffmpeg -nostdin -v error -f lavfi -i "aevalsrc='0.8*lt(mod(t\\,0.5)\\,0.003)|0.8
 
 # --- 1. UDP on loopback.
 port=$(free_udp_port)
-ffmpeg -nostdin -v error -y -i "udp://127.0.0.1:$port?timeout=30000000" -map 0 -c copy \
-    -f mpegts "$work/received.ts" 2> "$work/receiver.log" &
+# It looks into the stream for a second at most before it writes: a
+# receiver interrupted while still looking writes nothing.
+ffmpeg -nostdin -v error -y -probesize 500000 -analyzeduration 1000000 \
+    -i "udp://127.0.0.1:$port?timeout=30000000" -map 0 -c copy -f mpegts "$work/received.ts" \
+    2> "$work/receiver.log" &
 receiver=$!
 sleep 0.5
 "$quild" --headless --realtime --fps $fps --frames 100 --data "$work/show" --start 1 --end 2.7 \
@@ -41,7 +44,7 @@ sleep 0.5
 sleep 1
 kill -INT $receiver
 wait $receiver
-[ -s "$work/received.ts" ] || { cat "$work/receiver.log"; fail "the receiver received nothing"; }
+[ -s "$work/received.ts" ] || { cat "$work/receiver.log" "$work/quild.log"; fail "the receiver received nothing"; }
 cat "$work/quild.log"
 ls "$work/dump" | sed -n 's/^frame_0*\([0-9][0-9]*\)\.png$/\1/p; s/^frame_0*\.png$/0/p' > "$work/dumped.txt"
 ffmpeg -nostdin -v error -y -pattern_type glob -i "$work/dump/frame_*.png" -f rawvideo \

@@ -15,7 +15,7 @@ WORK holds what the stream test left there:
 The soundtrack clicks at every half second of show time.
 
 Each received picture carries the time its frame began (when the show
-time it shows was read), less the first one's. The log has when each frame
+time it shows was read), less the first one's, plus the receiver's offset. The log has when each frame
 was presented instead; the show time runs with the clock between the show's
 jumps, so within a stretch without a jump a frame began at A + SHOW_MS, A
 being the least of MONOTONIC_US - SHOW_MS over the stretch (the frame
@@ -72,9 +72,18 @@ def main():
         anchor = np.min(at[first:k] - show[first:k] * 1000)
         begun[first:k] = anchor + show[first:k] * 1000.0
         first = k
-    # The stream's time 0 is the first frame's beginning: it is sent first.
-    mono = begun[0] + (pts - pts[0]) * 1e6
-    frame_of = np.array([int(np.argmin(np.abs(begun - m))) for m in mono])
+    # The stream's time 0 is the first frame's beginning (it is sent first);
+    # the receiver adds an offset of its own and may have missed the first
+    # pictures: the offset is the one under which most pictures begin with
+    # a frame.
+    def nearest(mono):
+        return np.array([int(np.argmin(np.abs(begun - m))) for m in mono])
+
+    def matched(mono):
+        return int((np.abs(begun[nearest(mono)] - mono) < 2000).sum())
+
+    mono = max((begun[j] + (pts - pts[0]) * 1e6 for j in range(min(10, len(begun)))), key=matched)
+    frame_of = nearest(mono)
     miss = np.abs(begun[frame_of] - mono)
     if (miss > 8000).any():
         i = int(np.argmax(miss))
