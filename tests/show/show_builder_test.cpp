@@ -157,6 +157,12 @@ const FeatureCase kCases[] = {
     // node lives for the run.
     {"pipewire", [](RunSettings& s, const std::string&) { s.pipewire_node = "quild_test"; },
      nullptr},
+    // The score puts no clip on a deck: the log is there, and empty.
+    {"clips", [](RunSettings& s, const std::string& d) { s.clip_log = d + "/clips.log"; },
+     [](const std::string& d) {
+         EXPECT_TRUE(std::filesystem::exists(d + "/clips.log"));
+         EXPECT_EQ(read_text(d + "/clips.log"), "");
+     }},
 };
 
 bool has_feature(const char* name) {

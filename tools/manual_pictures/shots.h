@@ -25,10 +25,11 @@ struct Shot {
     int32_t at_ms;  // the frame presented at this show time is the picture
     Shrink shrink = Shrink::kAverage;
     std::vector<std::string> plugins = {};  // frei0r plugins the shot needs
+    bool clip = false;                      // it plays the test card clip (clip_card.h)
 };
 
 // Every picture: effects first, then each transition at three fader values,
-// then frei0r plugins on the decks and as transitions.
+// then frei0r plugins on the decks and as transitions, then a video clip.
 std::vector<Shot> manual_shots();
 
 // The score text of a shot: one HH:MM:SS.mmm,name,argument line per cue, then EOF.
