@@ -66,7 +66,7 @@ const OptionRow kOptions[] = {
      ".mkv (H.264 + AAC), .webm (VP9 + Opus), .mov (ProRes + PCM), or\n"
      "DIR/ (PNG frames + soundtrack.wav in a new or empty folder)",
      [](S& o, V v) { return set_text(o.render_file, v); }},
-    {"--size", nullptr, "WxH", "with --render: picture size (default 640x480)",
+    {"--size", nullptr, "WxH", "with --render or --stream: picture size (default 640x480)",
      [](S& o, V v) {
          o.render_settings_given = true;
          return parse_size(v, o.render_width, o.render_height);
@@ -78,12 +78,14 @@ const OptionRow kOptions[] = {
          o.scale_filter = v;
          return v == "nearest" || v == "lanczos";
      }},
-    {"--crf", nullptr, "N", "with --render: quality (H.264 0-51, default 18; VP9 0-63, default 31)",
+    {"--crf", nullptr, "N",
+     "with --render or --stream: quality (H.264 0-51, default 18;\nVP9 0-63, default 31)",
      [](S& o, V v) {
          o.render_settings_given = true;
          return parse_number<int32_t>(v, o.crf, 0);
      }},
-    {"--preset", nullptr, "NAME", "with --render: H.264 speed preset (default veryfast)",
+    {"--preset", nullptr, "NAME",
+     "with --render or --stream: H.264 speed preset (default veryfast)",
      [](S& o, V v) {
          o.render_settings_given = true;
          return set_text(o.preset, v);
@@ -165,8 +167,10 @@ const OptionRule kRules[] = {
      "--loop plays a show again and again; a render has one end"},
     {[](const S& o) { return !o.render_file.empty() && (o.headless || !o.record_file.empty()); },
      "--render runs on its own; it takes no --headless, --dump or --record"},
-    {[](const S& o) { return o.render_settings_given && o.render_file.empty(); },
-     "--size, --scale-filter, --crf and --preset go with --render"},
+    {[](const S& o) {
+         return o.render_settings_given && o.render_file.empty() && o.stream_url.empty();
+     },
+     "--size, --scale-filter, --crf and --preset go with --render or --stream"},
     {[](const S& o) {
          return !o.render_file.empty() && (o.live || o.osc_port != 0 || !o.osc_out.empty());
      },
@@ -290,7 +294,10 @@ CliAction parse_command_line(int argc, const char* const* argv, RunSettings& set
         }
         if (row->action != CliAction::Run) return row->action;
         std::string_view value;
-        if (row->value != nullptr) {
+        const bool may_omit = row->value != nullptr && row->value[0] == '[';
+        if (may_omit && (i + 1 >= argc || argv[i + 1][0] == '-')) {
+            // The value left out: `apply` gets an empty one.
+        } else if (row->value != nullptr) {
             if (i + 1 >= argc) {
                 error = std::string(arg) + " needs a value";
                 return CliAction::Bad;

@@ -25,6 +25,19 @@ struct HeldLetter {
     char argument[32] = {};  // the key_down's argument, repeated by the key_up
 };
 
+// A feature that sends the picture on (--stream, --pipewire), as the overlay
+// shows it: its name, the pictures it sent and those it had to leave out, and
+// a word on its state ("" when all is well). Set by its own thread or the
+// engine's, read by the overlay.
+struct SenderNote {
+    const char* name = nullptr;  // null: a free note
+    std::atomic<uint64_t> sent{0};
+    std::atomic<uint64_t> dropped{0};
+    std::atomic<const char*> state{""};
+};
+
+inline constexpr int32_t kSenderNotes = 2;
+
 struct LiveState {
     // ---- set before the show starts
     bool keys = false;                 // window keys and mouse become events (--live)
@@ -48,6 +61,19 @@ struct LiveState {
     // ---- any thread
     LiveQueue queue;
     std::atomic<uint32_t> osc_ignored{0};  // OSC packets that were not events
+    // Claimed before the show starts (claim_sender_note), then any thread.
+    SenderNote senders[kSenderNotes];
 };
+
+// A free sender note named `name` (a string that outlives the run), or null
+// when all are taken.
+inline SenderNote* claim_sender_note(LiveState& live, const char* name) {
+    for (SenderNote& note : live.senders) {
+        if (note.name != nullptr) continue;
+        note.name = name;
+        return &note;
+    }
+    return nullptr;
+}
 
 }  // namespace quild

@@ -16,8 +16,7 @@ namespace {
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
 constexpr int32_t kMargin = 6;
-constexpr int32_t kTopRows = 11;
-constexpr int32_t kTopHeight = kMargin * 2 + kTopRows * kCellHeight;
+constexpr int32_t kTopRows = 11;  // and one more while the picture is sent on
 constexpr int32_t kColumns = (kWidth - 2 * kMargin) / kCellWidth;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -232,6 +231,30 @@ void draw_events(const OverlayView& view, const Painter& p) {
     }
 }
 
+// The features that send the picture on, on a row of their own below the
+// events: "stream 1234 sent, 12 dropped".
+void draw_senders(const LiveState& live, const Painter& p) {
+    int32_t column = 0;
+    char line[112];
+    for (const SenderNote& note : live.senders) {
+        if (note.name == nullptr) continue;
+        const auto dropped = static_cast<unsigned long long>(note.dropped.load());
+        const char* state = note.state.load();
+        std::snprintf(line, sizeof line, "%s %llu sent, %llu dropped%s%s", note.name,
+                      static_cast<unsigned long long>(note.sent.load()), dropped,
+                      *state != '\0' ? ", " : "", state);
+        column =
+            p.text(0, kTopRows, column, line, dropped != 0 || *state != '\0' ? kYellow : kGrey);
+        column += 3;
+    }
+}
+
+bool has_senders(const LiveState& live) {
+    for (const SenderNote& note : live.senders)
+        if (note.name != nullptr) return true;
+    return false;
+}
+
 // Appends "key name" items to rows of the key map, wrapping at the width.
 // A first pass with `p` null only counts the rows.
 struct KeyRows {
@@ -329,11 +352,13 @@ void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
     const int32_t key_rows = key_map(view.keys, learning, nullptr, 0);
     const int32_t bottom_height = kMargin * 2 + key_rows * kCellHeight;
     const int32_t bottom_top = kHeight - bottom_height;
-    p.shade_rows(0, kTopHeight);
+    const int32_t top_rows = kTopRows + (has_senders(*view.live) ? 1 : 0);
+    p.shade_rows(0, kMargin * 2 + top_rows * kCellHeight);
     p.shade_rows(bottom_top, bottom_height);
     draw_status(view, p);
     draw_events(view, p);
     draw_sound(view, p);
+    draw_senders(*view.live, p);
     key_map(view.keys, learning, &p, bottom_top);
 }
 

@@ -58,13 +58,26 @@ void append(std::vector<std::string>& args, std::initializer_list<std::string> m
     args.insert(args.end(), more);
 }
 
-void video_codec(std::vector<std::string>& args, const VideoSettings& s) {
+}  // namespace
+
+void append_scaling(std::vector<std::string>& args, const VideoSettings& s) {
+    if (s.width == kShowWidth && s.height == kShowHeight) return;
+    const char* flags = s.scale == ScaleFilter::Lanczos ? "lanczos" : "neighbor";
+    append(args, {"-vf", "scale=" + std::to_string(s.width) + ":" + std::to_string(s.height) +
+                             ":flags=" + flags});
+}
+
+void append_video_codec(std::vector<std::string>& args, const VideoSettings& s) {
     const std::string crf = std::to_string(s.crf >= 0 ? s.crf : default_crf(s.kind));
     switch (s.kind) {
         case OutputKind::Mp4:
         case OutputKind::Matroska:
             append(args, {"-c:v", "libx264", "-preset", s.preset.empty() ? "veryfast" : s.preset,
                           "-crf", crf, "-pix_fmt", "yuv420p"});
+            // A buffer of two seconds at the cap.
+            if (s.max_bitrate > 0)
+                append(args, {"-maxrate", std::to_string(s.max_bitrate), "-bufsize",
+                              std::to_string(2 * s.max_bitrate)});
             break;
         case OutputKind::WebM:
             // Constant quality (no bit-rate cap) at libvpx's usual speed for
@@ -82,7 +95,7 @@ void video_codec(std::vector<std::string>& args, const VideoSettings& s) {
     }
 }
 
-void audio_codec(std::vector<std::string>& args, OutputKind kind) {
+void append_audio_codec(std::vector<std::string>& args, OutputKind kind) {
     switch (kind) {
         case OutputKind::Mp4:
         case OutputKind::Matroska:
@@ -97,8 +110,6 @@ void audio_codec(std::vector<std::string>& args, OutputKind kind) {
             break;
     }
 }
-
-}  // namespace
 
 const char* raw_pixel_format(int32_t display_mode) {
     switch (display_mode) {
@@ -202,25 +213,21 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, int32_t displa
 
     // The picture.
     append(args, {"-map", "0:v"});
-    if (s.width != kShowWidth || s.height != kShowHeight) {
-        const char* flags = s.scale == ScaleFilter::Lanczos ? "lanczos" : "neighbor";
-        append(args, {"-vf", "scale=" + std::to_string(s.width) + ":" + std::to_string(s.height) +
-                                 ":flags=" + flags});
-    }
-    video_codec(args, s);
+    append_scaling(args, s);
+    append_video_codec(args, s);
     if (sequence) {
         append(args, {"-start_number", "0", "-f", "image2", s.output + "/" + kFramePattern});
         if (!sound) return args;
         // The soundtrack as a second output of the same ffmpeg, cut to the frames' length.
         append(args, {"-map", "1:a"});
-        audio_codec(args, s.kind);
+        append_audio_codec(args, s.kind);
         append(args, {"-af", "apad", "-t", duration_text(frames, s.fps), "-f", "wav",
                       s.output + "/" + kSoundtrackWav});
         return args;
     }
     if (sound) {
         append(args, {"-map", "1:a"});
-        audio_codec(args, s.kind);
+        append_audio_codec(args, s.kind);
         // A soundtrack shorter than the show is padded with silence; the
         // video decides the length.
         append(args, {"-af", "apad", "-shortest"});

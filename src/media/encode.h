@@ -42,6 +42,9 @@ struct VideoSettings {
     ScaleFilter scale = ScaleFilter::Nearest;
     int32_t crf = -1;    // -1: the encoder's default here
     std::string preset;  // empty: the default here (H.264 only)
+    // H.264's highest bit rate (bits a second), for a stream that must fit
+    // a line: the quality of `crf`, capped; 0: no cap.
+    int64_t max_bitrate = 0;
 };
 
 // The kind of output `path` asks for; false with a reason when it names none.
@@ -61,6 +64,14 @@ std::vector<std::string> unused_options(const VideoSettings& settings);
 // with their last frame, and sound that ends early is padded with silence.
 std::vector<std::string> ffmpeg_arguments(const VideoSettings& settings, int32_t display_mode,
                                           uint64_t frames);
+
+// The parts of a command line that pick the encoders for `settings`, as
+// ffmpeg_arguments writes them (a live stream uses them too): the picture's
+// scaling filter when its size differs from the show's, the video encoder
+// and the sound encoder.
+void append_scaling(std::vector<std::string>& args, const VideoSettings& settings);
+void append_video_codec(std::vector<std::string>& args, const VideoSettings& settings);
+void append_audio_codec(std::vector<std::string>& args, OutputKind kind);
 
 // ffmpeg's name for the surface layout of a display depth; null when unknown.
 const char* raw_pixel_format(int32_t display_mode);

@@ -74,7 +74,7 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 }
 
 bool FfmpegPipe::start(const std::string& program, const std::vector<std::string>& args,
-                       bool sound_input) {
+                       bool sound_input, bool quiet) {
     error_.clear();
     int frames[2] = {-1, -1};
     int sound[2] = {-1, -1};
@@ -88,6 +88,7 @@ bool FfmpegPipe::start(const std::string& program, const std::vector<std::string
     // dup2 clears close-on-exec on the child's copies only.
     posix_spawn_file_actions_adddup2(&actions, frames[0], STDIN_FILENO);
     if (sound_input) posix_spawn_file_actions_adddup2(&actions, sound[0], kSoundDescriptor);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
@@ -125,15 +126,21 @@ bool FfmpegPipe::write(const uint8_t* data, size_t size) {
     return false;
 }
 
+void FfmpegPipe::kill_child() {
+    const pid_t child = child_;
+    if (child > 0) ::kill(child, SIGKILL);
+}
+
 int FfmpegPipe::finish() {
     if (input_ >= 0) close(input_);
     if (sound_ >= 0) close(sound_);
     input_ = sound_ = -1;
-    if (child_ <= 0) return -1;
+    const pid_t child = child_;
+    if (child <= 0) return -1;
     int status = 0;
     pid_t waited;
     do {
-        waited = waitpid(child_, &status, 0);
+        waited = waitpid(child, &status, 0);
     } while (waited < 0 && errno == EINTR);
     child_ = -1;
     if (waited < 0 || !WIFEXITED(status)) return -1;

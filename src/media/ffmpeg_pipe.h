@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,11 +50,14 @@ class FfmpegPipe {
 
     // Runs `program` with `args` (args[0] is the program name as ffmpeg sees
     // it); with `sound_input` the child also reads a second pipe on
-    // descriptor kSoundDescriptor. False with a reason in `error()` when it
-    // cannot be started.
+    // descriptor kSoundDescriptor; `quiet` sends the child's messages to
+    // /dev/null. False with a reason in `error()` when it cannot be started.
     bool start(const std::string& program, const std::vector<std::string>& args,
-               bool sound_input = false);
+               bool sound_input = false, bool quiet = false);
     bool running() const { return child_ > 0; }
+    // Ends the child at once (SIGKILL); a write blocked on the pipe then
+    // fails. Safe from another thread while the pipe is written.
+    void kill_child();
 
     // The write end of the sound pipe, handed over to the caller, who closes
     // it when the sound is written; -1 when there is none (or it was taken).
@@ -69,7 +73,7 @@ class FfmpegPipe {
     const std::string& error() const { return error_; }
 
   private:
-    pid_t child_ = -1;
+    std::atomic<pid_t> child_{-1};
     int input_ = -1;
     int sound_ = -1;
     std::string error_;

@@ -196,7 +196,10 @@ bool follow_and_place_sound(Engine& engine, platform::Platform& platform, SyncFo
 
 // Tells the run's features of the timeline frame just presented. Returns
 // whether a move is still to be told (the clock has not started yet).
-bool tell_features(const Engine& engine, const ShowOptions& options, bool moved) {
+// `began_us` is when the frame's tick began, `now_ms` the platform clock's
+// reading once it was presented.
+bool tell_features(const Engine& engine, const ShowOptions& options, bool moved, int64_t began_us,
+                   uint32_t now_ms) {
     const ClockState& clock = engine.clock;
     if (!clock.started) return moved;
     if (options.features.empty()) return false;
@@ -205,6 +208,11 @@ bool tell_features(const Engine& engine, const ShowOptions& options, bool moved)
     frame.show_ms = clock.show_time;
     frame.clock_ms = clock.clock_base + uint32_t(clock.show_time - clock.start_offset);
     frame.at_us = sync::monotonic_us();
+    // The show time was read at clock_ms, now_ms - clock_ms before now; a
+    // clock that follows another source may not say, so the tick's own span
+    // bounds it.
+    const int64_t since_read_us = int64_t(uint32_t(now_ms - frame.clock_ms)) * 1000;
+    frame.begun_us = std::clamp(frame.at_us - since_read_us, began_us, frame.at_us);
     frame.jumped = moved;
     for (FeatureRun* feature : options.features) feature->after_frame(frame);
     return false;
@@ -334,8 +342,10 @@ int run_show(Engine& engine, platform::Platform& platform, const ShowOptions& op
             const bool virtual_clock = platform.clock().virtual_fps() > 0;
             if (frame && !virtual_clock)
                 moved |= follow_and_place_sound(engine, platform, follow, cache);
+            const int64_t began_us = frame ? sync::monotonic_us() : 0;
             loop.dispatch(msg);
-            if (frame) moved = tell_features(engine, options, moved);
+            if (frame)
+                moved = tell_features(engine, options, moved, began_us, platform.clock().time_ms());
             if (frame && virtual_clock)
                 moved |= follow_and_place_sound(engine, platform, follow, cache);
             if (rehearsal) {

@@ -37,6 +37,10 @@ struct PresentedFrame {
     int32_t show_ms = 0;               // its show time
     uint32_t clock_ms = 0;             // the frame clock's reading that made it
     int64_t at_us = 0;                 // when it was presented (CLOCK_MONOTONIC)
+    // When its show time was read (CLOCK_MONOTONIC): the moment playback's
+    // sound plays that show time; the picture follows it by the time the
+    // frame took to draw and present.
+    int64_t begun_us = 0;
     // The show moved since the frame before (its start, a seek, a loop, a
     // jump of the followed source, a rehearsal key).
     bool jumped = false;

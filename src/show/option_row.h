@@ -16,7 +16,10 @@ enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, ClipParams, Ba
 struct OptionRow {
     const char* name;   // "--fps"
     const char* alias;  // another spelling, or null
-    const char* value;  // what the value is called in the help ("N"); null: a flag
+    // What the value is called in the help ("N"); null: a flag. In brackets
+    // ("[NAME]") the value may be left out: the next argument is then taken
+    // only when it is not an option, and `apply` gets an empty value without.
+    const char* value;
     // The help text; each '\n' starts a line under the first.
     const char* help;
     // Stores the value, or sets the flag (the value is then empty). False

@@ -83,6 +83,12 @@ struct RunSettings {
     bool mtc_out = false;  // MIDI timecode of the show's time on the virtual port
     sync::TimecodeRate timecode_rate = sync::TimecodeRate::Fps25;  // of --ltc-out and --mtc-out
     bool timecode_rate_given = false;
+
+    // Sending the picture on (the picture's size, --crf and --preset are the
+    // render's settings above)
+    std::string stream_url;      // --stream: the live show, encoded, to a server, a port or HLS
+    int64_t stream_bitrate = 0;  // --bitrate: bits a second at most; 0: quality alone
+    std::string pipewire_node;   // --pipewire [NAME]: the video source node's name; empty: none
 };
 
 // What kind of run the settings ask for.

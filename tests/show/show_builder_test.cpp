@@ -143,6 +143,19 @@ const FeatureCase kCases[] = {
     {"ltc_out", [](RunSettings& s, const std::string& d) { s.ltc_out = d + "/ltc.wav"; },
      [](const std::string& d) { EXPECT_GT(std::filesystem::file_size(d + "/ltc.wav"), 44u); }},
     {"mtc_out", [](RunSettings& s, const std::string&) { s.mtc_out = true; }, nullptr},
+    {"stream",
+     [](RunSettings& s, const std::string& d) {
+         s.stream_url = d + "/hls/index.m3u8";
+         s.realtime = true;
+         s.frames = 30;
+     },
+     [](const std::string& d) {
+         EXPECT_NE(read_text(d + "/hls/index.m3u8").find("segment_00000.ts"), std::string::npos);
+     }},
+    // Without a PipeWire daemon it warns and the run plays on; with one, a
+    // node lives for the run.
+    {"pipewire", [](RunSettings& s, const std::string&) { s.pipewire_node = "quild_test"; },
+     nullptr},
     // The score puts no clip on a deck: the log is there, and empty.
     {"clips", [](RunSettings& s, const std::string& d) { s.clip_log = d + "/clips.log"; },
      [](const std::string& d) {

@@ -1,0 +1,56 @@
+// A PipeWire video source node: pictures handed over by the show appear as
+// a camera-like source other programs (OBS, a browser, a video mixer) read.
+//
+// The node is a driver: it runs the graph at the show's pace, one cycle for
+// each picture offered, so a picture waits for no timer of its own. `offer`
+// copies the picture into the newer of two buffers and wakes PipeWire's
+// thread, which copies it into a buffer of the stream with a header whose
+// time stamp (`pts`, in nanoseconds of CLOCK_MONOTONIC, PipeWire's own
+// clock) is the picture's presentation time and whose sequence number counts
+// the pictures offered. A picture that comes while the one before it is
+// still waiting replaces it; a picture for which the consumers hold every
+// buffer is left out; both are counted.
+//
+// libpipewire stays inside this file's implementation: the show's side sees
+// plain data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace quild::platform {
+
+struct VideoSourceSettings {
+    std::string node_name = "quild";
+    int32_t width = 640;  // of the pictures offered, 4 bytes a pixel (B, G, R, x)
+    int32_t height = 480;
+    int32_t fps = 50;  // the rate the node announces
+};
+
+// What a source has done so far; read from any thread.
+struct VideoSourceCounts {
+    uint64_t offered = 0;    // pictures handed over
+    uint64_t sent = 0;       // pictures put into a buffer of the stream
+    uint64_t replaced = 0;   // overtaken by the next before PipeWire took them
+    uint64_t dropped = 0;    // no free buffer (the consumers held them all)
+    bool streaming = false;  // a consumer is linked and the stream runs
+};
+
+class VideoSource {
+  public:
+    // Connects to the PipeWire daemon and publishes the node. Null with a
+    // reason when there is no daemon or the node cannot be made.
+    static std::unique_ptr<VideoSource> open(const VideoSourceSettings& settings,
+                                             std::string& error);
+    virtual ~VideoSource() = default;
+
+    // The show's thread: a picture of width x height pixels, presented at
+    // `at_us` (CLOCK_MONOTONIC). Never allocates; waits at most for PipeWire's
+    // thread to finish copying the picture before.
+    virtual void offer(const uint32_t* pixels, int64_t at_us) = 0;
+
+    virtual VideoSourceCounts counts() const = 0;
+};
+
+}  // namespace quild::platform
