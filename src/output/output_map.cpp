@@ -21,11 +21,25 @@ constexpr double kHalfStep = 1e-6;
 // rounding and still count as inside (the shared edge of two cells).
 constexpr double kCellSlack = 1e-9;
 
+// A soft edge's weights by distance from the region's edge, in steps of
+// 1/kRampSteps picture pixel: pow() per pixel would be most of a map's time.
+constexpr int32_t kRampSteps = 256;
+
+std::vector<float> ramp_table(const BlendEdge& edge) {
+    std::vector<float> table;
+    if (edge.width <= 0) return table;
+    table.resize(size_t(std::ceil(edge.width * kRampSteps)) + 1);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = float(blend_weight((double(i) + 0.5) / kRampSteps / edge.width, edge.gamma));
+    return table;
+}
+
 struct Sampler {
     const OutputSpec& spec;
     OutputMap& map;
     bool weighted;
     uint16_t lifted;  // the weight of a pixel outside every soft edge
+    std::array<std::vector<float>, 4> ramps;
 
     // The entry and weight of the point (s, t) of the region.
     void put(size_t at, double s, double t) const {
@@ -44,9 +58,9 @@ struct Sampler {
         } else {
             const double pu = std::clamp(u - 0.5, 0.0, double(kFrameWidth - 1));
             const double pv = std::clamp(v - 0.5, 0.0, double(kFrameHeight - 1));
-            qu = std::min<uint32_t>(uint32_t(std::floor(pu * kFraction + 0.5 + kHalfStep)),
+            qu = std::min<uint32_t>(uint32_t(pu * kFraction + 0.5 + kHalfStep),
                                     (kFrameWidth - 1) * kFraction);
-            qv = std::min<uint32_t>(uint32_t(std::floor(pv * kFraction + 0.5 + kHalfStep)),
+            qv = std::min<uint32_t>(uint32_t(pv * kFraction + 0.5 + kHalfStep),
                                     (kFrameHeight - 1) * kFraction);
         }
         map.entries[at] = qu | (qv << 16);
@@ -62,7 +76,9 @@ struct Sampler {
         for (int side = 0; side < 4; ++side) {
             const BlendEdge& edge = spec.blend[size_t(side)];
             if (edge.width > 0 && distance[side] < edge.width) {
-                w *= blend_weight(distance[side] / edge.width, edge.gamma);
+                const std::vector<float>& ramp = ramps[size_t(side)];
+                w *= ramp[std::min(size_t(std::max(distance[side], 0.0) * kRampSteps),
+                                   ramp.size() - 1)];
                 in_edge = true;
             }
         }
@@ -99,14 +115,22 @@ void pin(const Sampler& sampler, const std::array<Point, 4>& corners, const Pixe
     const PixelBox area = clip(bounds(corners), width, sampler.map.height);
     const PixelBox b{std::max(area.x0, box.x0), std::max(area.y0, box.y0),
                      std::min(area.x1, box.x1), std::min(area.y1, box.y1)};
+    // The inverse's three rows at each pixel centre.
+    const auto& m = inverse.m;
     for (int32_t y = b.y0; y < b.y1; ++y) {
-        for (int32_t x = b.x0; x < b.x1; ++x) {
-            const Point centre{x + 0.5, y + 0.5};
-            if (!(inverse.depth(centre) > 0)) continue;
-            const Point st = inverse.apply(centre);
-            if (st.x >= -kEdge && st.x < 1.0 && st.y >= -kEdge && st.y < 1.0)
-                sampler.put(size_t(y) * size_t(width) + size_t(x), std::max(st.x, 0.0),
-                            std::max(st.y, 0.0));
+        const double cy = y + 0.5;
+        const double s_row = m[1] * cy + m[2], t_row = m[4] * cy + m[5], w_row = m[7] * cy + m[8];
+        size_t at = size_t(y) * size_t(width) + size_t(b.x0);
+        for (int32_t x = b.x0; x < b.x1; ++x, ++at) {
+            // Each pixel from its own centre: no error builds up along a row.
+            const double cx = x + 0.5;
+            const double w = m[6] * cx + w_row;
+            if (!(w > 0)) continue;
+            const double sn = m[0] * cx + s_row, tn = m[3] * cx + t_row;
+            const double r = 1.0 / w;
+            const double s = sn * r, t = tn * r;
+            if (s >= -kEdge && s < 1.0 && t >= -kEdge && t < 1.0)
+                sampler.put(at, std::max(s, 0.0), std::max(t, 0.0));
         }
     }
 }
@@ -217,7 +241,10 @@ bool build_map(const OutputSpec& spec, int32_t width, int32_t height, OutputMap&
         spec.black > 0
             ? uint16_t(std::lround(kFullWeight * (255.0 - spec.black) / 255.0) | kLiftFlag)
             : kFullWeight;
-    const Sampler sampler{spec, map, weighted, lifted};
+    Sampler sampler{spec, map, weighted, lifted, {}};
+    if (weighted)
+        for (int side = 0; side < 4; ++side)
+            sampler.ramps[size_t(side)] = ramp_table(spec.blend[size_t(side)]);
     switch (spec.warp) {
         case Warp::Fit:
             pin(sampler, fitted_corners(spec.region, width, height), box);
