@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/frame.h"
@@ -51,10 +52,14 @@ struct ClockState {
 };
 
 struct Rehearsal;
+class FeatureRun;
 
 struct Engine {
     platform::Platform* platform = nullptr;
     Rehearsal* rehearsal = nullptr;  // rehearsal keys of a window run, or null
+    // The run's started features (not owned): they see the display's
+    // messages and pictures (show/feature.h).
+    std::span<FeatureRun* const> features;
     LoadStatus status;
 
     // shell flags

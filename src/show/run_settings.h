@@ -77,6 +77,11 @@ struct RunSettings {
     bool mtc_out = false;  // MIDI timecode of the show's time on the virtual port
     sync::TimecodeRate timecode_rate = sync::TimecodeRate::Fps25;  // of --ltc-out and --mtc-out
     bool timecode_rate_given = false;
+
+    // Outputs for real rooms
+    std::string outputs_file;  // --outputs: monitors and windows, warps, soft edges
+    std::string output_name;   // --output: the output whose picture --dump or --render writes
+    std::string output_test;   // --output-test: the output that shows the test card
 };
 
 // What kind of run the settings ask for.

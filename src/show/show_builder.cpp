@@ -105,6 +105,7 @@ bool build_show(const RunSettings& settings, RunKind kind, ShowSetup& setup, std
         setup.features.push_back(std::move(run));
     }
     setup.show.features = setup.feature_list;
+    engine.features = setup.feature_list;
     if (!setup.sinks.sinks.empty())
         setup.backend.sink =
             setup.sinks.sinks.size() == 1 ? setup.sinks.sinks.front() : &setup.sinks;
