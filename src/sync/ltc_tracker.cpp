@@ -1,156 +1,221 @@
 #include "sync/ltc_tracker.h"
 
-#include <algorithm>
 #include <cmath>
-
-#include "sync/quiet.h"
 
 namespace quild::sync {
 
 namespace {
 
-int32_t nominal_fps(TimecodeRate rate) {
-    return rate == TimecodeRate::Fps24 ? 24 : rate == TimecodeRate::Fps25 ? 25 : 30;
+// How far from a rate's frame length the frames may run (the source's speed)
+// and still point to that rate.
+constexpr double kLengthTolerance = 0.06;
+// A frame this much longer or shorter than the one measured before it marks
+// a change of rate (24 to 25 fps is 4 %, 25 to 30 is 20 %): a frame's length
+// is read to within 0.1 %, and a source's speed moves far less from one
+// frame to the next.
+constexpr double kRateStep = 0.03;
+// How far from nominal the source's speed may be for wraps to decide a rate.
+constexpr double kSpeedRange = 0.11;
+// A frame at 24 fps played at half speed, the slowest the tracker follows.
+constexpr int64_t kLongestFrameUs = 1000000 / 12;
+
+TimecodeRate rate_of_count(int32_t count) {
+    return count == 24   ? TimecodeRate::Fps24
+           : count == 25 ? TimecodeRate::Fps25
+                         : TimecodeRate::Fps30;
+}
+
+double distance(double fps, int32_t count) {
+    return std::fabs(fps - count) / count;
+}
+
+// The labels per second the frames' length points to, among the rates that
+// have label `label`: the nearest within the tolerance, unless another rate
+// is nearly as near (24 and 25 are 4 % apart). 0: in doubt. `nearest` gets
+// the nearest such rate whatever its distance (0: none has the label).
+int32_t implied_count(double fps, int32_t label, int32_t& nearest) {
+    nearest = 0;
+    double best = 1e9;
+    double second = 1e9;
+    for (int32_t count : {24, 25, 30}) {
+        if (label >= count) continue;
+        const double d = distance(fps, count);
+        if (d < best) {
+            second = best;
+            best = d;
+            nearest = count;
+        } else if (d < second) {
+            second = d;
+        }
+    }
+    if (nearest == 0 || best > kLengthTolerance) return 0;
+    if (second <= kLengthTolerance && best * 2 > second) return 0;
+    return nearest;
 }
 
 }  // namespace
 
-// The rate comes from the drop-frame bit, or from the label the frames wrap
-// after. Until they wrap, the nearest rate to the frames' length (at speed 1)
-// is the guess; frame labels seen rule out smaller rates.
-void LtcTracker::detect_rate(const LtcFrame& frame) {
+// The frame's length, first sample to last, when the frame came right after
+// the one decoded before it: the decoder was in step, and placed its start
+// as exactly as its end. (Both are read with the same anchor, so a sound
+// card's clock re-anchored between frames does not bend it.)
+void LtcTracker::update_rate(const LtcFrame& frame) {
+    const double own_us = double(frame.end_us - frame.start_us);
+    const bool adjacent = heard_ && std::fabs(double(frame.start_us - heard_end_us_)) < own_us / 4;
+    const double fps = adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
+    // Frames that change length at a stroke (or across a gap) changed rate:
+    // a speed moves gradually. What the labels were read at holds no longer.
+    const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
+    heard_ = true;
+    heard_end_us_ = frame.end_us;
+    if (fps > 0) heard_fps_ = fps;
+
     if (frame.drop_frame) {
         rate_ = TimecodeRate::Fps2997Drop;
-        rate_known_ = true;
+        rate_from_ = RateFrom::DropBit;
         return;
     }
-    if (rate_ == TimecodeRate::Fps2997Drop) rate_known_ = false;
-    if (has_last_ && frame.tc.frames == 0 && follows(last_.tc, frame.tc)) {
-        const int32_t wrap = last_.tc.frames + 1;
-        if (wrap == 24 || wrap == 25 || wrap == 30) {
-            rate_ = wrap == 24   ? TimecodeRate::Fps24
-                    : wrap == 25 ? TimecodeRate::Fps25
-                                 : TimecodeRate::Fps30;
-            rate_known_ = true;
-            return;
-        }
+    if (rate_ == TimecodeRate::Fps2997Drop || changed) rate_from_ = RateFrom::Doubt;
+    if (frame.tc.frames >= labels_per_second(rate_)) {
+        rate_from_ = RateFrom::Doubt;
+        if (frame.tc.frames < 30) rate_ = rate_of_count(frame.tc.frames < 25 ? 25 : 30);
     }
-    if (rate_known_) {
-        if (frame.tc.frames >= nominal_fps(rate_))
-            rate_known_ = false;
-        else
-            return;
+    // Only a frame heard right after another has a length to go by: a
+    // frame's own first sample is found less exactly than its end.
+    if (fps == 0.0) return;
+    int32_t nearest = 0;
+    const int32_t implied = implied_count(fps, frame.tc.frames, nearest);
+    // A rate the wraps decided gives way to the length only when the frames
+    // are clearly not that rate's, never to a length in doubt; a rate the
+    // length decided holds only while the length points to it.
+    if (implied != 0 && (rate_from_ <= RateFrom::Length ||
+                         distance(fps, labels_per_second(rate_)) > kLengthTolerance)) {
+        rate_ = rate_of_count(implied);
+        rate_from_ = RateFrom::Length;
+        return;
     }
-    const double length_us = has_last_ && follows(last_.tc, frame.tc)
-                                 ? double(frame.end_us - last_.end_us)
-                                 : double(frame.end_us - frame.start_us);
-    const double fps = length_us > 0 ? 1e6 / length_us : 25.0;
-    // 25 fps 10 % fast is 30 fps 8 % slow: a guess further than 6 % from
-    // every rate waits for the frames to wrap (within a second).
-    TimecodeRate best = TimecodeRate::Fps25;
-    double best_distance = 1e9;
-    for (TimecodeRate r : {TimecodeRate::Fps24, TimecodeRate::Fps25, TimecodeRate::Fps30}) {
-        if (frame.tc.frames >= nominal_fps(r)) continue;
-        const double distance = std::fabs(fps - nominal_fps(r));
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = r;
-        }
+    if (implied == 0 && rate_from_ == RateFrom::Length) rate_from_ = RateFrom::Doubt;
+    if (rate_from_ == RateFrom::Doubt && nearest != 0) rate_ = rate_of_count(nearest);
+}
+
+// True when `frame` is one frame on from `from`. With the rate in doubt a
+// step within a second is one at any rate that has the label, and a wrap
+// decides the rate only where no faster rate could have skipped labels
+// (after 29), or as the second wrap after the same label.
+bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool from_run_end) {
+    if (rate_known()) {
+        if (follows(from, frame.tc, rate_)) return true;
+    } else if (frame.tc.frames == from.frames + 1 && frame.tc.seconds == from.seconds &&
+               frame.tc.minutes == from.minutes && frame.tc.hours == from.hours) {
+        return true;
     }
-    rate_ = best;
-    rate_guessed_ = best_distance <= 0.06 * nominal_fps(best);
+    if (frame.drop_frame || !wraps(from, frame.tc)) return false;
+    const int32_t count = from.frames + 1;
+    // Wraps decide only a rate the frames' length allows at a speed the
+    // tracker follows: 30 fps at 0.9 skipping six frames a second wraps
+    // after 23 too, but its frames are far too short for 24 fps.
+    if (heard_fps_ > 0 && distance(heard_fps_, count) > kSpeedRange) return false;
+    if (count == 30 && !rate_known()) {
+        rate_ = TimecodeRate::Fps30;
+        rate_from_ = RateFrom::Wraps;
+        return true;
+    }
+    if ((count == 24 || count == 25) && from_run_end && run_wrapped_from_ == from.frames &&
+        run_first_.frames == 0 && run_ == count) {
+        rate_ = rate_of_count(count);
+        rate_from_ = RateFrom::Wraps;
+        return true;
+    }
+    return false;
 }
 
 double LtcTracker::frame_end_ms(const LtcFrame& frame) const {
     return timecode_ms(frame.tc, rate_) + frame_ms(rate_);
 }
 
-double LtcTracker::expected_ms(int64_t now_us) const {
-    return frame_end_ms(last_) + double(now_us - last_.end_us) / 1000.0 * speed_;
-}
-
-void LtcTracker::restart_run(const LtcFrame& frame) {
+void LtcTracker::restart_run(const LtcFrame& frame, int32_t wrapped_from) {
     last_ = frame;
     has_last_ = true;
     run_ = 1;
-    mark_count_ = 0;
-    marks_[mark_count_++ % marks_.size()] = {frame_end_ms(frame), frame.end_us};
+    run_first_ = frame.tc;
+    run_wrapped_from_ = wrapped_from;
+    core_.restart({frame_end_ms(frame), frame.end_us});
 }
 
-// Speed: the time the labels moved over the local time it took, across the
-// run's oldest and newest kept frame ends.
+// Across a gap in the sound (the source stood, then went on from the same
+// label) the marks before it measure no speed: they start anew, and the
+// speed holds until the next frame.
 void LtcTracker::extend_run(const LtcFrame& frame) {
+    const bool gap = frame.start_us - last_.end_us > (frame.end_us - frame.start_us) / 4;
     last_ = frame;
     ++run_;
-    marks_[mark_count_++ % marks_.size()] = {frame_end_ms(frame), frame.end_us};
-    const uint32_t kept = std::min<uint32_t>(mark_count_, marks_.size());
-    const Mark& oldest = marks_[(mark_count_ - kept) % marks_.size()];
-    const Mark& newest = marks_[(mark_count_ - 1) % marks_.size()];
-    if (newest.end_us > oldest.end_us) {
-        const double local_ms = double(newest.end_us - oldest.end_us) / 1000.0;
-        speed_ = std::clamp((newest.tc_end_ms - oldest.tc_end_ms) / local_ms, 0.5, 2.0);
-    }
+    if (gap)
+        core_.restart({frame_end_ms(frame), frame.end_us});
+    else
+        core_.add({frame_end_ms(frame), frame.end_us});
 }
 
 void LtcTracker::frame(const LtcFrame& frame) {
+    // A frame longer than the slowest rate's at half speed had a gap in its
+    // sound (the decoder hears a frame's last bit at the next edge, after a
+    // silence): when it ended is not known, and it is left out.
+    const int64_t length_us = frame.end_us - frame.start_us;
+    if (length_us <= 0 || length_us > kLongestFrameUs) return;
     const TimecodeRate before = rate_;
-    detect_rate(frame);
-    // The marks of a run are all read at one rate: a rate found late starts them anew.
-    if (rate_ != before && has_last_) {
-        mark_count_ = 0;
-        marks_[mark_count_++] = {frame_end_ms(last_), last_.end_us};
+    update_rate(frame);
+    const bool in_line = has_last_ && continues(last_.tc, frame, true);
+    const bool trusted = core_.trusted();
+    // The marks of a run are all read at one rate: a rate found late for the
+    // same frames starts them anew, and where that moves the time by more
+    // than a frame the show moves too. Frames off the line at the new rate
+    // belong to another run, and the old one keeps its marks.
+    if (rate_ != before && in_line) {
+        const double was_ms = core_.newest().ms;
+        core_.restart({frame_end_ms(last_), last_.end_us});
+        if (trusted && std::fabs(core_.newest().ms - was_ms) > frame_ms(rate_)) core_.report_jump();
     }
-    const bool trusted = state_ == SyncState::Locked || state_ == SyncState::Freewheel;
-    if (has_last_ && follows(last_.tc, frame.tc)) {
-        extend_run(frame);
+    if (in_line) {
+        if (frame_end_ms(frame) < core_.newest().ms) {
+            // Midnight: the labels start the day again, and so does the time.
+            restart_run(frame, -1);
+            if (trusted) core_.report_jump();
+        } else {
+            extend_run(frame);
+        }
         has_candidate_ = false;
-        if (state_ == SyncState::Freewheel) state_ = SyncState::Locked;
-        if (!trusted && run_ >= rules_.lock_frames && (rate_known_ || rate_guessed_))
-            state_ = SyncState::Locked;
-        if (!trusted && state_ != SyncState::Locked) state_ = SyncState::Locking;
+        if (core_.state() == SyncState::Freewheel) core_.set_state(SyncState::Locked);
+        if (!trusted && run_ >= rules_.lock_frames && rate_known())
+            core_.set_state(SyncState::Locked);
+        if (!trusted && core_.state() != SyncState::Locked) core_.set_state(SyncState::Locking);
+        // With the rate in doubt the labels may be read at the wrong rate:
+        // the show waits until it is decided again.
+        if (!rate_known()) core_.set_state(SyncState::Locking);
         return;
     }
+    const int32_t wrapped_from = has_last_ && wraps(last_.tc, frame.tc) ? last_.tc.frames : -1;
     if (trusted) {
         // Off the line the show follows: wait for a second frame that agrees
         // before moving the show, so one damaged frame moves nothing.
-        if (has_candidate_ && follows(candidate_.tc, frame.tc)) {
-            restart_run(candidate_);
+        if (has_candidate_ && continues(candidate_.tc, frame, false)) {
+            restart_run(candidate_, candidate_wrapped_from_);
             extend_run(frame);
             has_candidate_ = false;
-            state_ = SyncState::Locked;
-            jump_pending_ = true;
+            core_.set_state(rate_known() ? SyncState::Locked : SyncState::Locking);
+            core_.report_jump();
             return;
         }
         candidate_ = frame;
+        candidate_wrapped_from_ = wrapped_from;
         has_candidate_ = true;
         return;
     }
-    restart_run(frame);
-    state_ = rules_.lock_frames <= 1 ? SyncState::Locked : SyncState::Locking;
+    restart_run(frame, wrapped_from);
+    core_.set_state(rules_.lock_frames <= 1 && rate_known() ? SyncState::Locked
+                                                            : SyncState::Locking);
 }
 
 SourceReading LtcTracker::read(int64_t now_us) {
-    SourceReading reading;
-    if (has_last_) {
-        const double frame_us = frame_ms(rate_) * 1000.0 / std::max(speed_, 0.5);
-        const int64_t quiet_us = now_us - last_.end_us;
-        const int64_t missing_us = int64_t(frame_us * (rules_.missing_frames + 0.5));
-        const SyncState before = state_;
-        state_ = after_quiet(state_, quiet_us, missing_us, rules_.freewheel_us);
-        if (state_ == SyncState::Hold && before != SyncState::Hold)
-            hold_ms_ = expected_ms(last_.end_us + missing_us + rules_.freewheel_us);
-    }
-    reading.state = state_;
-    reading.speed = speed_;
-    if (state_ == SyncState::Hold) {
-        reading.time_ms = hold_ms_;
-        reading.speed = 0.0;
-    } else if (has_last_) {
-        reading.time_ms = expected_ms(now_us);
-    }
-    reading.jumped = jump_pending_;
-    jump_pending_ = false;
-    return reading;
+    return core_.read(now_us, frame_ms(rate_), last_.end_us, rules_);
 }
 
 }  // namespace quild::sync

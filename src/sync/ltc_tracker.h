@@ -6,13 +6,25 @@
 // that moment is the frame's label plus one frame. Between frames the time
 // runs on at the measured speed. The tracker knows nothing of audio: tests
 // drive it with sample positions turned into times, so it is deterministic.
+//
+// A frame continues the run only when it is one frame on at the rate: the
+// rate known, or the one the frames' length points to. A frame that is not
+// (a skip, a locate, a damaged frame) is a jump, which a second frame in line
+// with it confirms. The rate is decided by the drop-frame bit, by the frames'
+// length when that points to one rate only, or by the frames wrapping twice
+// after the same label (labels 0 to N-1 filling a whole second): one wrap
+// after label 23 or 24 alone could as well be frames lost at a faster rate.
+// Frames that change length at a stroke, a label past the rate's last or the
+// drop-frame bit going put the rate in doubt again, and while it is in doubt
+// the tracker never claims LOCKED: labels read at the wrong rate would put
+// the show a frame or more off.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "sync/time_source.h"
 #include "sync/timecode.h"
+#include "sync/timecode_core.h"
 
 namespace quild::sync {
 
@@ -23,10 +35,9 @@ struct LtcFrame {
     int64_t end_us = 0;       // local time of the frame's last sample
 };
 
-struct LtcTrackerRules {
-    int32_t lock_frames = 4;         // consecutive frames before LOCKED
-    int32_t missing_frames = 2;      // frames missed before FREEWHEEL
-    int64_t freewheel_us = 1000000;  // FREEWHEEL lasts this long, then HOLD
+// The quiet rules, and the frames in a row that lock.
+struct LtcTrackerRules : QuietRules {
+    int32_t lock_frames = 4;  // consecutive frames before LOCKED
 };
 
 class LtcTracker {
@@ -37,37 +48,39 @@ class LtcTracker {
     SourceReading read(int64_t now_us);
 
     TimecodeRate rate() const { return rate_; }
+    // True once the rate is decided (not only the likeliest one).
+    bool rate_known() const { return rate_from_ != RateFrom::Doubt; }
     const Timecode& last_timecode() const { return last_.tc; }
     // The latest trusted frame, with its local times.
     const LtcFrame& last_frame() const { return last_; }
 
   private:
-    struct Mark {
-        double tc_end_ms;
-        int64_t end_us;
-    };
+    // What decided the rate, weakest first.
+    enum class RateFrom : uint8_t { Doubt, Length, Wraps, DropBit };
 
-    void detect_rate(const LtcFrame& frame);
+    void update_rate(const LtcFrame& frame);
+    bool continues(const Timecode& from, const LtcFrame& frame, bool from_run_end);
     double frame_end_ms(const LtcFrame& frame) const;
-    double expected_ms(int64_t now_us) const;
-    void restart_run(const LtcFrame& frame);
+    void restart_run(const LtcFrame& frame, int32_t wrapped_from);
     void extend_run(const LtcFrame& frame);
 
     LtcTrackerRules rules_;
+    TimecodeCore core_;
     TimecodeRate rate_ = TimecodeRate::Fps25;
-    bool rate_known_ = false;    // seen the frames wrap (or the drop-frame bit)
-    bool rate_guessed_ = false;  // the frames' length points to one rate only
-    SyncState state_ = SyncState::Stopped;
+    RateFrom rate_from_ = RateFrom::Doubt;
     bool has_last_ = false;
     LtcFrame last_;  // the latest trusted frame
     bool has_candidate_ = false;
     LtcFrame candidate_;  // a frame off the trusted line, waiting for a second one
-    int32_t run_ = 0;     // consecutive frames so far
-    bool jump_pending_ = false;
-    double speed_ = 1.0;
-    double hold_ms_ = 0.0;  // the time the show stands at in HOLD
-    std::array<Mark, 32> marks_{};
-    uint32_t mark_count_ = 0;  // marks of the current run (the latest kept)
+    int32_t candidate_wrapped_from_ = -1;
+    int32_t run_ = 0;  // consecutive frames so far
+    Timecode run_first_;
+    // The run began on frame 0 right after label N, a wrap no rate confirmed
+    // yet (-1: it began otherwise). A second wrap after N decides the rate.
+    int32_t run_wrapped_from_ = -1;
+    bool heard_ = false;
+    int64_t heard_end_us_ = 0;  // the end of the latest frame decoded, in line or not
+    double heard_fps_ = 0.0;    // the frames per second the latest length measured made
 };
 
 }  // namespace quild::sync

@@ -11,6 +11,11 @@
 // piece in sequence is a mark of the source's time, and between marks the
 // time runs on at the measured speed.
 //
+// A block whose time, read at its own rate, is more than a frame from where
+// the run stands is a jump, a change of rate included; a piece a whole frame
+// after the one before is out of sequence whatever its number (whole blocks
+// were lost between).
+//
 // Quarter frames running backwards (pieces 7, 6, ... 0) are told apart and
 // not followed: the state stays LOCKING, the show stands. A Full Frame
 // message (a locate) moves the show to its time and holds it there until
@@ -25,13 +30,11 @@
 #include "sync/mtc_bytes.h"
 #include "sync/time_source.h"
 #include "sync/timecode.h"
+#include "sync/timecode_core.h"
 
 namespace quild::sync {
 
-struct MtcTrackerRules {
-    int32_t missing_frames = 2;      // frames without a quarter frame before FREEWHEEL
-    int64_t freewheel_us = 1000000;  // FREEWHEEL lasts this long, then HOLD
-};
+struct MtcTrackerRules : QuietRules {};
 
 class MtcTracker {
   public:
@@ -45,21 +48,15 @@ class MtcTracker {
     int32_t direction() const { return direction_; }
 
   private:
-    struct Mark {
-        double ms;
-        int64_t at_us;
-    };
-
     void quarter_frame(const MtcMessage& message);
     void full_frame(const MtcMessage& message);
     void complete_block(int64_t at_us);
     void add_mark(double ms, int64_t at_us);
-    double expected_ms(int64_t now_us) const;
     double quarter_ms() const { return frame_ms(rate_) / 4.0; }
 
     MtcTrackerRules rules_;
+    TimecodeCore core_;
     TimecodeRate rate_ = TimecodeRate::Fps25;
-    SyncState state_ = SyncState::Stopped;
     std::array<uint8_t, 8> nibbles_{};
     int32_t last_piece_ = -1;  // the piece heard last; -1: none
     int32_t direction_ = 1;
@@ -67,11 +64,6 @@ class MtcTracker {
     int64_t heard_us_ = 0;     // when the last piece arrived
     bool base_known_ = false;  // `base_ms_` holds for the pieces arriving now
     double base_ms_ = 0.0;     // the label of the block the arriving pieces belong to
-    bool jump_pending_ = false;
-    double speed_ = 1.0;
-    double hold_ms_ = 0.0;  // the time the show stands at in HOLD
-    std::array<Mark, 32> marks_{};
-    uint32_t mark_count_ = 0;  // marks since the last restart (the latest kept)
 };
 
 }  // namespace quild::sync

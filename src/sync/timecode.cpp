@@ -71,12 +71,30 @@ double timecode_ms(const Timecode& tc, TimecodeRate rate) {
     return double(whole_seconds(tc)) * 1000.0 + double(tc.frames) * frame_ms(rate);
 }
 
-bool follows(const Timecode& prev, const Timecode& next) {
+int32_t labels_per_second(TimecodeRate rate) {
+    return rate == TimecodeRate::Fps24 ? 24 : rate == TimecodeRate::Fps25 ? 25 : 30;
+}
+
+bool valid_label(const Timecode& tc, TimecodeRate rate) {
+    if (tc.hours >= 24 || tc.minutes >= 60 || tc.seconds >= 60) return false;
+    if (tc.frames >= labels_per_second(rate)) return false;
+    if (rate == TimecodeRate::Fps2997Drop && tc.seconds == 0 && tc.minutes % 10 != 0)
+        return tc.frames >= 2;
+    return true;
+}
+
+bool follows(const Timecode& prev, const Timecode& next, TimecodeRate rate) {
+    if (!valid_label(prev, rate) || !valid_label(next, rate)) return false;
+    const Timecode after = timecode_of(frame_number(prev, rate) + 1, rate);
+    return after.hours == next.hours && after.minutes == next.minutes &&
+           after.seconds == next.seconds && after.frames == next.frames;
+}
+
+bool wraps(const Timecode& prev, const Timecode& next) {
     const int32_t a = whole_seconds(prev);
     const int32_t b = whole_seconds(next);
-    if (a == b) return next.frames == prev.frames + 1;
     const bool next_second = b == a + 1 || (a == 86399 && b == 0);
-    return next_second && prev.frames >= 23 && next.frames <= 2;
+    return next_second && next.frames == 0;
 }
 
 void timecode_text(const Timecode& tc, bool drop_frame, char* out) {

@@ -116,11 +116,13 @@ TEST_P(LtcDecode, LocksFollowsWithinAFrameAndFreewheelsThroughSilence) {
     const double frame_samples = 48000.0 / sync::frames_per_second(c.rate) / c.speed;
     // LOCKED once four frames in a row were heard: at the end of the fourth
     // (and never before it), give or take the 10 ms the test reads at. A
-    // speed that leaves the rate in doubt locks when the frames wrap: the
-    // first run starts on frame 10.
+    // speed that leaves the rate in doubt locks when the frames wrap after
+    // the same label a second time (one wrap could be frames lost at a
+    // faster rate): the first run starts on frame 10.
     const bool rate_in_doubt =
         std::fabs(c.speed - 1.0) > 0.06 && c.rate != TimecodeRate::Fps2997Drop;
-    const double lock_frames = rate_in_doubt ? sync::frames_per_second(c.rate) - 10 + 1 : 4;
+    const double fps = sync::frames_per_second(c.rate);
+    const double lock_frames = rate_in_doubt ? (fps - 10) + fps + 1 : 4;
     ASSERT_GE(pass.first_locked_sample, 0);
     EXPECT_GE(pass.first_locked_sample, int64_t(4 * frame_samples));
     EXPECT_LE(pass.first_locked_sample, int64_t(lock_frames * frame_samples + 480 + 10));

@@ -1,7 +1,14 @@
-// The LTC tracker fed frames directly: locking, damaged frames, jumps, quiet.
+// The LTC tracker fed frames directly: locking, damaged frames, jumps, quiet,
+// and sequences with lost frames, locates and changes of rate at each rate.
 #include "sync/ltc_tracker.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sync/follow_check.h"
 
 namespace quild::sync {
 namespace {
@@ -90,6 +97,182 @@ TEST(LtcTracker, QuietSourceFreewheelsThenHolds) {
     // The run resumes where it would have been: LOCKING again, then LOCKED.
     tracker.frame(frame_of(0, 80, 0));
     EXPECT_EQ(tracker.read(81 * kFrameUs).state, SyncState::Locking);
+}
+
+// A source that stands for a while and goes on from the same label: the
+// speed is measured anew after the gap, and a frame whose last bit waited
+// for the sound to return is left out (when it ended is not known).
+TEST(LtcTracker, APauseNeitherSlowsTheSpeedNorStretchesAFrame) {
+    LtcTracker tracker;
+    int n = 0;
+    for (; n < 30; ++n) tracker.frame(frame_of(0, n, 0));
+    ASSERT_EQ(tracker.read(n * kFrameUs).state, SyncState::Locked);
+    constexpr int64_t kPauseUs = 300000;
+    // A pause between frames 29 and 30.
+    for (; n < 34; ++n) tracker.frame(frame_of(0, n, kPauseUs));
+    SourceReading r = tracker.read(n * kFrameUs + kPauseUs);
+    EXPECT_EQ(r.state, SyncState::Locked);
+    EXPECT_NEAR(r.speed, 1.0, 1e-6);
+    EXPECT_NEAR(r.time_ms, n * 40.0, 0.5);
+    // A pause inside frame 34: heard to end after it.
+    LtcFrame stretched = frame_of(0, n, kPauseUs);
+    stretched.end_us += kPauseUs;
+    tracker.frame(stretched);
+    EXPECT_EQ(tracker.last_timecode().frames, timecode_of(33, TimecodeRate::Fps25).frames);
+    for (++n; n < 38; ++n) tracker.frame(frame_of(0, n, 2 * kPauseUs));
+    r = tracker.read(n * kFrameUs + 2 * kPauseUs);
+    EXPECT_EQ(r.state, SyncState::Locked);
+    EXPECT_NEAR(r.speed, 1.0, 1e-6);
+    EXPECT_NEAR(r.time_ms, n * 40.0, 0.5);
+}
+
+// A stretch of timecode played at speed 1: `frames` frames from label
+// `first` at `rate`, heard or (a dropout) not.
+struct Piece {
+    TimecodeRate rate;
+    Timecode first;
+    int32_t frames;
+    bool heard = true;
+};
+
+struct Played {
+    SyncState state = SyncState::Stopped;
+    double time_ms = 0;   // the tracker's reading at the end
+    double show_ms = 0;   // a show that followed it
+    double truth_ms = 0;  // the source's true time at the end
+    int32_t jumps = 0;
+    bool kept_promise = true;  // never LOCKED more than a frame off, once settled
+    double worst_frames = 0;
+};
+
+// Plays `pieces` back to back into a tracker read every 10 ms, as a show
+// following it would, judging every reading against the true time.
+Played play(const std::vector<Piece>& pieces) {
+    struct Span {
+        int64_t start_us;
+        double start_ms;
+    };
+    std::vector<LtcFrame> frames;
+    std::vector<Span> spans;
+    test::LockCheck check;
+    // Two frames to hear a jump and confirm it, one more for the reading.
+    check.settle_ms = 3 * frame_ms(TimecodeRate::Fps24) + 10;
+    std::vector<int64_t> discontinuities;
+    double at_us = 0;
+    for (const Piece& p : pieces) {
+        const double frame_us = frame_ms(p.rate) * 1000.0;
+        const Span span{int64_t(std::llround(at_us)), timecode_ms(p.first, p.rate)};
+        if (!spans.empty()) {
+            const Span& before = spans.back();
+            const double ran_on = before.start_ms + (span.start_us - before.start_us) / 1000.0;
+            if (std::fabs(ran_on - span.start_ms) > 0.5) discontinuities.push_back(span.start_us);
+        }
+        spans.push_back(span);
+        const int64_t first = frame_number(p.first, p.rate);
+        for (int32_t k = 0; k < p.frames; ++k) {
+            LtcFrame f;
+            f.tc = timecode_of(first + k, p.rate);
+            f.drop_frame = p.rate == TimecodeRate::Fps2997Drop;
+            f.start_us = int64_t(std::llround(at_us + k * frame_us));
+            f.end_us = int64_t(std::llround(at_us + (k + 1) * frame_us));
+            if (p.heard) frames.push_back(f);
+        }
+        at_us += p.frames * frame_us;
+    }
+    LtcTracker tracker;
+    test::FollowedShow show;
+    Played played;
+    size_t next = 0;
+    size_t next_jump = 0;
+    for (int64_t now = 10000; now <= int64_t(at_us); now += 10000) {
+        while (next < frames.size() && frames[next].end_us <= now) tracker.frame(frames[next++]);
+        while (next_jump < discontinuities.size() && discontinuities[next_jump] <= now)
+            check.discontinuity(discontinuities[next_jump++]);
+        const SourceReading r = tracker.read(now);
+        const Span* span = &spans.front();
+        for (const Span& sp : spans)
+            if (sp.start_us <= now) span = &sp;
+        const double truth = span->start_ms + (now - span->start_us) / 1000.0;
+        const double frame = frame_ms(tracker.rate());
+        if (!check.check(r, now, truth, frame)) played.kept_promise = false;
+        show.step(r, frame, 10.0);
+        played.jumps += r.jumped ? 1 : 0;
+        played.state = r.state;
+        played.time_ms = r.time_ms;
+        played.show_ms = show.show_ms;
+        played.truth_ms = truth;
+    }
+    played.worst_frames = check.worst_frames;
+    return played;
+}
+
+TimecodeRate next_rate(TimecodeRate rate) {
+    switch (rate) {
+        case TimecodeRate::Fps24:
+            return TimecodeRate::Fps25;
+        case TimecodeRate::Fps25:
+            return TimecodeRate::Fps2997Drop;
+        case TimecodeRate::Fps2997Drop:
+            return TimecodeRate::Fps30;
+        case TimecodeRate::Fps30:
+            return TimecodeRate::Fps24;
+    }
+    return rate;
+}
+
+// At each rate, from 00:10:00:00 (a minute drop-frame keeps whole): the last
+// frame of a second lost, the labels skipping from 23 to 00 (a 24 fps wrap,
+// a skip at every other rate), a locate to :00, a locate backwards, and the
+// next rate from :00 of the next second. Every sequence ends LOCKED with the
+// tracker and a show following it within a frame of the truth, and LOCKED
+// is never more than a frame off except just after the source moved.
+TEST(LtcTracker, FrameSequencesAtEveryRate) {
+    const TimecodeRate rates[] = {TimecodeRate::Fps24, TimecodeRate::Fps25,
+                                  TimecodeRate::Fps2997Drop, TimecodeRate::Fps30};
+    for (TimecodeRate rate : rates) {
+        const int32_t n = labels_per_second(rate);
+        const uint8_t last = uint8_t(n - 1);
+        struct Row {
+            std::string name;
+            std::vector<Piece> pieces;
+            int32_t jumps;  // the jumps the tracker reports; -1: any
+        };
+        const TimecodeRate other = next_rate(rate);
+        const Row rows[] = {
+            {"last frame of a second lost",
+             {{rate, {0, 10, 0, 0}, 2 * n - 1},
+              {rate, {0, 10, 1, last}, 1, false},
+              {rate, {0, 10, 2, 0}, 2 * n}},
+             1},
+            {"23 then 00",
+             {{rate, {0, 10, 0, 0}, n + 24}, {rate, {0, 10, 2, 0}, 2 * n}},
+             rate == TimecodeRate::Fps24 ? 0 : 1},
+            {"locate to :00", {{rate, {0, 10, 0, 0}, 2 * n - 1}, {rate, {2, 30, 0, 0}, 2 * n}}, 1},
+            {"locate backwards",
+             {{rate, {0, 10, 0, 0}, 2 * n - 1}, {rate, {0, 9, 50, 5}, 2 * n}},
+             1},
+            {"change of rate",
+             {{rate, {0, 10, 0, 0}, 2 * n}, {other, {0, 10, 2, 0}, 3 * labels_per_second(other)}},
+             -1},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name + " at " + std::to_string(frames_per_second(rate)));
+            const Played p = play(row.pieces);
+            const double frame = frame_ms(row.pieces.back().rate);
+            std::printf(
+                "[ table    ] %5.2f fps  %-28s %-7s time %+6.1f ms  show %+6.1f ms  "
+                "jumps %d  worst while LOCKED %.2f frames\n",
+                frames_per_second(rate), row.name.c_str(), state_name(p.state),
+                p.time_ms - p.truth_ms, p.show_ms - p.truth_ms, p.jumps, p.worst_frames);
+            EXPECT_EQ(p.state, SyncState::Locked);
+            EXPECT_NEAR(p.time_ms, p.truth_ms, frame);
+            EXPECT_NEAR(p.show_ms, p.truth_ms, frame);
+            if (row.jumps >= 0) {
+                EXPECT_EQ(p.jumps, row.jumps);
+            }
+            EXPECT_TRUE(p.kept_promise) << "worst " << p.worst_frames << " frames";
+        }
+    }
 }
 
 }  // namespace

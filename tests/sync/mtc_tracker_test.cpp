@@ -217,6 +217,43 @@ TEST(MtcTracker, AJumpInTheQuarterFramesIsReportedOnce) {
     EXPECT_FALSE(tracker.read(ahead.start_us + 7 * ahead.quarter_us()).jumped);
 }
 
+// A block at another rate goes on from the run only when its time is where
+// the run stands: a change of rate that moves the time is a jump.
+TEST(MtcTracker, AChangeOfRateIsAJumpOnlyWhereTheTimeMoves) {
+    struct Case {
+        const char* what;
+        Timecode next;  // the label of the block after 00:00:09:23 at 25 fps
+        TimecodeRate rate;
+        bool jumped;
+    };
+    const Case cases[] = {
+        {"25 fps on", {0, 0, 10, 0}, TimecodeRate::Fps25, false},
+        {"30 fps at the same time", {0, 0, 10, 0}, TimecodeRate::Fps30, false},
+        {"24 fps at the same time", {0, 0, 10, 0}, TimecodeRate::Fps24, false},
+        {"30 fps, 0.8 s on", {0, 0, 10, 24}, TimecodeRate::Fps30, true},
+        {"24 fps, a second on", {0, 0, 11, 0}, TimecodeRate::Fps24, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Blocks every second frame from 00:00:08:00: the 26th is 00:00:10:00.
+        Player player;
+        player.first = frame_number(Timecode{0, 0, 8, 0}, TimecodeRate::Fps25);
+        MtcTracker tracker;
+        for (int64_t n = 0; n < 200; ++n) feed(tracker, player.nth(n));
+        ASSERT_EQ(tracker.read(player.nth(199).at_us).state, SyncState::Locked);
+        Player after;
+        after.rate = c.rate;
+        after.first = frame_number(c.next, c.rate);
+        after.start_us = player.nth(200).at_us;
+        for (int64_t k = 0; k < 8; ++k) feed(tracker, after.nth(k));
+        const SourceReading r = tracker.read(after.nth(7).at_us);
+        EXPECT_EQ(tracker.rate(), c.rate);
+        EXPECT_EQ(r.state, SyncState::Locked);
+        EXPECT_EQ(r.jumped, c.jumped);
+        EXPECT_NEAR(r.time_ms, after.ms_at(7), 0.01);
+    }
+}
+
 TEST(MtcTracker, QuietSourceFreewheelsThenHolds) {
     MtcTrackerRules rules;
     rules.freewheel_us = 500000;

@@ -46,27 +46,52 @@ TEST(Timecode, DropFrameRoundTripsOverTwentyMinutes) {
             ASSERT_GE(tc.frames, 2) << n;
         }
         if (n > 0) {
-            ASSERT_TRUE(follows(timecode_of(n - 1, TimecodeRate::Fps2997Drop), tc)) << n;
+            ASSERT_TRUE(follows(timecode_of(n - 1, TimecodeRate::Fps2997Drop), tc,
+                                TimecodeRate::Fps2997Drop))
+                << n;
         }
     }
 }
 
-TEST(Timecode, FollowsOnlyTheNextLabel) {
+// One frame on at the given rate only: a wrap counts at the rate that wraps
+// there, and is a skip at every faster one.
+TEST(Timecode, FollowsOnlyTheNextLabelAtTheRate) {
+    constexpr TimecodeRate k24 = TimecodeRate::Fps24, k25 = TimecodeRate::Fps25,
+                           kDf = TimecodeRate::Fps2997Drop, k30 = TimecodeRate::Fps30;
     struct Pair {
         Timecode a, b;
+        TimecodeRate rate;
         bool next;
     };
     const Pair pairs[] = {
-        {{0, 0, 0, 5}, {0, 0, 0, 6}, true},     {{0, 0, 0, 23}, {0, 0, 1, 0}, true},  // 24 fps wrap
-        {{0, 0, 0, 24}, {0, 0, 1, 0}, true},                                          // 25
-        {{0, 0, 59, 29}, {0, 1, 0, 2}, true},    // drop-frame minute
-        {{23, 59, 59, 24}, {0, 0, 0, 0}, true},  // midnight
-        {{0, 0, 0, 5}, {0, 0, 0, 7}, false},     // a frame missing
-        {{0, 0, 0, 5}, {0, 0, 0, 5}, false},     // repeated
-        {{0, 0, 0, 10}, {0, 0, 1, 0}, false},    // a wrap too early
-        {{0, 0, 0, 6}, {0, 0, 0, 5}, false},     // backwards
+        {{0, 0, 0, 5}, {0, 0, 0, 6}, k24, true},
+        {{0, 0, 0, 23}, {0, 0, 1, 0}, k24, true},    // 24 fps wrap
+        {{0, 0, 0, 23}, {0, 0, 1, 0}, k25, false},   // frame 24 lost
+        {{0, 0, 0, 23}, {0, 0, 1, 0}, k30, false},   // frames 24-29 skipped
+        {{0, 0, 0, 23}, {0, 0, 0, 24}, k24, false},  // no label 24 at 24 fps
+        {{0, 0, 0, 24}, {0, 0, 1, 0}, k25, true},
+        {{0, 0, 0, 24}, {0, 0, 1, 0}, k30, false},
+        {{0, 0, 0, 29}, {0, 0, 1, 0}, k30, true},
+        {{0, 0, 59, 29}, {0, 1, 0, 2}, kDf, true},   // drop-frame minute
+        {{0, 0, 59, 29}, {0, 1, 0, 0}, kDf, false},  // a label drop-frame skips
+        {{0, 9, 59, 29}, {0, 10, 0, 0}, kDf, true},  // every tenth minute keeps it
+        {{0, 0, 59, 29}, {0, 1, 0, 0}, k30, true},
+        {{23, 59, 59, 24}, {0, 0, 0, 0}, k25, true},  // midnight
+        {{0, 0, 0, 5}, {0, 0, 0, 7}, k25, false},     // a frame missing
+        {{0, 0, 0, 5}, {0, 0, 0, 5}, k25, false},     // repeated
+        {{0, 0, 0, 10}, {0, 0, 1, 0}, k25, false},    // a wrap too early
+        {{0, 0, 0, 6}, {0, 0, 0, 5}, k25, false},     // backwards
+        {{0, 0, 70, 6}, {0, 1, 10, 7}, k25, false},   // no second 70
     };
-    for (const Pair& p : pairs) EXPECT_EQ(follows(p.a, p.b), p.next) << int(p.a.frames);
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(follows(p.a, p.b, p.rate), p.next)
+            << int(p.a.seconds) << ":" << int(p.a.frames) << " -> " << int(p.b.seconds) << ":"
+            << int(p.b.frames) << " at " << frames_per_second(p.rate);
+    }
+    EXPECT_TRUE(wraps({0, 0, 0, 23}, {0, 0, 1, 0}));
+    EXPECT_TRUE(wraps({23, 59, 59, 3}, {0, 0, 0, 0}));
+    EXPECT_FALSE(wraps({0, 0, 0, 23}, {0, 0, 2, 0}));
+    EXPECT_FALSE(wraps({0, 0, 0, 23}, {0, 0, 1, 1}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <ltc.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quild::sync {
@@ -26,7 +27,14 @@ int64_t LtcDecoder::sample_us(int64_t index) const {
     return anchor_us_ + int64_t(std::llround(double(index - anchor_index_) * 1e6 / sample_rate_));
 }
 
-int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
+int32_t LtcDecoder::write(const float* samples, size_t count, LtcTracker& tracker) {
+    return write(samples, count, &tracker, [](void* user, const LtcFrame& frame) {
+        static_cast<LtcTracker*>(user)->frame(frame);
+    });
+}
+
+int32_t LtcDecoder::write(const float* samples, size_t count, void* user,
+                          void (*sink)(void* user, const LtcFrame& frame)) {
     if (decoder_ == nullptr) return 0;
     // After a quarter second without a frame the decoder has tuned itself to
     // whatever it heard instead (noise, a hum) and can be slow to find the
@@ -39,8 +47,23 @@ int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
         }
         last_frame_end_ = written_;
     }
-    ltc_decoder_write_float(decoder_, samples, count, written_);
-    written_ += int64_t(count);
+    int32_t frames = 0;
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min(clipped_.size(), count - done);
+        for (size_t i = 0; i < n; ++i) {
+            const float x = samples[done + i];
+            clipped_[i] = std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f);
+        }
+        ltc_decoder_write_float(decoder_, clipped_.data(), n, written_);
+        written_ += int64_t(n);
+        done += n;
+        frames += hand_on(user, sink);
+    }
+    return frames;
+}
+
+// Every frame the decoder has found, to the sink.
+int32_t LtcDecoder::hand_on(void* user, void (*sink)(void* user, const LtcFrame& frame)) {
     int32_t frames = 0;
     LTCFrameExt ext;
     while (ltc_decoder_read(decoder_, &ext) > 0) {
@@ -54,7 +77,7 @@ int32_t LtcDecoder::write(float* samples, size_t count, LtcTracker& tracker) {
         // off_end is the frame's last sample: the frame ends one sample later.
         frame.end_us = sample_us(ext.off_end + 1);
         last_frame_end_ = ext.off_end + 1;
-        tracker.frame(frame);
+        sink(user, frame);
         ++frames;
     }
     return frames;
