@@ -144,6 +144,19 @@ const FeatureCase kCases[] = {
     {"ltc_out", [](RunSettings& s, const std::string& d) { s.ltc_out = d + "/ltc.wav"; },
      [](const std::string& d) { EXPECT_GT(std::filesystem::file_size(d + "/ltc.wav"), 44u); }},
     {"mtc_out", [](RunSettings& s, const std::string&) { s.mtc_out = true; }, nullptr},
+    {"outputs",
+     [](RunSettings& s, const std::string& d) {
+         write_text(
+             d + "/room.outputs",
+             "output side\n  display 0 window 320x240\n  corners 10 0  320 0  310 240  0 230\n");
+         s.outputs_file = d + "/room.outputs";
+     },
+     [](const std::string& d) {
+         // Nothing moved: the file is left as it was.
+         EXPECT_EQ(
+             read_text(d + "/room.outputs"),
+             "output side\n  display 0 window 320x240\n  corners 10 0  320 0  310 240  0 230\n");
+     }},
 };
 
 bool has_feature(const char* name) {
