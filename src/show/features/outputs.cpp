@@ -50,10 +50,10 @@ using output::Point;
 using output::Warp;
 
 constexpr const char* kMappingKey = "Alt+M";
-constexpr double kReach = 48;             // output pixels from a point that a click picks it
-constexpr int64_t kSaveAfterMs = 500;     // the file is written this long after the last move
-constexpr uint32_t kOscMoves = 256;       // OSC moves waiting for the next frame
-constexpr int32_t kBigStep = 10;          // an arrow key with Shift
+constexpr double kReach = 48;          // output pixels from a point that a click picks it
+constexpr int64_t kSaveAfterMs = 500;  // the file is written this long after the last move
+constexpr uint32_t kOscMoves = 256;    // OSC moves waiting for the next frame
+constexpr int32_t kBigStep = 10;       // an arrow key with Shift
 
 const OptionRow kOptions[] = {
     {"--outputs", nullptr, "FILE",
@@ -114,8 +114,8 @@ int32_t named_output(const output::OutputsFile& file, const std::string& option,
     if (name.empty()) return -1;
     const int32_t index = output::find_output(file, name);
     if (index < 0)
-        problems.push_back(option + " " + name + ": " + path + " has no output of that name (it has " +
-                           output_names(file) + ")");
+        problems.push_back(option + " " + name + ": " + path +
+                           " has no output of that name (it has " + output_names(file) + ")");
     return index;
 }
 
@@ -245,14 +245,17 @@ output::SourcePicture OutputsRun::source_for(const OutputSpec& spec,
 }
 
 void OutputsRun::present(platform::Display& display, const ShownPicture& picture) {
-    apply_osc_moves();
     if (bilinear_) {
         output::pad_picture({picture.frame, kFrameWidth}, padded_frame_.data());
         if (picture.overlay && picture.display_mode == 0)
-            output::pad_picture({reinterpret_cast<const uint32_t*>(picture.surface), picture.pitch / 4},
-                                padded_overlay_.data());
+            output::pad_picture(
+                {reinterpret_cast<const uint32_t*>(picture.surface), picture.pitch / 4},
+                padded_overlay_.data());
     }
     for (size_t i = 0; i < shown_.size(); ++i) draw(display, int32_t(i), picture);
+    // Moves are made in the output's pixels, known once it has been drawn;
+    // they show from the next picture on.
+    apply_osc_moves();
     maybe_save();
 }
 
@@ -290,12 +293,13 @@ void OutputsRun::move(int32_t spec, int32_t point, Point to) {
     Shown* shown = shown_of(spec);
     if (shown == nullptr || shown->width == 0) return;  // not drawn (yet): no size to move in
     OutputSpec& moved = file_.outputs[size_t(spec)];
-    const output::PixelBox before = output::mesh_point_area(moved, point, shown->width, shown->height);
+    const output::PixelBox before =
+        output::mesh_point_area(moved, point, shown->width, shown->height);
     if (!move_point(moved, point, to, shown->width, shown->height)) return;
     if (moved.warp == Warp::Mesh) {
         shown->area = output::box_union(
-            shown->area,
-            output::box_union(before, output::mesh_point_area(moved, point, shown->width, shown->height)));
+            shown->area, output::box_union(before, output::mesh_point_area(
+                                                       moved, point, shown->width, shown->height)));
     } else {
         shown->rebuild = true;
     }
@@ -316,7 +320,8 @@ void OutputsRun::set_mapping(bool on) {
         // The overlay shows what is picked and the keys.
         mapping_.overlay_before = live.overlay_visible;
         live.overlay_visible = live.overlay_allowed;
-        if (shown_of(mapping_.output) == nullptr && !shown_.empty()) mapping_.output = shown_[0].spec;
+        if (shown_of(mapping_.output) == nullptr && !shown_.empty())
+            mapping_.output = shown_[0].spec;
         describe();
     } else {
         live.overlay_visible = mapping_.overlay_before;
@@ -366,7 +371,8 @@ bool OutputsRun::mapping_key(platform::Message& msg) {
         mapping_.point = 0;
     } else if (key == kKeyLeftBracket || key == kKeyRightBracket) {
         mapping_.point = (mapping_.point + (key == kKeyRightBracket ? 1 : points - 1)) % points;
-    } else if (const Shown* shown = shown_of(mapping_.output); shown != nullptr && shown->width > 0) {
+    } else if (const Shown* shown = shown_of(mapping_.output);
+               shown != nullptr && shown->width > 0) {
         const int32_t step = shift ? kBigStep : 1;
         Point p = output_point(spec, mapping_.point, shown->width, shown->height);
         p.x += key == kKeyLeft ? -step : key == kKeyRight ? step : 0;
@@ -399,7 +405,8 @@ bool OutputsRun::mouse(platform::Message& msg) {
     if (msg.kind == MessageKind::MouseButtons) {
         const bool held = (msg.param & platform::kButtonLeft) != 0;
         if (held && !mapping_.dragging && shown.width > 0) {
-            const int32_t point = nearest_point(spec, shown.width, shown.height, msg.x, msg.y, kReach);
+            const int32_t point =
+                nearest_point(spec, shown.width, shown.height, msg.x, msg.y, kReach);
             if (point >= 0) {
                 mapping_.output = shown.spec;
                 mapping_.point = point;
@@ -440,8 +447,8 @@ bool OutputsRun::osc(const char* path, std::span<const float> values) {
     if (output < 0) return false;
     const bool corner = what.rfind("corner/", 0) == 0, point = what.rfind("point/", 0) == 0;
     int32_t k = 0;
-    if ((!corner && !point) ||
-        !parse_number<int32_t>(what.substr(corner ? 7 : 6), k, 1, output::kMaxMeshSide * output::kMaxMeshSide))
+    if ((!corner && !point) || !parse_number<int32_t>(what.substr(corner ? 7 : 6), k, 1,
+                                                      output::kMaxMeshSide * output::kMaxMeshSide))
         return false;
     // The fixed shape of the output: a mesh's points never change in number.
     const int32_t mesh = mesh_points_[size_t(output)];
@@ -529,8 +536,10 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
     if (off_screen && named >= 0) {
         const OutputSpec& spec = file.outputs[size_t(named)];
         if (spec.width == 0)
-            problems.push_back("--output " + spec.name + ": it is full screen on a monitor of its own "
-                               "size; give the size (display " + std::to_string(spec.display) +
+            problems.push_back("--output " + spec.name +
+                               ": it is full screen on a monitor of its own "
+                               "size; give the size (display " +
+                               std::to_string(spec.display) +
                                " fullscreen 1920x1080) to draw it off screen");
     }
     if (!problems.empty()) {
@@ -545,7 +554,8 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
         shown.push_back(named);
         start.backend.sink_output = 0;
     }
-    for (const int32_t i : shown) start.backend.outputs.push_back(window_of(file.outputs[size_t(i)]));
+    for (const int32_t i : shown)
+        start.backend.outputs.push_back(window_of(file.outputs[size_t(i)]));
     if (!off_screen && settings.live) start.engine.live.mapping_key = kMappingKey;
     return std::make_unique<OutputsRun>(start.engine, settings.outputs_file, std::move(text),
                                         std::move(file), shown, tested);
@@ -562,7 +572,8 @@ void check(Engine&, const RunSettings& settings, CheckReport& report) {
     for (std::string& line : problems) report.add(std::move(line));
     if (problems.empty())
         report.summary.push_back("outputs: " + settings.outputs_file + ", " +
-                                 std::to_string(file.outputs.size()) + " (" + output_names(file) + ")");
+                                 std::to_string(file.outputs.size()) + " (" + output_names(file) +
+                                 ")");
 }
 
 }  // namespace
