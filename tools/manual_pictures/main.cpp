@@ -5,7 +5,8 @@
 // Loads the show in SHOWDIR (quild.dat, as showkit writes it) once, then plays
 // each picture's short score on it from the state the show has right after
 // loading, 100 frames a second on a virtual clock, and writes the frame at the
-// picture's time as a 320 x 240 JPEG into OUTDIR. The same show gives the same
+// picture's time as a 320 x 240 JPEG into OUTDIR (or, for a picture of an
+// output, that output's picture of the frame at the output's size). The same show gives the same
 // bytes on every run.
 #include <cstdio>
 #include <filesystem>
@@ -13,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "show/engine.h"
-#include "show/show_state.h"
 #include "events/sequence.h"
+#include "output_shot.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
 #include "shell/shell.h"
 #include "shots.h"
+#include "show/engine.h"
+#include "show/show_state.h"
 
 namespace {
 
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
         for (const std::string& name : shot.plugins)
             have_plugins = have_plugins && quild::find_frei0r(engine->plugins, name) != nullptr;
         if (!have_plugins) {
-            std::fprintf(stderr, "manual_pictures: %s skipped: its frei0r plugins are not installed\n",
+            std::fprintf(stderr,
+                         "manual_pictures: %s skipped: its frei0r plugins are not installed\n",
                          shot.file.c_str());
             continue;
         }
@@ -108,8 +111,12 @@ int main(int argc, char** argv) {
                          shot.file.c_str());
             return 1;
         }
+        const uint32_t* frame = engine->frame_buffer.data();
+        const quild::Image picture =
+            shot.outputs.empty() ? shrink(frame, shot.shrink)
+                                 : manual::output_picture(frame, shot.outputs, shot.test_card);
         const std::vector<uint8_t> jpeg =
-            quild::encode_jpeg(shrink(engine->frame_buffer.data(), shot.shrink), kQuality);
+            picture.width > 0 ? quild::encode_jpeg(picture, kQuality) : std::vector<uint8_t>{};
         const std::string path = out_dir + "/" + shot.file;
         if (jpeg.empty() || !write_file(path, jpeg)) {
             std::fprintf(stderr, "manual_pictures: cannot write %s\n", path.c_str());
