@@ -143,9 +143,10 @@ void Reader::display(const std::vector<std::string_view>& w) {
 
 void Reader::region(const std::vector<std::string_view>& w) {
     Region r;
-    if (w.size() != 5 || !read_int(w[1], r.x, 0, kFrameWidth - 1) ||
-        !read_int(w[2], r.y, 0, kFrameHeight - 1) || !read_int(w[3], r.width, 1, kFrameWidth) ||
-        !read_int(w[4], r.height, 1, kFrameHeight)) {
+    // Any whole numbers read, so that one past the picture is named as such.
+    constexpr int32_t kFar = 1 << 20;
+    if (w.size() != 5 || !read_int(w[1], r.x, 0, kFar) || !read_int(w[2], r.y, 0, kFar) ||
+        !read_int(w[3], r.width, 1, kFar) || !read_int(w[4], r.height, 1, kFar)) {
         problem("write region X Y WIDTH HEIGHT in picture pixels (the picture is 640 x 480)");
         return;
     }

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/frame.h"
 #include "mixer/test_effects.h"
+#include "output/outputs_file.h"
 #include "platform/headless/frame_sink.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
 #include "show/engine.h"
 #include "show/feature.h"
+#include "show/output_card.h"
 #include "show/show_builder.h"
 #include "support/pack_fixture.h"
 #include "support/scratch_dir.h"
@@ -150,6 +153,39 @@ TEST_F(OutputsRun, AnOutputsPictureIsItsRegionScaledAsTheFileSays) {
                 wrong += sink.picture_pixels[size_t(y) * size_t(c.width) + size_t(x)] != want;
             }
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(OutputsRun, TheTestCardTakesThePlaceOfTheShowOnItsOutputOnly) {
+    struct Case {
+        const char* output;
+        const char* tested;
+        bool card;
+    };
+    for (const Case c : {Case{"double", "double", true}, Case{"double", "quarter", false}}) {
+        SCOPED_TRACE(std::string(c.output) + " with the card on " + c.tested);
+        RunSettings s = settings();
+        s.outputs_file = dir.path + "/room.outputs";
+        s.output_name = c.output;
+        s.output_test = c.tested;
+        KeepingSink sink, plain;
+        play(s, sink);
+        s.output_test.clear();
+        play(s, plain);
+        ASSERT_EQ(sink.width, 1280);
+        // The card of "double" at twice its size: output pixel (2x, 2y) is card pixel (x, y).
+        std::vector<uint32_t> card(kFramePixels);
+        output::OutputsFile file;
+        std::vector<std::string> problems;
+        ASSERT_TRUE(output::read_outputs(kRoom, "room", file, problems));
+        draw_test_card(file.outputs[0], card.data());
+        int32_t card_wrong = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            for (int32_t x = 0; x < 640; ++x)
+                card_wrong += sink.picture_pixels[size_t(2 * y) * 1280 + size_t(2 * x)] !=
+                              (card[size_t(y) * 640 + size_t(x)] & 0xFFFFFFu);
+        EXPECT_EQ(card_wrong == 0, c.card);
+        EXPECT_EQ(sink.picture_pixels == plain.picture_pixels, !c.card);
     }
 }
 
