@@ -245,6 +245,7 @@ output::SourcePicture OutputsRun::source_for(const OutputSpec& spec,
 }
 
 void OutputsRun::present(platform::Display& display, const ShownPicture& picture) {
+    if (shown_.empty()) return;  // off screen, no output written: nothing to draw
     if (bilinear_) {
         output::pad_picture({picture.frame, kFrameWidth}, padded_frame_.data());
         if (picture.overlay && picture.display_mode == 0)
