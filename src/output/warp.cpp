@@ -320,11 +320,15 @@ QUILD_TARGET_AVX512 void bilinear_avx512(const Row& r) {
                                  ? _mm512_castsi256_si512(_mm256_loadu_si256(
                                        reinterpret_cast<const __m256i*>(r.weights + i)))
                                  : _mm512_setzero_si512();
+        // The two halves of 8 pixels (the lane an extract takes must be a constant).
+        const __m256i at_half[2] = {_mm512_castsi512_si256(at), _mm512_extracti64x4_epi64(at, 1)};
+        const __m256i below_half[2] = {_mm512_castsi512_si256(below),
+                                       _mm512_extracti64x4_epi64(below, 1)};
         __m512i channels[2];
         for (int h = 0; h < 2; ++h) {
             __m512i c =
-                bilinear8(_mm512_i32gather_epi64(_mm512_extracti64x4_epi64(at, h), r.source, 4),
-                          _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, h), r.source, 4),
+                bilinear8(_mm512_i32gather_epi64(at_half[h], r.source, 4),
+                          _mm512_i32gather_epi64(below_half[h], r.source, 4),
                           _mm512_permutexvar_epi8(_mm512_load_si512(kLowWords[h].index), weights),
                           _mm512_permutexvar_epi8(_mm512_load_si512(kHighWords[h].index), weights));
             if (r.weights != nullptr) {
