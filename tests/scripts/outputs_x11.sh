@@ -13,7 +13,8 @@
 #     0,0 too, and SDL sees one monitor there.)
 # Then with --live: F1 shows the overlay on the operator output only; Alt+M
 # (mapping mode) and the Right key move the stage's first corner, and Escape
-# (ending mapping mode) writes the outputs file with the corner moved.
+# (ending mapping mode) writes the outputs file with the corner moved; an
+# OSC message moves another corner, written into the file too.
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 xvfb_pid=""
@@ -61,8 +62,14 @@ EOF
 # sanitizers, which replay many times slower).
 start=1:00
 case "$build" in */asan) start=0:15 ;; esac
+# OSC moves points too, where quild has OSC and oscsend is installed.
+osc=()
+if command -v oscsend > /dev/null && "$build/quild" --help | grep -q -- '--osc '; then
+    port=$(free_udp_port)
+    osc=(--osc "$port")
+fi
 "$build/quild" --data "$work/show" --live --outputs "$work/room.outputs" --start "$start" \
-    --no-seek-cache > "$work/quild.log" 2>&1 &
+    --no-seek-cache "${osc[@]}" > "$work/quild.log" 2>&1 &
 quild_pid=$!
 
 # photograph EXPECT: with EXPECT "picture", screen 0 against the start-up
@@ -127,4 +134,16 @@ done
 grep -q "^  corners 1 0  640 0  640 480  0 480$" "$work/room.outputs" ||
     { cat "$work/room.outputs" "$work/quild.log"; fail "the moved corner is not in the outputs file"; }
 grep -q "^output operator   # the desk$" "$work/room.outputs" || fail "the file's other lines changed"
+
+# Over OSC: the third corner, written half a second after the move.
+if [ ${#osc[@]} -gt 0 ]; then
+    oscsend localhost "$port" /quild/output/stage/corner/3 ff 630.5 470
+    for _ in $(seq 50); do
+        grep -q "^  corners 1 0  640 0  630.5 470  0 480$" "$work/room.outputs" && break
+        sleep 0.1
+    done
+    grep -q "^  corners 1 0  640 0  630.5 470  0 480$" "$work/room.outputs" ||
+        { cat "$work/room.outputs" "$work/quild.log"; fail "the corner moved over OSC is not in the file"; }
+    echo "OSC: the corner moved and written"
+fi
 echo "PASS"
