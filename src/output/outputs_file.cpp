@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/frame.h"
 #include "output/homography.h"
@@ -33,11 +34,16 @@ std::vector<std::string_view> words_of(std::string_view line) {
     return words;
 }
 
+// strtod on a terminated copy: not every standard library (the web
+// build's) has from_chars for floating point.
 bool read_double(std::string_view text, double& out) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return false;
+    char copy[64];
+    if (text.empty() || text.size() >= sizeof copy) return false;
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    char* end = nullptr;
+    const double value = std::strtod(copy, &end);
+    if (end != copy + text.size() || !std::isfinite(value)) return false;
     out = value;
     return true;
 }
