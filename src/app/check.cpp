@@ -91,8 +91,8 @@ std::set<std::string> check_plugins(Engine& engine, const ScoreSummary& summary,
     return with_history;
 }
 
-media::SoundtrackProbe check_soundtrack(const std::string& soundtrack,
-                                        const ScoreSummary& summary, CheckReport& report) {
+media::SoundtrackProbe check_soundtrack(const std::string& soundtrack, const ScoreSummary& summary,
+                                        CheckReport& report) {
     const media::SoundtrackProbe music = media::probe_soundtrack(soundtrack);
     if (!music.playable) {
         report.add(soundtrack + ": " + (music.reason.empty() ? "cannot be played" : music.reason) +
@@ -126,6 +126,8 @@ void print_summary(const std::string& show, const std::string& soundtrack,
     std::printf("effects (%zu): %s\n", summary.effects.size(), joined(summary.effects).c_str());
     std::printf("transitions (%zu): %s\n", summary.transitions.size(),
                 joined(summary.transitions).c_str());
+    if (!summary.clips.empty())
+        std::printf("clips (%zu): %s\n", summary.clips.size(), joined(summary.clips).c_str());
     if (!summary.plugins.empty())
         std::printf("frei0r plugins (%zu): %s\n", summary.plugins.size(),
                     joined(summary.plugins).c_str());
@@ -157,9 +159,11 @@ int check_show(const RunSettings& settings) {
 
     ScoreSummary summary;
     check_score_lines(*engine, settings, show, report, summary);
-    // What the run's features read (a map), as a run would read it.
-    for (const Feature* feature : wanted_features(settings))
-        if (feature->check != nullptr) feature->check(*engine, settings, report);
+    // What the run's features read (a map), as a run would read it, and what
+    // the features that offer the show something are asked for (clips).
+    for (const Feature* feature : built_in_features())
+        if (feature->check != nullptr && (feature->offer != nullptr || feature->wanted(settings)))
+            feature->check(*engine, settings, report);
     const std::set<std::string> with_history = check_plugins(*engine, summary, report);
     const media::SoundtrackProbe music = check_soundtrack(soundtrack, summary, report);
     if (!report.problems.empty()) return print_problems(report);

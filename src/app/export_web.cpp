@@ -9,9 +9,11 @@
 #include <system_error>
 
 #include "core/whole_file.h"
+#include "events/sequence.h"
 #include "resources/image.h"
 #include "resources/image_encode.h"
 #include "resources/picture_rows.h"
+#include "show/feature.h"
 
 namespace quild::app {
 
@@ -165,6 +167,29 @@ bool check_inputs(const RunSettings& settings, const fs::path& soundtrack, std::
     return true;
 }
 
+// A feature whose part of the score a browser cannot play as this build
+// does (a video clip) refuses the export with its reason. The score is
+// --score's, or the pack's.
+bool features_allow(const RunSettings& settings, const std::vector<PackMember>& members,
+                    std::string& error) {
+    std::string text;
+    if (!settings.score_file.empty()) {
+        read_whole_file(settings.score_file, text);
+    } else {
+        for (const PackMember& member : members)
+            if (pack_lookup_name(member.name) == pack_lookup_name(kLooseScore))
+                text.assign(member.bytes.begin(), member.bytes.end());
+    }
+    Sequence score;
+    load_sequence_text(score, text);
+    for (const Feature* feature : built_in_features()) {
+        if (feature->refuse_web == nullptr) continue;
+        const std::string why = feature->refuse_web(score);
+        if (!why.empty()) return fail(error, why);
+    }
+    return true;
+}
+
 // The page and program, and the pack written by the writer every pack is
 // made with, then compressed beside it.
 bool write_page_and_pack(const RunSettings& settings, const std::vector<PackMember>& members,
@@ -241,6 +266,7 @@ int export_web(const RunSettings& settings) {
     std::string error;
     if (!check_inputs(settings, soundtrack, error) ||
         !web_pack_members(pack_path(settings), members, error) ||
+        !features_allow(settings, members, error) ||
         !write_page_and_pack(settings, members, out, error) ||
         !write_manifest(settings, soundtrack, out, error)) {
         std::fprintf(stderr, "quild: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/check.h"
+#include "app/clip_params.h"
 #include "app/export_web.h"
 #include "app/list_plugins.h"
 #include "app/options.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
             return 0;
         case quild::CliAction::ListPlugins:
             return quild::app::list_plugins();
+        case quild::CliAction::ClipParams:
+            return quild::app::clip_params();
         case quild::CliAction::Bad:
             std::fprintf(stderr, "quild: %s\n%s", error.c_str(), quild::app::usage_text().c_str());
             return 2;

@@ -122,6 +122,9 @@ const OptionRow kOptions[] = {
     {"--list-plugins", nullptr, nullptr,
      "list the frei0r plugins installed: kind, author, parameters, repeatable",
      [](S&, V) { return true; }, nullptr, CliAction::ListPlugins},
+    {"--clip-params", nullptr, nullptr,
+     "list the parameters of a video clip on a deck (param,DECK,INDEX,VALUE)",
+     [](S&, V) { return true; }, nullptr, CliAction::ClipParams},
     {"--realtime", nullptr, nullptr,
      "with --headless: run on the real clock (a follower on a server)",
      [](S& o, V) { return o.realtime = true; }},
@@ -207,7 +210,8 @@ const OptionRule kRules[] = {
 std::vector<const OptionRow*> all_options() {
     std::vector<const OptionRow*> rows;
     for (const OptionRow& row : kOptions)
-        if (row.action == CliAction::Run || row.action == CliAction::ListPlugins)
+        if (row.action == CliAction::Run || row.action == CliAction::ListPlugins ||
+            row.action == CliAction::ClipParams)
             rows.push_back(&row);
     for (const Feature* feature : built_in_features())
         for (const OptionRow& row : feature->options) rows.push_back(&row);

@@ -29,6 +29,7 @@
 
 namespace quild {
 
+class ClipShelf;
 struct Frei0rCatalog;
 struct ImageCache;
 struct LoadStatus;
@@ -74,6 +75,7 @@ struct LoadContext {
     ImageCache& images;                      // the show's pictures, shared by every effect
     const char* effect = "";                 // the loading row's name, for messages
     const Frei0rCatalog* plugins = nullptr;  // the frei0r plugins installed, or none
+    ClipShelf* clips = nullptr;              // the run's video clips, or none
 };
 
 // What an effect gets on every other call.
@@ -93,6 +95,14 @@ struct FrameContext {
     // the deck drew, or the filter before), a mixer's two decks in
     // sources[0] (down) and sources[1] (up). Null for an effect on a deck.
     const uint32_t* sources[2] = {nullptr, nullptr};
+    // When a frame shown live should be done (CLOCK_MONOTONIC microseconds):
+    // what waits on another thread (a clip's decoder) waits no longer. 0:
+    // take the time it needs (headless, a render, the frames a seek replays).
+    int64_t deadline_us = 0;
+    // A call made for a score entry (a "param", the "effect" that resets a
+    // block): the entry's own show time, which may lie before the frame's
+    // when frames are far apart (a render at 25 fps). -1: the frame's.
+    int32_t event_time = -1;
 };
 
 // An effect's entry points, made by effect_entry<E>().
@@ -111,6 +121,12 @@ struct EffectEntry {
     // A block that names it already keeps the rest of what it holds, so the
     // mixer also asks a bound block whether its name can still be drawn.
     bool (*bind)(void* shared, void* block, const char* name, size_t length) = nullptr;
+    // "param,DECK,INDEX,VALUE" on a deck running this entry: sets parameter
+    // `index` of the block (frame.state) from the text `value` at
+    // frame.show_time. Null when done, otherwise why not. Null hook: the
+    // entry has no parameters a show sets this way.
+    const char* (*param)(void* shared, FrameContext& frame, int32_t index, const char* value,
+                         size_t length) = nullptr;
 };
 
 struct EffectRow {

@@ -10,6 +10,8 @@
 //       static void on_render(State&, Shared&, FrameContext&);
 //       static void visit(Shared&, StateArchive&);  // what of Shared changes
 //       static bool bind(State&, Shared&, std::string_view name);  // prefix rows only
+//       static const char* on_param(State&, Shared&, FrameContext&, int32_t index,
+//                                   std::string_view value);  // null, or why not
 //   };
 //   extern constinit const EffectEntry effect_quild_tower = effect_entry<Tower>();
 //
@@ -78,6 +80,7 @@ struct Adapter {
     using Hook = void (*)(State&, Shared&, FrameContext&);
     using LoadHook = void (*)(Shared&, const LoadContext&);
     using VisitHook = void (*)(Shared&, StateArchive&);
+    using ParamHook = const char* (*)(State&, Shared&, FrameContext&, int32_t, std::string_view);
     static constexpr bool kLoads = requires { &E::on_load; };
     static constexpr bool kResets = requires { &E::on_reset; };
     static constexpr bool kAdvances = requires { &E::on_advance; };
@@ -85,6 +88,7 @@ struct Adapter {
     static constexpr bool kRenders = requires { &E::on_render; };
     static constexpr bool kVisits = requires { &E::visit; };
     static constexpr bool kBinds = requires { &E::bind; };
+    static constexpr bool kTakesParams = requires { &E::on_param; };
     static constexpr bool kLoadFits = requires {
         { &E::on_load } -> std::convertible_to<LoadHook>;
     };
@@ -103,12 +107,17 @@ struct Adapter {
     static constexpr bool kVisitFits = requires {
         { &E::visit } -> std::convertible_to<VisitHook>;
     };
+    static constexpr bool kParamFits = requires {
+        { &E::on_param } -> std::convertible_to<ParamHook>;
+    };
     static_assert(kLoads == kLoadFits, "on_load takes (Shared&, const LoadContext&)");
     static_assert(kResets == kResetFits, "on_reset takes (State&, Shared&, FrameContext&)");
     static_assert(kAdvances == kAdvanceFits, "on_advance takes (State&, Shared&, FrameContext&)");
     static_assert(kTakesInput == kInputFits, "on_input takes (State&, Shared&, FrameContext&)");
     static_assert(kRenders == kRenderFits, "on_render takes (State&, Shared&, FrameContext&)");
     static_assert(kVisits == kVisitFits, "visit takes (Shared&, StateArchive&)");
+    static_assert(kTakesParams == kParamFits,
+                  "on_param takes (State&, Shared&, FrameContext&, int32_t, std::string_view)");
 
     static void* create() { return new Shared(); }
     static void destroy(void* p) { delete static_cast<Shared*>(p); }
@@ -143,6 +152,11 @@ struct Adapter {
     static bool bind(void* p, void* block, const char* name, size_t length) {
         return E::bind(*static_cast<State*>(block), shared(p), std::string_view(name, length));
     }
+    static const char* param(void* p, FrameContext& frame, int32_t index, const char* value,
+                             size_t length) {
+        return E::on_param(*static_cast<State*>(frame.state), shared(p), frame, index,
+                           std::string_view(value, length));
+    }
 };
 
 }  // namespace effect_adapter
@@ -158,6 +172,7 @@ constexpr EffectEntry effect_entry() {
     entry.call = &A::call;
     if constexpr (A::kVisits) entry.visit = &A::visit;
     if constexpr (A::kBinds) entry.bind = &A::bind;
+    if constexpr (A::kTakesParams) entry.param = &A::param;
     return entry;
 }
 

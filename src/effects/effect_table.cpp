@@ -9,7 +9,7 @@ namespace quild {
 extern const EffectEntry effect_quild, effect_quild_splash, effect_quild_tv, effect_quild_open,
     effect_quild_title, effect_quild_headrot, effect_quild_rot, effect_quild_fface, effect_quild_up,
     effect_quild_doc, effect_quild_tower, effect_quild_credits, effect_quild_wild, effect_quild_end,
-    effect_black, effect_frei0r, effect_frei0r_filter, effect_frei0r_mixer;
+    effect_black, effect_clip, effect_frei0r, effect_frei0r_filter, effect_frei0r_mixer;
 
 std::vector<EffectRow> default_effect_table() {
     return {
@@ -29,6 +29,10 @@ std::vector<EffectRow> default_effect_table() {
         {&effect_quild_end, "quild_end", 1},
         {&effect_black, "black", 1},
     };
+}
+
+EffectRow clip_effect_row() {
+    return {&effect_clip, "clip.", 1};
 }
 
 EffectRow frei0r_effect_row() {

@@ -11,6 +11,11 @@ namespace quild {
 // The effects of the default show, in table order.
 std::vector<EffectRow> default_effect_table();
 
+// The row that puts video clips on a deck ("clip."), added after the default
+// table's rows; it plays clips when the run has a clip shelf
+// (LoadContext::clips).
+EffectRow clip_effect_row();
+
 // The row that puts frei0r source plugins on a deck ("frei0r."), added after
 // the default table's rows when plugins are installed.
 EffectRow frei0r_effect_row();

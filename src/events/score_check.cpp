@@ -9,6 +9,7 @@
 #include "events/mixer_actions.h"
 #include "events/sequence.h"
 #include "events/variables.h"
+#include "resources/clip/clip_slot.h"
 #include "resources/frei0r/frei0r_catalog.h"
 #include "resources/frei0r/plugin_slot.h"
 #include "resources/pack.h"
@@ -134,6 +135,25 @@ struct Checker {
         }
     }
 
+    // A video clip put on a deck: its name's form here; whether the file is
+    // there and plays, the clips feature's check.
+    void clip(std::string_view deck_word, std::string_view name) {
+        const int32_t deck = find_deck_word(deck_word, kEffectDeckWords);
+        if (deck >= 0) deck_source[deck].clear();
+        if (!contains(names.effects, kClipPrefix)) {
+            problem(quoted(name) +
+                    ": this build plays no video clips (install libavformat-dev, "
+                    "libavcodec-dev and libswscale-dev and build again)");
+            return;
+        }
+        if (const char* why = clip_name_problem(name)) {
+            problem(quoted(name) + ": " + why);
+            return;
+        }
+        summary.clips.emplace(name);
+        if (deck >= 0) deck_source[deck] = std::string(name);
+    }
+
     void param(std::string_view target, std::string_view index, std::string_view value) {
         PluginTarget where;
         if (!parse_plugin_target(target, where)) {
@@ -156,11 +176,17 @@ struct Checker {
         }
         if (plugin_name.empty()) {
             problem("\"param," + std::string(target) +
-                    "\": no frei0r plugin is there at this point");
+                    "\": no frei0r plugin or clip is there at this point");
             return;
         }
         if (!is_number(index)) {
             problem("\"param\" needs a parameter number, got " + quoted(index));
+            return;
+        }
+        if (is_clip_name(plugin_name)) {
+            double read = 0;
+            if (const char* why = read_clip_param(read_number(index), value, read))
+                problem(std::string(why) + " (got " + quoted(value) + ")");
             return;
         }
         Frei0rPlugin* plugin =
@@ -197,6 +223,10 @@ struct Checker {
                     if (source) summary.effects.emplace(f.second);
                     if (deck >= 0)
                         deck_source[deck] = source ? std::string(f.second) : std::string();
+                    break;
+                }
+                if (is_clip_name(f.second)) {
+                    clip(f.first, f.second);
                     break;
                 }
                 if (const int32_t deck = find_deck_word(f.first, kEffectDeckWords); deck >= 0)

@@ -7,6 +7,7 @@
 // that are not HH:MM:SS.mmm, unknown events, deck words, effects, transitions,
 // mixer actions and variables, frei0r plugins of the wrong kind, parameters
 // a plugin does not have or values it cannot take, a fifth filter on a deck,
+// clip names that cannot name a clip and clip parameters out of range,
 // names and arguments too long for an entry,
 // entries after "end", entries after the "EOF" line, and a score without
 // "start" or "end". Event names, deck words, mixer actions and variables come
@@ -35,6 +36,7 @@ struct ScoreSummary {
     std::set<std::string> effects;          // effect names put on a deck
     std::set<std::string> transitions;      // transition names chosen
     std::set<std::string> plugins;          // frei0r plugins used (sources, filters, mixers)
+    std::set<std::string> clips;            // video clips put on a deck ("clip.NAME")
 };
 
 struct Frei0rCatalog;

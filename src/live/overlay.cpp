@@ -133,7 +133,14 @@ void draw_status(const OverlayView& view, const Painter& p) {
         const int32_t column = deck * 44;
         c = p.text(0, 1, column, deck == 0 ? "down " : "up   ", aimed ? kYellow : kGrey);
         const char* effect = view.deck_effects[deck];
-        p.text(0, 1, c, effect != nullptr ? effect : "(empty)", kWhite);
+        c = p.text(0, 1, c, effect != nullptr ? effect : "(empty)", kWhite);
+        if (view.deck_late[deck] > 0) {
+            // Up to the next deck's column.
+            std::snprintf(line, sizeof line, " %llu late",
+                          static_cast<unsigned long long>(view.deck_late[deck]));
+            line[std::clamp<int32_t>(column + 43 - c, 0, int32_t(sizeof line) - 1)] = '\0';
+            p.text(0, 1, c, line, kYellow);
+        }
     }
 
     c = p.text(0, 2, 0, "transition ", kGrey);

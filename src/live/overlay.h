@@ -4,10 +4,10 @@
 // It is drawn into the display's back buffer after the frame buffer has been
 // presented into it, so the frame buffer, dumped frames and rendered video
 // never hold it. Top panel: show time and length, the target deck, both
-// decks' effects, the transition, the fader as a bar, the OSC port with its
-// count of ignored packets, the followed time source with its state and
-// offset, and the last events of the score. Bottom panel:
-// the key map. Both panels darken the picture behind them to a quarter.
+// decks' effects (a clip with its late frames), the transition, the fader as a bar, the OSC port
+// with its count of ignored packets, the followed time source with its state and offset, and the
+// last events of the score. Bottom panel: the key map. Both panels darken the picture behind them
+// to a quarter.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,9 @@ struct OverlayView {
     int32_t end_time = -1;             // the "end" entry's time, or -1
     int32_t start_offset = 0;          // the "start" entry's time: events before it are not listed
     const char* deck_effects[2] = {};  // null for an empty deck
+    // Frames of a deck's clip that came too late in a live run (0 for any
+    // other effect): shown beside its name.
+    uint64_t deck_late[2] = {};
     const char* transition = "";
     const Sequence* sequence = nullptr;
     // The time source the show follows: its name (null: none), its state's

@@ -90,7 +90,9 @@ FrameContext frame_context(MixerContext& mixer, const MixerFrames& frames, int32
                         .grey_scratch = frames.grey_scratch,
                         .input = &mixer.input,
                         .deck = uint8_t(deck),
-                        .state = block};
+                        .state = block,
+                        .deadline_us = frames.deadline_us,
+                        .event_time = frames.event_time};
 }
 
 void call_deck(MixerContext& mixer, const MixerFrames& frames, int32_t deck, uint8_t message,
@@ -151,7 +153,28 @@ void assign_effect(MixerContext& mixer, const MixerFrames& frames, std::string_v
 void reset_deck_effect(MixerContext& mixer, const MixerFrames& frames, int32_t deck) {
     const EffectRow* row = deck_row(mixer, deck);
     if (row == nullptr || row->entry == nullptr) return;
+    if (is_prefix_row(*row)) {
+        // The block names what the row stands for: message 1 on it as it is.
+        deck_call(mixer, frames, deck, kMsgReset, 0, 0);
+        return;
+    }
     reset_into_deck(mixer, frames, deck, size_t(row - mixer.effects.data()));
+}
+
+std::string set_deck_param(MixerContext& mixer, const MixerFrames& frames,
+                           std::string_view deck_word, int32_t index, std::string_view value) {
+    const int32_t deck = deck_word == "down" ? 0 : deck_word == "up" ? 1 : -1;
+    const EffectRow* row = deck_row(mixer, deck);
+    if (row == nullptr || row->entry == nullptr || row->entry->param == nullptr) return {};
+    const size_t at = size_t(row - mixer.effects.data());
+    std::vector<uint8_t>& saved = mixer.decks[size_t(deck)].saved;
+    if (at >= mixer.instances.size() || mixer.instances[at].data() == nullptr ||
+        saved.size() != size_t(row->entry->state_size))
+        return {};
+    FrameContext frame = frame_context(mixer, frames, deck, saved.data());
+    const char* why =
+        row->entry->param(mixer.instances[at].data(), frame, index, value.data(), value.size());
+    return why != nullptr ? why : "";
 }
 
 void swap_effects(MixerContext& mixer) {

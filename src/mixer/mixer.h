@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/rng.h"
@@ -24,6 +25,8 @@ struct MixerFrames {
     int32_t show_time = 0;            // ms of show time of this frame
     std::span<uint32_t> scratch;      // a spare frame the effects may use during a call
     std::span<uint8_t> grey_scratch;  // 640 x 480 bytes, likewise
+    int64_t deadline_us = 0;          // when a live frame should be done, or 0 (FrameContext)
+    int32_t event_time = -1;          // the score entry's show time being applied, or -1
 };
 
 // The context of one call of an effect on `block`, from the mixer's frames and
@@ -42,7 +45,14 @@ void advance_decks(MixerContext& mixer, const MixerFrames& frames, uint32_t tick
 void deliver_input(MixerContext& mixer, const MixerFrames& frames);
 void assign_effect(MixerContext& mixer, const MixerFrames& frames, std::string_view deck_word,
                    std::string_view effect_name);
+// Message 1 on the deck's block again. A row that stands for many names
+// (a clip, a frei0r source) gets the block as it was, to keep its name.
 void reset_deck_effect(MixerContext& mixer, const MixerFrames& frames, int32_t deck);
+// "param,DECK,INDEX,VALUE" for the effect on deck `deck_word` ("down" or
+// "up") when its entry takes parameters (EffectEntry::param): "" when done
+// or when the deck holds no such effect, otherwise why not.
+std::string set_deck_param(MixerContext& mixer, const MixerFrames& frames,
+                           std::string_view deck_word, int32_t index, std::string_view value);
 void swap_effects(MixerContext& mixer);
 void copy_effect(MixerContext& mixer, int32_t from_deck, int32_t to_deck);
 

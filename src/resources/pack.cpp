@@ -274,6 +274,13 @@ uint32_t pack_member_size(const Pack& pack, std::string_view name, LoadStatus& s
     return uint32_t(std::min<uint64_t>(at.size, kMaxMemberBytes));
 }
 
+bool pack_member_place(const Pack& pack, std::string_view name, MemberPlace& out) {
+    const Located at = locate(pack, name);
+    if (!at.found) return false;
+    out = MemberPlace{at.file, at.offset, at.size};
+    return true;
+}
+
 bool pack_open_entry(const Pack& pack, int index, MemberFile& out) {
     out = MemberFile{};
     if (index < 0 || index >= pack.dir.count) return false;

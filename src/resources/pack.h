@@ -78,6 +78,16 @@ void member_close(MemberFile& member);
 // Reads exactly `size` bytes of the member; false when it holds fewer or the
 // file ends early (what was read is then consumed).
 bool member_read(MemberFile& member, void* out, std::size_t size);
+// Where member `name`'s bytes are, for a reader that reads them in place (a
+// video clip): the file holding them (the pack, or the loose file), where
+// they start in it and how many there are. False when there is no such
+// member (load_failed is not touched); a loose file may be of any size.
+struct MemberPlace {
+    std::string file;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+bool pack_member_place(const Pack& pack, std::string_view name, MemberPlace& out);
 // Reads a whole member into `out`; false (and load_failed) on failure.
 bool pack_load_member(const Pack& pack, std::string_view name, LoadStatus& status,
                       std::vector<uint8_t>& out);

@@ -18,12 +18,16 @@
 #include "show/feedback.h"
 #include "show/live_sources.h"
 #include "show/show_variables.h"
+#include "sync/time_source.h"
 
 namespace quild {
 
 namespace {
 
 constexpr int32_t kTickMs = 20;
+// How long a frame on a real clock may take before it is late: most of the
+// 10 ms until the next timer message, leaving the rest to mix and present.
+constexpr int64_t kFrameBudgetUs = 8000;
 
 // Show time from the millisecond clock, with 32-bit wrap-around arithmetic.
 int32_t advance_clock(ClockState& clock, uint32_t now) {
@@ -85,7 +89,13 @@ void frame_tick(Engine& engine, uint8_t* surface, int32_t display_mode) {
         // The platform's own clock, unless the run gave the engine one.
         if (!engine.frame_clock)
             engine.frame_clock = std::make_unique<sync::ClockSource>(engine.platform->clock());
+        // What waits on another thread (a clip's decoder) waits no longer
+        // than the frame's budget on a real clock, as long as it takes on a
+        // virtual one.
+        const bool real_clock = engine.platform->clock().virtual_fps() == 0;
+        engine.frame_deadline_us = real_clock ? sync::monotonic_us() + kFrameBudgetUs : 0;
         timeline_frame(engine, engine.frame_clock->now_ms());
+        engine.frame_deadline_us = 0;
         send_feedback(engine);
         if (engine.controller_echo.count > 0) echo_controllers(engine, engine.platform->midi());
     }

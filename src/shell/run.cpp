@@ -110,11 +110,12 @@ bool start_show(Engine& engine, const std::string& score_file) {
 
 void init_show(Engine& engine) {
     // An engine that brings no effect table of its own plays the default one,
-    // and the frei0r sources where plugins are installed.
+    // video clips, and the frei0r sources where plugins are installed.
     engine.plugins = find_frei0r_plugins();
     engine.mixer.plugins = &engine.plugins;
     if (engine.mixer.effects.empty()) {
         engine.mixer.effects = default_effect_table();
+        engine.mixer.effects.push_back(clip_effect_row());
         if (!engine.plugins.plugins.empty()) engine.mixer.effects.push_back(frei0r_effect_row());
     }
     load_effects(engine.mixer, effect_load_context(engine), mixer_frames(engine));

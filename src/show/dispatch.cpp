@@ -174,11 +174,15 @@ void filter_event(Engine& engine, const Fields& f) {
     }
 }
 
+// A frei0r plugin's parameter, or one of an effect that takes parameters (a
+// clip) on the deck the target names.
 void param_event(Engine& engine, const Fields& f) {
     PluginSlot* slot = plugin_target(engine.mixer, f.first);
-    if (slot == nullptr) return;
     const std::string why =
-        set_plugin_param(engine.mixer.plugins, *slot, read_number(f.second), f.rest);
+        slot != nullptr
+            ? set_plugin_param(engine.mixer.plugins, *slot, read_number(f.second), f.rest)
+            : set_deck_param(engine.mixer, mixer_frames(engine), f.first, read_number(f.second),
+                             f.rest);
     if (!why.empty()) refused("param", f, why);
 }
 
@@ -218,7 +222,9 @@ void dispatch_event(Engine& engine, const SequenceEntry& entry) {
     const std::string_view argument = bounded(entry.argument, sizeof entry.argument);
     note_applied_event(engine.feedback, row->name, argument);
     const Fields f = split_argument(argument);
+    engine.event_time = entry.time;
     kEventHandlers[size_t(row->id)].run(engine, f);
+    engine.event_time = -1;
 }
 
 void apply_controller(Engine& engine, uint8_t controller, uint8_t value) {

@@ -14,11 +14,14 @@ MixerFrames mixer_frames(Engine& engine) {
                        .rng = engine.rng,
                        .show_time = engine.clock.show_time,
                        .scratch = engine.scratch[0],
-                       .grey_scratch = engine.grey_scratch};
+                       .grey_scratch = engine.grey_scratch,
+                       .deadline_us = engine.frame_deadline_us,
+                       .event_time = engine.event_time};
 }
 
 LoadContext effect_load_context(Engine& engine) {
-    return LoadContext{engine.pack, engine.status, engine.images, "", &engine.plugins};
+    return LoadContext{engine.pack, engine.status,   engine.images,
+                       "",          &engine.plugins, engine.clips.get()};
 }
 
 }  // namespace quild

@@ -17,6 +17,7 @@
 #include "core/frame.h"
 #include "core/load_status.h"
 #include "core/rng.h"
+#include "effect_api/clip_shelf.h"
 #include "effect_api/image_cache.h"
 #include "events/control_map.h"
 #include "events/control_match.h"
@@ -95,6 +96,15 @@ struct Engine {
     // The frei0r plugins installed, found when the show loads; declared before
     // the mixer, whose plugin instances it outlives.
     Frei0rCatalog plugins;
+    // The run's video clips (the clips feature offers them), or null; the
+    // clip row's per-show data in the mixer holds it.
+    std::unique_ptr<ClipShelf> clips;
+    // When the frame being made should be done (CLOCK_MONOTONIC us): set for
+    // a frame presented on a real clock, 0 otherwise (FrameContext).
+    int64_t frame_deadline_us = 0;
+    // The show time of the score entry being applied (its own, not the
+    // frame's), or -1 between entries (MixerFrames::event_time).
+    int32_t event_time = -1;
     MixerContext mixer;
     ImageCache images;  // the effects' pictures, read once per show
     Image splash;

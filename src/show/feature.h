@@ -1,7 +1,7 @@
 // A feature of a run: a piece that joins the show to the world around it
 // (OSC, a controller map, Link, LTC, MIDI timecode, timecode outs, the
-// recorder, the sync log, dumped frames), registered in the feature table the
-// show builder reads.
+// recorder, the sync log, dumped frames, video clips), registered in the
+// feature table the show builder reads.
 //
 // A feature is one file in show/features/ holding one entry:
 //
@@ -30,6 +30,7 @@
 namespace quild {
 
 struct Engine;
+struct Sequence;
 
 // A presented timeline frame, as the features hear of it.
 struct PresentedFrame {
@@ -112,6 +113,16 @@ struct Feature {
     // --check: the problems of what the feature reads, and summary lines.
     // Null: it has nothing to check.
     void (*check)(Engine& engine, const RunSettings& settings, CheckReport& report) = nullptr;
+    // Puts something at the show's disposal in every run of a build that has
+    // the feature, whether or not the run wants it, before the show loads:
+    // what a score or a live event may call on at any moment (the clips
+    // feature's decoders). It must cost nothing until the show uses it. A
+    // feature that offers also gets its `check` under --check. Null: it
+    // offers nothing.
+    void (*offer)(Engine& engine, const RunSettings& settings, RunKind kind) = nullptr;
+    // --export-web: why a browser cannot play `score` as this build plays it
+    // (one line for the user), or "" when it can. Null: never in the way.
+    std::string (*refuse_web)(const Sequence& score) = nullptr;
 };
 
 // A feature the build left out, for the help text and for the error about

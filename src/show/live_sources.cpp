@@ -47,8 +47,9 @@ LiveShowView live_show_view(const Engine& engine) {
     LiveShowView view;
     for (const EffectRow& row : engine.mixer.effects) {
         if (view.effect_count == kEffectKeys) break;
-        // The frei0r row stands for many names and takes none of the keys.
-        if (row.enabled && std::string_view(row.name) != kFrei0rPrefix)
+        // A row that stands for many names ("frei0r.", "clip.") takes none of the keys.
+        const std::string_view name = row.name;
+        if (row.enabled && !name.empty() && name.back() != '.')
             view.effects[view.effect_count++] = row.name;
     }
     view.cross_fade = engine.mixer.state.cross_fade;

@@ -11,7 +11,7 @@
 
 namespace quild {
 
-enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, Bad };
+enum class CliAction : uint8_t { Run, Help, Version, ListPlugins, ClipParams, Bad };
 
 struct OptionRow {
     const char* name;   // "--fps"
@@ -24,7 +24,7 @@ struct OptionRow {
     bool (*apply)(RunSettings& settings, std::string_view value);
     // What a refused value's error adds, or null.
     const char* hint = nullptr;
-    // Help, Version and ListPlugins end the reading of the command line.
+    // Help, Version, ListPlugins and ClipParams end the reading of the command line.
     CliAction action = CliAction::Run;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "resources/clip/clip_slot.h"
 #include "show/engine.h"
 #include "show/live_sources.h"
 
@@ -25,6 +26,17 @@ OverlayView overlay_view(const Engine& engine) {
             d.saved.size() == sizeof(PluginSlot)) {
             const auto* slot = reinterpret_cast<const PluginSlot*>(d.saved.data());
             if (slot->name[kSlotNameBytes - 1] == '\0') view.deck_effects[deck] = slot->name;
+        }
+        // So is a clip, with its late frames.
+        if (view.deck_effects[deck] != nullptr && view.deck_effects[deck] == kClipPrefix &&
+            d.saved.size() == sizeof(ClipSlot)) {
+            const auto* slot = reinterpret_cast<const ClipSlot*>(d.saved.data());
+            if (slot->name[kClipNameBytes - 1] == '\0' && slot->name[0] != '\0') {
+                view.deck_effects[deck] = slot->name;
+                if (engine.clips)
+                    view.deck_late[deck] =
+                        engine.clips->late_frames(clip_slot_name(*slot).substr(kClipPrefix.size()));
+            }
         }
     }
     view.transition = engine.mixer.state.transition_name;

@@ -52,6 +52,7 @@ struct RunSettings {
     std::string dump_dir;   // headless PNG frames
     uint32_t every = 1;     // with dump_dir: every K-th frame
     std::string cycle_log;  // --cycle-log: headless --loop, one line per cycle
+    std::string clip_log;   // --clip-log: the clip frame each deck shows, per presented frame
 
     // Performance in and out
     std::string record_file;  // the score with recorded events, kept current during the run

@@ -101,6 +101,8 @@ bool build_show(const RunSettings& settings, RunKind kind, ShowSetup& setup, std
     set_show_options(settings, kind, engine, setup.show);
     set_backend_settings(settings, kind, setup.backend);
     if (extra_sink != nullptr) setup.sinks.sinks.push_back(extra_sink);
+    for (const Feature* feature : built_in_features())
+        if (feature->offer != nullptr) feature->offer(engine, settings, kind);
 
     for (const Feature* feature : wanted_features(settings)) {
         FeatureStart start{engine, settings, kind, setup.show, setup.backend, setup.sinks.sinks};

@@ -320,7 +320,7 @@ TEST(Frei0r, CheckerNamesBadPluginsTargetsIndicesAndValues) {
         {"filter,down,frei0r.plasma",
          "frei0r.plasma is a source plugin; \"filter\" takes a filter"},
         {"fader,frei0r.invert0r", "frei0r.invert0r is a filter plugin; \"fader\" takes a mixer2"},
-        {"param,down,0,0.5", "\"param,down\": no frei0r plugin is there at this point"},
+        {"param,down,0,0.5", "\"param,down\": no frei0r plugin or clip is there at this point"},
         {"param,sideways,0,0.5", "unknown param target \"sideways\""},
         {"filter,down,frei0r.invert0r\n00:00:00.000,param,down1,0,1",
          "frei0r.invert0r has no parameters"},

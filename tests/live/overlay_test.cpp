@@ -143,6 +143,39 @@ TEST(Overlay, ShowsTheFollowedSourceItsStateAndOffset) {
     }
 }
 
+// A deck playing a clip shows the clip's name and, in yellow, how many of its
+// frames came late; the count stops short of the other deck's column.
+TEST(Overlay, ShowsAClipsLateFramesBesideItsName) {
+    LiveShow show;
+    ASSERT_EQ(show.run(), 0);
+    const struct {
+        uint64_t late;
+        int32_t chars;  // yellow characters after "clip.loop.mp4"
+    } cases[] = {{0, 0}, {7, 7}, {123456, 12}, {~uint64_t(0), 25}};
+    // Row 1 of the top panel: "down " and the name from column 5, the up deck at 44.
+    const int32_t y0 = 6 + 1 * kCellHeight;
+    const int32_t from = 6 + (5 + 13) * kCellWidth, up_column = 6 + 44 * kCellWidth;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.late);
+        OverlayView view = overlay_view(*show.engine);
+        view.deck_effects[0] = "clip.loop.mp4";
+        view.deck_effects[1] = nullptr;
+        view.deck_late[0] = c.late;
+        std::vector<uint32_t> pixels(size_t(kW) * kH, 0);
+        draw_live_overlay(view, {reinterpret_cast<uint8_t*>(pixels.data()), kW * 4, 0});
+        int32_t right = -1;
+        for (int32_t y = y0; y < y0 + kCellHeight; ++y)
+            for (int32_t x = from; x < up_column; ++x)
+                if ((pixels[size_t(y) * kW + x] & 0xFFFFFF) == 0xFFD040) right = std::max(right, x);
+        if (c.chars == 0) {
+            EXPECT_EQ(right, -1);
+        } else {
+            EXPECT_GE(right, from + (c.chars - 1) * kCellWidth);
+            EXPECT_LT(right, from + c.chars * kCellWidth);
+        }
+    }
+}
+
 TEST(Overlay, EveryCharacterHasItsOwnGlyph) {
     std::set<uint64_t> seen;
     for (char c = '!'; c <= '~'; ++c) {

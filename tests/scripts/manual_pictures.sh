@@ -24,8 +24,9 @@ default_show "$work/show" --no-audio
 linked=$(grep -o '](pictures/[^)]*)' "$manual" | sed 's/^](pictures\///; s/)$//' | sort -u)
 [ -n "$linked" ] || fail "the manual shows no pictures"
 for name in $linked; do
-    # Pictures of frei0r plugins are made only where the plugins are installed.
-    if [ ! -f "$work/out/$name" ] && [[ $name == frei0r_* ]] &&
+    # Pictures of frei0r plugins are made only where the plugins are installed,
+    # those of clips only by a build that plays them.
+    if [ ! -f "$work/out/$name" ] && [[ $name == frei0r_* || $name == clip_* ]] &&
         grep -q "^manual_pictures: $name skipped" "$work/made.err"; then
         continue
     fi

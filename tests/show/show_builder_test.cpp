@@ -157,6 +157,12 @@ const FeatureCase kCases[] = {
              read_text(d + "/room.outputs"),
              "output side\n  display 0 window 320x240\n  corners 10 0  320 0  310 240  0 230\n");
      }},
+    // The score puts no clip on a deck: the log is there, and empty.
+    {"clips", [](RunSettings& s, const std::string& d) { s.clip_log = d + "/clips.log"; },
+     [](const std::string& d) {
+         EXPECT_TRUE(std::filesystem::exists(d + "/clips.log"));
+         EXPECT_EQ(read_text(d + "/clips.log"), "");
+     }},
 };
 
 bool has_feature(const char* name) {

@@ -2,7 +2,8 @@
 //
 //   manual_pictures SHOWDIR OUTDIR
 //
-// Loads the show in SHOWDIR (quild.dat, as showkit writes it) once, then plays
+// Loads the show in SHOWDIR (quild.dat, as showkit writes it; the clip
+// pictures' test card is written beside it) once, then plays
 // each picture's short score on it from the state the show has right after
 // loading, 100 frames a second on a virtual clock, and writes the frame at the
 // picture's time as a 320 x 240 JPEG into OUTDIR (or, for a picture of an
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "clip_card.h"
 #include "events/sequence.h"
 #include "output_shot.h"
 #include "resources/image_encode.h"
@@ -21,6 +23,7 @@
 #include "shell/shell.h"
 #include "shots.h"
 #include "show/engine.h"
+#include "show/feature.h"
 #include "show/show_state.h"
 
 namespace {
@@ -81,9 +84,18 @@ int main(int argc, char** argv) {
     const std::string out_dir = argv[2];
     auto engine = std::make_unique<quild::Engine>();
     engine->pack.path = (std::filesystem::path(argv[1]) / "quild.dat").string();
+    // What the build's features offer every show (video clips); the test
+    // card the clip pictures play goes beside the pack once it has loaded.
+    for (const quild::Feature* feature : quild::built_in_features())
+        if (feature->offer != nullptr)
+            feature->offer(*engine, quild::RunSettings{}, quild::RunKind::Play);
     quild::load_show(*engine);
     if (engine->status.load_failed) {
         std::fprintf(stderr, "manual_pictures: %s\n", engine->status.first_error.c_str());
+        return 1;
+    }
+    if (engine->clips && !manual::write_clip_card(argv[1])) {
+        std::fprintf(stderr, "manual_pictures: cannot write the test card into %s\n", argv[1]);
         return 1;
     }
     // The show as it stands before its first frame; every shot starts from it.
@@ -100,6 +112,11 @@ int main(int argc, char** argv) {
         bool have_plugins = true;
         for (const std::string& name : shot.plugins)
             have_plugins = have_plugins && quild::find_frei0r(engine->plugins, name) != nullptr;
+        if (shot.clip && !engine->clips) {
+            std::fprintf(stderr, "manual_pictures: %s skipped: this build plays no video clips\n",
+                         shot.file.c_str());
+            continue;
+        }
         if (!have_plugins) {
             std::fprintf(stderr,
                          "manual_pictures: %s skipped: its frei0r plugins are not installed\n",

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "clip_card.h"
+
 namespace manual {
 namespace {
 
@@ -170,6 +172,18 @@ std::vector<Shot> manual_shots() {
     outline.cues.push_back({0, "value,fader_outline,1"});
     shots.push_back(outline);
     for (Shot& shot : plugin_shots()) shots.push_back(std::move(shot));
+    // The 16:9 card at 10 pictures a second, its fifth picture, as it fits
+    // (bars above and below) and as it fills (its sides cut).
+    for (const char* fit : {"fit", "fill"}) {
+        Shot shot;
+        shot.file = std::string("clip_") + fit + ".jpg";
+        shot.cues = {{0, deck("down", kClipCard)},
+                     {0, "param,down,6,10"},
+                     {0, std::string("param,down,4,") + fit}};
+        shot.at_ms = 450;
+        shot.clip = true;
+        shots.push_back(shot);
+    }
     for (Shot& shot : output_shots()) shots.push_back(std::move(shot));
     return shots;
 }

@@ -25,6 +25,7 @@ struct Shot {
     int32_t at_ms;  // the frame presented at this show time is the picture
     Shrink shrink = Shrink::kAverage;
     std::vector<std::string> plugins = {};  // frei0r plugins the shot needs
+    bool clip = false;                      // it plays the test card clip (clip_card.h)
     // An outputs file of one output: the picture is that output's picture
     // of the frame (its size, warp and soft edges), not the frame shrunk.
     std::string outputs = {};
@@ -32,7 +33,8 @@ struct Shot {
 };
 
 // Every picture: effects first, then each transition at three fader values,
-// then frei0r plugins on the decks and as transitions, then outputs.
+// then frei0r plugins on the decks and as transitions, then a video clip,
+// then outputs.
 std::vector<Shot> manual_shots();
 
 // The score text of a shot: one HH:MM:SS.mmm,name,argument line per cue, then EOF.

@@ -8,9 +8,8 @@
 #include "resources/frei0r/frei0r_abi.h"
 
 namespace quild {
-namespace {
 
-bool parse_number(std::string_view text, double& out) {
+bool parse_decimal(std::string_view text, double& out) {
     if (text.empty() || text.size() > 40) return false;
     const char* first = text.data();
     const char* last = first + text.size();
@@ -33,13 +32,15 @@ bool parse_number(std::string_view text, double& out) {
 #endif
 }
 
+namespace {
+
 // Splits "a:b:c" into exactly `count` numbers.
 bool parse_numbers(std::string_view text, int32_t count, double out[3]) {
     for (int32_t i = 0; i < count; ++i) {
         const size_t colon = text.find(':');
         const bool last = i == count - 1;
         if (last != (colon == std::string_view::npos)) return false;
-        if (!parse_number(text.substr(0, colon), out[i])) return false;
+        if (!parse_decimal(text.substr(0, colon), out[i])) return false;
         if (!last) text.remove_prefix(colon + 1);
     }
     return true;

@@ -33,6 +33,10 @@ struct PluginTarget {
 // False for any other word.
 bool parse_plugin_target(std::string_view word, PluginTarget& target);
 
+// A decimal number with an optional sign, fraction and exponent, and nothing
+// else (no spaces, no hex, no inf or nan): what a param event's value holds.
+bool parse_decimal(std::string_view text, double& out);
+
 // Reads a parameter value of `type` (kFrei0rDouble, ...): a number for double
 // and bool, "R:G:B" for a colour, "X:Y" for a position. Numbers are decimal
 // with an optional sign, fraction and exponent, and nothing else. False for
