@@ -17,6 +17,7 @@ file(GLOB_RECURSE QUILD_WEB_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/effects/*.cpp
   ${CMAKE_SOURCE_DIR}/src/render3d/*.cpp
   ${CMAKE_SOURCE_DIR}/src/live/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/output/*.cpp
   ${CMAKE_SOURCE_DIR}/src/shell/*.cpp
   ${CMAKE_SOURCE_DIR}/src/resources/*.cpp
   ${CMAKE_SOURCE_DIR}/src/web/*.cpp

@@ -45,6 +45,9 @@ struct LiveState {
     std::string osc_address;           // "ADDR:PORT" while OSC is heard; empty otherwise
     RecordWriter* recorder = nullptr;  // keeps the --record file current; not owned
     std::string map_file;              // --map: where F12 learning writes; empty: no learning
+    // A mode that adjusts the outputs (--outputs): its key, for the key map;
+    // null: none.
+    const char* mapping_key = nullptr;
 
     // ---- engine thread
     bool overlay_visible = false;
@@ -57,6 +60,9 @@ struct LiveState {
     int32_t mouse_y = -1;
     uint32_t buttons = 0;  // kButtonLeft / kButtonRight as last sent
     LearnState learn;      // F12: MIDI learn
+    // The mapping mode's line while it is on (what is picked, its keys);
+    // empty: off.
+    char mapping[112] = {};
 
     // ---- any thread
     LiveQueue queue;

@@ -209,7 +209,11 @@ void draw_events(const OverlayView& view, const Painter& p) {
         last[count % kOverlayEvents] = e;
         ++count;
     }
-    if (!draw_learning(view, p)) p.text(0, 4, 0, "last events", kGrey);
+    if (view.live->mapping[0] != '\0') {
+        p.text(0, 4, 0, view.live->mapping, kYellow);
+    } else if (!draw_learning(view, p)) {
+        p.text(0, 4, 0, "last events", kGrey);
+    }
     if (view.sync_source != nullptr) {
         char sync[112];
         int32_t used = std::snprintf(sync, sizeof sync, "%s %s  %+d ms", view.sync_source,
@@ -285,12 +289,13 @@ struct KeyRows {
 };
 
 // Returns the number of rows used.
-int32_t key_map(const LiveShowView& show, bool learning, const Painter* p, int32_t top) {
+int32_t key_map(const LiveShowView& show, const LiveState& live, const Painter* p, int32_t top) {
     KeyRows keys{p, top};
     keys.item("A-Z", "key on target (Ctrl: lctrl/rctrl)");
     keys.item("Tab", "target");
     keys.item("F1", "overlay");
-    if (learning) keys.item("F12", "learn");
+    if (!live.map_file.empty()) keys.item("F12", "learn");
+    if (live.mapping_key != nullptr) keys.item(live.mapping_key, "map outputs");
     keys.item("Esc", "end");
     keys.item("wheel", "fader +-1");
     keys.item("PgUp/PgDn", "+-16");
@@ -348,8 +353,7 @@ void draw_sound(const OverlayView& view, const Painter& p) {
 void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
     if (surface.pixels == nullptr || view.live == nullptr || view.sequence == nullptr) return;
     const Painter p(surface);
-    const bool learning = !view.live->map_file.empty();
-    const int32_t key_rows = key_map(view.keys, learning, nullptr, 0);
+    const int32_t key_rows = key_map(view.keys, *view.live, nullptr, 0);
     const int32_t bottom_height = kMargin * 2 + key_rows * kCellHeight;
     const int32_t bottom_top = kHeight - bottom_height;
     const int32_t top_rows = kTopRows + (has_senders(*view.live) ? 1 : 0);
@@ -359,7 +363,7 @@ void draw_live_overlay(const OverlayView& view, const OverlaySurface& surface) {
     draw_events(view, p);
     draw_sound(view, p);
     draw_senders(*view.live, p);
-    key_map(view.keys, learning, &p, bottom_top);
+    key_map(view.keys, *view.live, &p, bottom_top);
 }
 
 }  // namespace quild

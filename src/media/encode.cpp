@@ -61,7 +61,7 @@ void append(std::vector<std::string>& args, std::initializer_list<std::string> m
 }  // namespace
 
 void append_scaling(std::vector<std::string>& args, const VideoSettings& s) {
-    if (s.width == kShowWidth && s.height == kShowHeight) return;
+    if (s.width == s.source_width && s.height == s.source_height) return;
     const char* flags = s.scale == ScaleFilter::Lanczos ? "lanczos" : "neighbor";
     append(args, {"-vf", "scale=" + std::to_string(s.width) + ":" + std::to_string(s.height) +
                              ":flags=" + flags});
@@ -195,14 +195,15 @@ std::vector<std::string> ffmpeg_arguments(const VideoSettings& s, int32_t displa
                                           uint64_t frames) {
     const bool sound = !s.soundtrack.empty();
     const bool sequence = s.kind == OutputKind::PngSequence;
-    std::vector<std::string> args = {"ffmpeg",       "-nostdin",
-                                     "-hide_banner", "-loglevel",
-                                     "error",        "-y",
-                                     "-f",           "rawvideo",
-                                     "-pix_fmt",     raw_pixel_format(display_mode),
-                                     "-s",           "640x480",
-                                     "-r",           std::to_string(s.fps),
-                                     "-i",           "pipe:0"};
+    std::vector<std::string> args = {
+        "ffmpeg",       "-nostdin",
+        "-hide_banner", "-loglevel",
+        "error",        "-y",
+        "-f",           "rawvideo",
+        "-pix_fmt",     raw_pixel_format(display_mode),
+        "-s",           std::to_string(s.source_width) + "x" + std::to_string(s.source_height),
+        "-r",           std::to_string(s.fps),
+        "-i",           "pipe:0"};
     if (sound) {
         // Already cut at the first frame's time and resampled by quild's own
         // decoder, exactly as the show plays it.

@@ -39,6 +39,10 @@ struct VideoSettings {
     int32_t fps = 50;
     int32_t width = kShowWidth;  // picture size in the output
     int32_t height = kShowHeight;
+    // The size of the raw frames quild sends: the show's picture, or an
+    // output's picture (--outputs with --output) of its own size.
+    int32_t source_width = kShowWidth;
+    int32_t source_height = kShowHeight;
     ScaleFilter scale = ScaleFilter::Nearest;
     int32_t crf = -1;    // -1: the encoder's default here
     std::string preset;  // empty: the default here (H.264 only)

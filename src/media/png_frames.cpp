@@ -24,7 +24,9 @@ void png_fail(png_structp png, png_const_charp) {
 }
 void png_quiet(png_structp, png_const_charp) {}
 
-bool write_png(const std::string& path, const uint8_t* pixels, int32_t pitch, int32_t display_mode,
+// Rows of RGB: `row(y, rgb)` fills row y's width x 3 bytes.
+template <typename RowFn>
+bool write_png(const std::string& path, int32_t width, int32_t height, RowFn row,
                std::vector<uint8_t>& rgb_row) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -33,12 +35,11 @@ bool write_png(const std::string& path, const uint8_t* pixels, int32_t pitch, in
     bool ok = false;
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
-        png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            platform::surface_row_to_rgb(pixels + std::size_t(y) * std::size_t(pitch), display_mode,
-                                         rgb_row.data());
+        for (int32_t y = 0; y < height; ++y) {
+            row(y, rgb_row.data());
             png_write_row(png, rgb_row.data());
         }
         png_write_end(png, nullptr);
@@ -56,6 +57,29 @@ class PngSink : public platform::FrameSink {
 
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override {
+        return write(frame_index, kWidth, kHeight, [&](int32_t y, uint8_t* rgb) {
+            platform::surface_row_to_rgb(pixels + std::size_t(y) * std::size_t(pitch), display_mode,
+                                         rgb);
+        });
+    }
+
+    // An output's picture, at its own size.
+    bool picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 uint64_t frame_index) override {
+        if (rgb_row_.size() < std::size_t(width) * 3) rgb_row_.resize(std::size_t(width) * 3);
+        return write(frame_index, width, height, [&](int32_t y, uint8_t* rgb) {
+            const uint32_t* row = pixels + std::size_t(y) * std::size_t(pitch);
+            for (int32_t x = 0; x < width; ++x, rgb += 3) {
+                rgb[0] = uint8_t(row[x] >> 16);
+                rgb[1] = uint8_t(row[x] >> 8);
+                rgb[2] = uint8_t(row[x]);
+            }
+        });
+    }
+
+  private:
+    template <typename RowFn>
+    bool write(uint64_t frame_index, int32_t width, int32_t height, RowFn row) {
         if (frame_index % every_ != 0) return true;
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06llu.png",
@@ -63,7 +87,7 @@ class PngSink : public platform::FrameSink {
         const std::string path = directory_ + name;
         const std::string temporary = path + ".part";
         errno = 0;
-        if (write_png(temporary, pixels, pitch, display_mode, rgb_row_) &&
+        if (write_png(temporary, width, height, row, rgb_row_) &&
             std::rename(temporary.c_str(), path.c_str()) == 0)
             return true;
         const int error = errno;
@@ -73,7 +97,6 @@ class PngSink : public platform::FrameSink {
         return false;
     }
 
-  private:
     std::string directory_;
     uint32_t every_;
     std::vector<uint8_t> rgb_row_;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/capture.h"
 #include "platform/letterbox.h"
@@ -36,6 +37,11 @@ struct BackendSettings {
     int32_t fps = 0;                   // a virtual clock's timer messages per second; 0: its own
     bool realtime = false;             // an off-screen display on the real clock
     FrameSink* sink = nullptr;         // where an off-screen display sends its frames; not owned
+    // Outputs instead of the one picture (platform/output_window.h); none: the picture.
+    std::vector<OutputWindow> outputs;
+    // An off-screen display with outputs: the output whose picture goes to
+    // the sink (FrameSink::picture); -1: the 640 x 480 picture, as without.
+    int32_t sink_output = -1;
 };
 
 struct Backend {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/output_window.h"
+
 namespace quild::platform {
 
 enum class FlipResult : uint8_t { Ok, SurfaceLost, StillDrawing };
@@ -36,6 +38,16 @@ class Display {
     virtual FlipResult flip() = 0;
     // After a lost surface; the next frame tries again either way.
     virtual bool restore() { return true; }
+
+    // ---- outputs (platform/output_window.h), when the backend was asked for
+    // some: then the back buffer is the shell's own, shown nowhere, and each
+    // flip shows every output's picture instead.
+    virtual int32_t output_count() const { return 0; }
+    // The picture of output `index` (from 0, in the order asked), to be
+    // drawn whole: its size is known once the window is up. False when there
+    // is none, or it cannot be drawn now.
+    virtual bool lock_output(int32_t /*index*/, OutputPicture& /*picture*/) { return false; }
+    virtual void unlock_output(int32_t /*index*/) {}
 
     // ---- the end
     virtual void release_display() {}

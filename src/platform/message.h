@@ -33,6 +33,9 @@ struct Message {
     bool repeat = false;     // KeyDown: sent by the keyboard's auto-repeat
     int32_t x = 0;           // mouse messages
     int32_t y = 0;
+    // Mouse messages of a display with outputs: the output the pointer is
+    // over, x and y then in that output's picture pixels; -1: the picture's.
+    int32_t output = -1;
 };
 
 }  // namespace quild::platform

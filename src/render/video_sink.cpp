@@ -62,13 +62,33 @@ bool VideoSink::begin(int32_t display_mode) {
     if (sound)
         sound_.start(settings.soundtrack, audio_->position(),
                      media::sound_frames_for(expected_, settings.fps), pipe_.take_sound_input());
-    row_bytes_ = media::kShowWidth * bytes_per_pixel(display_mode);
-    writer_.start(pipe_, static_cast<size_t>(row_bytes_) * media::kShowHeight);
+    row_bytes_ = settings_.source_width * bytes_per_pixel(display_mode);
+    rows_ = settings_.source_height;
+    writer_.start(pipe_, static_cast<size_t>(row_bytes_) * size_t(rows_));
     progress_ = std::make_unique<media::Progress>(expected_);
     return true;
 }
 
 bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode, uint64_t) {
+    return write(pixels, pitch, display_mode);
+}
+
+bool VideoSink::picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                        uint64_t) {
+    if (!pipe_.running() && !failed_) {
+        // The output's own size, made even for the video formats, unless
+        // --size asked for a size of its own.
+        if (settings_.width == media::kShowWidth && settings_.height == media::kShowHeight) {
+            settings_.width = width & ~1;
+            settings_.height = height & ~1;
+        }
+        settings_.source_width = width;
+        settings_.source_height = height;
+    }
+    return write(reinterpret_cast<const uint8_t*>(pixels), pitch * 4, 0);
+}
+
+bool VideoSink::write(const uint8_t* pixels, int32_t pitch, int32_t display_mode) {
     if (failed_) return false;
     // The start-up image is shown before the timeline clock starts.
     if (!engine_.clock.started) return true;
@@ -84,9 +104,9 @@ bool VideoSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode
         return false;
     }
     if (pitch == row_bytes_) {
-        std::memcpy(slot, pixels, static_cast<size_t>(row_bytes_) * media::kShowHeight);
+        std::memcpy(slot, pixels, static_cast<size_t>(row_bytes_) * size_t(rows_));
     } else {
-        for (int32_t y = 0; y < media::kShowHeight; ++y) {
+        for (int32_t y = 0; y < rows_; ++y) {
             std::memcpy(slot + static_cast<size_t>(y) * row_bytes_,
                         pixels + static_cast<size_t>(y) * pitch, static_cast<size_t>(row_bytes_));
         }

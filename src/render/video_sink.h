@@ -49,6 +49,10 @@ class VideoSink : public platform::FrameSink {
 
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
+    // An output's picture (--outputs with --output), 32 bits at its own size:
+    // the video takes that size unless --size asks for another.
+    bool picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 uint64_t frame_index) override;
 
     // Closes the pipe and waits for ffmpeg; true when every frame was taken
     // and ffmpeg succeeded. `error()` says why not.
@@ -64,6 +68,8 @@ class VideoSink : public platform::FrameSink {
 
   private:
     bool begin(int32_t display_mode);
+    // The frame's rows into the encoder's ring; false when it stops the show.
+    bool write(const uint8_t* pixels, int32_t pitch, int32_t display_mode);
 
     const Engine& engine_;
     media::VideoSettings settings_;
@@ -76,6 +82,7 @@ class VideoSink : public platform::FrameSink {
     const SoundtrackTap* audio_ = nullptr;
     std::unique_ptr<media::Progress> progress_;
     int32_t row_bytes_ = 0;
+    int32_t rows_ = 0;
     uint64_t written_ = 0;
     uint64_t expected_ = 0;
     double fps_measured_ = 0.0;

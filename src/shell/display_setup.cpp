@@ -2,6 +2,7 @@
 // and the flip with its lost-surface handling.
 #include "shell/shell.h"
 #include "show/engine.h"
+#include "show/feature.h"
 #include "show/overlay_view.h"
 
 namespace quild {
@@ -82,6 +83,9 @@ void run_frame(Engine& engine, platform::Platform& platform) {
         if (engine.live.overlay_visible) {
             draw_overlay(engine, {pixels, engine.surface_pitch, engine.display_mode});
         }
+        const ShownPicture shown{engine.frame_buffer.data(), pixels, engine.surface_pitch,
+                                 engine.display_mode, engine.live.overlay_visible};
+        for (FeatureRun* feature : engine.features) feature->present(platform.display(), shown);
     }
     platform.display().unlock();
 }

@@ -9,6 +9,7 @@
 #include "shell/rehearsal.h"
 #include "shell/shell.h"
 #include "show/engine.h"
+#include "show/feature.h"
 #include "show/live_sources.h"
 
 namespace quild {
@@ -17,10 +18,24 @@ namespace {
 
 constexpr int32_t kDefault = 0;
 
+bool input_message(platform::MessageKind kind) {
+    using platform::MessageKind;
+    return kind == MessageKind::KeyDown || kind == MessageKind::KeyUp ||
+           kind == MessageKind::MouseMove || kind == MessageKind::MouseButtons ||
+           kind == MessageKind::MouseWheel;
+}
+
 }  // namespace
 
-int32_t window_proc(Engine& engine, platform::Platform& platform, const platform::Message& msg) {
+int32_t window_proc(Engine& engine, platform::Platform& platform, const platform::Message& sent) {
     using platform::MessageKind;
+    // Keys and the mouse reach the run's features first (a mapping mode
+    // takes them), which may also rewrite them for the show.
+    platform::Message msg = sent;
+    if (input_message(msg.kind)) {
+        for (FeatureRun* feature : engine.features)
+            if (feature->message(msg)) return kDefault;
+    }
     switch (msg.kind) {
         case MessageKind::Destroy:
             release_display(platform);

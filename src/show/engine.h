@@ -58,8 +58,9 @@ class FeatureRun;
 
 struct Engine {
     platform::Platform* platform = nullptr;
-    // The run's started features (not owned), heard inside every timeline
-    // frame (FeatureRun::in_frame).
+    // The run's started features (not owned): heard inside every timeline
+    // frame, and they see the display's messages and pictures
+    // (show/feature.h).
     std::span<FeatureRun* const> features;
     Rehearsal* rehearsal = nullptr;  // rehearsal keys of a window run, or null
     LoadStatus status;

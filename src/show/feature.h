@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/message.h"
 #include "show/option_row.h"
 #include "show/run_settings.h"
 #include "show/show_options.h"
@@ -46,6 +47,17 @@ struct PresentedFrame {
     bool jumped = false;
 };
 
+// A picture as the display is about to show it: the frame tick (and the
+// overlay, when it is shown) has drawn it into the back buffer, which is
+// still locked. The start-up image's frame too.
+struct ShownPicture {
+    const uint32_t* frame = nullptr;   // the show's 640 x 480 picture, 0x00RRGGBB, no overlay
+    const uint8_t* surface = nullptr;  // the back buffer, in the display's depth
+    int32_t pitch = 0;                 // bytes from one row of `surface` to the next
+    int32_t display_mode = 0;          // 0: 32 bits, 1: 24, 2: 16
+    bool overlay = false;              // `surface` holds the performer's overlay
+};
+
 // A feature started for one run.
 class FeatureRun {
   public:
@@ -63,6 +75,18 @@ class FeatureRun {
     // (which snapshots restore), except that a presented frame (`presented`)
     // may also take live input, which it records. Allocates nothing.
     virtual void in_frame(Engine& /*engine*/, bool /*presented*/) {}
+    // Before every flip of the display, on the engine thread: what the
+    // feature shows of the picture on the display (outputs of their own, see
+    // platform/output_window.h). Allocates nothing.
+    virtual void present(platform::Display& /*display*/, const ShownPicture& /*picture*/) {}
+    // A key or mouse message of the display, before the show's own handling
+    // (Escape included). True when the feature took it: the show never sees
+    // it. It may rewrite the message for the show (a pointer's place).
+    virtual bool message(platform::Message& /*msg*/) { return false; }
+    // An OSC message (--osc) to an address under /quild/ that the show's
+    // own addresses are not, with its arguments, all numbers. On the OSC
+    // receiver's thread: it only queues. True when the feature took it.
+    virtual bool osc(const char* /*path*/, std::span<const float> /*values*/) { return false; }
     // After the run; `completed`: it has ended well so far. False when what
     // the feature keeps cannot be kept (it has said why on stderr): the run
     // then fails.

@@ -12,6 +12,7 @@
 #include "live/live_input.h"
 #include "show/dispatch.h"
 #include "show/engine.h"
+#include "show/feature.h"
 
 namespace quild {
 
@@ -104,6 +105,13 @@ void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message) {
     split_midi_bytes(bytes, size, &queue, queue_raw_message);
     if (queue.write_index.load(std::memory_order_relaxed) == written && !system)
         count_ignored(engine.live);
+}
+
+bool osc_feature(void* user, const char* path, const float* values, int32_t count) {
+    const Engine& engine = *static_cast<const Engine*>(user);
+    for (FeatureRun* feature : engine.features)
+        if (feature->osc(path, {values, size_t(count)})) return true;
+    return false;
 }
 
 bool osc_control(void* user, const char* path, const platform::OscControl& value) {

@@ -45,5 +45,8 @@ void osc_ignored(void* user);
 void osc_raw_midi(void* user, const uint8_t* bytes, size_t size, bool message);
 // Another address: true when a rule of the controller map claims it.
 bool osc_control(void* user, const char* path, const platform::OscControl& value);
+// Another address under /quild/ with numbers: true when a feature of the
+// run takes it (show/feature.h).
+bool osc_feature(void* user, const char* path, const float* values, int32_t count);
 
 }  // namespace quild

@@ -89,6 +89,10 @@ struct RunSettings {
     std::string stream_url;      // --stream: the live show, encoded, to a server, a port or HLS
     int64_t stream_bitrate = 0;  // --bitrate: bits a second at most; 0: quality alone
     std::string pipewire_node;   // --pipewire [NAME]: the video source node's name; empty: none
+    // Outputs for real rooms
+    std::string outputs_file;  // --outputs: monitors and windows, warps, soft edges
+    std::string output_name;   // --output: the output whose picture --dump or --render writes
+    std::string output_test;   // --output-test: the output that shows the test card
 };
 
 // What kind of run the settings ask for.

@@ -71,6 +71,14 @@ bool SinkFan::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
     return taken;
 }
 
+bool SinkFan::picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                      uint64_t frame_index) {
+    bool taken = true;
+    for (platform::FrameSink* sink : sinks)
+        taken = sink->picture(pixels, width, height, pitch, frame_index) && taken;
+    return taken;
+}
+
 ShowSetup::ShowSetup() = default;
 ShowSetup::~ShowSetup() = default;
 

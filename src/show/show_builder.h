@@ -27,6 +27,8 @@ class SinkFan final : public platform::FrameSink {
     std::vector<platform::FrameSink*> sinks;
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
+    bool picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 uint64_t frame_index) override;
 };
 
 // A run as the builder set it up. Members end in reverse order: the

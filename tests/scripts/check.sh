@@ -17,6 +17,18 @@ grep -q "no problems" "$work/out" || fail "no summary"
 grep -q "^effects (15): " "$work/out" || fail "the summary does not list the 15 effects"
 grep -q "^transitions (10): " "$work/out" || fail "the summary does not list the 10 transitions"
 
+# --outputs: a good file is summed up, a bad one refused line by line.
+printf 'output left\n  display 1 window 960x540\n  region 0 0 352 480\noutput desk\n' >"$work/good.outputs"
+"$build/quild" --check --data "$work/show" --outputs "$work/good.outputs" >"$work/out" 2>"$work/err" ||
+    { cat "$work/err"; fail "a good outputs file does not check clean"; }
+grep -qF "outputs: $work/good.outputs, 2 (left, desk)" "$work/out" || { cat "$work/out"; fail "no outputs summary"; }
+printf 'output left\n  region 0 0 700 480\n  blend middle 3\noutput left\n' >"$work/bad.outputs"
+"$build/quild" --check --data "$work/show" --outputs "$work/bad.outputs" >"$work/out" 2>"$work/err"
+[ $? = 1 ] || fail "a bad outputs file does not give status 1"
+for line in 2 3 4; do
+    grep -qF "$work/bad.outputs:$line: " "$work/err" || { cat "$work/err"; fail "outputs line $line not named"; }
+done
+
 # One problem of each kind.
 x=$work/members
 "$build/quildpack" extract "$work/show/quild.dat" "$x" >/dev/null || fail "extract"

@@ -10,6 +10,8 @@ src="${2:-$(dirname "$0")/../..}/src"
 declare -A allowed=(
   [core]="core"
   [platform]="core platform"
+  # An output's geometry and drawing: pure, on the floor.
+  [output]="core output"
   [resources]="core resources"
   [events]="core resources events"
   [effect_api]="core resources events effect_api"
@@ -20,10 +22,10 @@ declare -A allowed=(
   [live]="core resources events effect_api mixer platform live"
   [sync]="core events platform sync"
   [media]="core platform media"
-  [show]="core resources events effect_api effects render3d mixer live sync media platform show"
-  [shell]="core resources events effect_api effects render3d mixer live sync media platform show shell"
-  [render]="core resources events effect_api effects render3d mixer live sync media platform show shell render"
-  [app]="core resources events effect_api effects render3d mixer live sync media platform show shell render app"
+  [show]="core resources events effect_api effects render3d mixer live sync media platform output show"
+  [shell]="core resources events effect_api effects render3d mixer live sync media platform output show shell"
+  [render]="core resources events effect_api effects render3d mixer live sync media platform output show shell render"
+  [app]="core resources events effect_api effects render3d mixer live sync media platform output show shell render app"
   # The browser's program: a top layer beside app, without media (the
   # browser decodes the soundtrack and writes no files).
   [web]="core resources events effect_api effects render3d mixer live sync platform show shell web"
@@ -47,7 +49,7 @@ for dir in "$src"/*/; do
   done < <(grep -rHE '^#include "[a-z0-9_]+/' "$dir" || true)
 done
 if [ "$bad" != 0 ]; then
-  echo "layers: includes must point down: core <- resources, events <- effect_api <- effects, render3d <- mixer <- live, sync, media <- show <- shell <- render <- app, shell <- web; platform knows only core"
+  echo "layers: includes must point down: core <- output; core <- resources, events <- effect_api <- effects, render3d <- mixer <- live, sync, media <- show <- shell <- render <- app, shell <- web; platform knows only core"
   exit 1
 fi
 echo "layers: every include points down"

@@ -156,6 +156,19 @@ const FeatureCase kCases[] = {
     // node lives for the run.
     {"pipewire", [](RunSettings& s, const std::string&) { s.pipewire_node = "quild_test"; },
      nullptr},
+    {"outputs",
+     [](RunSettings& s, const std::string& d) {
+         write_text(
+             d + "/room.outputs",
+             "output side\n  display 0 window 320x240\n  corners 10 0  320 0  310 240  0 230\n");
+         s.outputs_file = d + "/room.outputs";
+     },
+     [](const std::string& d) {
+         // Nothing moved: the file is left as it was.
+         EXPECT_EQ(
+             read_text(d + "/room.outputs"),
+             "output side\n  display 0 window 320x240\n  corners 10 0  320 0  310 240  0 230\n");
+     }},
     // The score puts no clip on a deck: the log is there, and empty.
     {"clips", [](RunSettings& s, const std::string& d) { s.clip_log = d + "/clips.log"; },
      [](const std::string& d) {

@@ -6,7 +6,8 @@
 // pictures' test card is written beside it) once, then plays
 // each picture's short score on it from the state the show has right after
 // loading, 100 frames a second on a virtual clock, and writes the frame at the
-// picture's time as a 320 x 240 JPEG into OUTDIR. The same show gives the same
+// picture's time as a 320 x 240 JPEG into OUTDIR (or, for a picture of an
+// output, that output's picture of the frame at the output's size). The same show gives the same
 // bytes on every run.
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "clip_card.h"
 #include "events/sequence.h"
+#include "output_shot.h"
 #include "resources/image_encode.h"
 #include "shell/run.h"
 #include "shell/shell.h"
@@ -126,8 +128,12 @@ int main(int argc, char** argv) {
                          shot.file.c_str());
             return 1;
         }
+        const uint32_t* frame = engine->frame_buffer.data();
+        const quild::Image picture =
+            shot.outputs.empty() ? shrink(frame, shot.shrink)
+                                 : manual::output_picture(frame, shot.outputs, shot.test_card);
         const std::vector<uint8_t> jpeg =
-            quild::encode_jpeg(shrink(engine->frame_buffer.data(), shot.shrink), kQuality);
+            picture.width > 0 ? quild::encode_jpeg(picture, kQuality) : std::vector<uint8_t>{};
         const std::string path = out_dir + "/" + shot.file;
         if (jpeg.empty() || !write_file(path, jpeg)) {
             std::fprintf(stderr, "manual_pictures: cannot write %s\n", path.c_str());

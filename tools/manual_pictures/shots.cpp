@@ -129,6 +129,32 @@ std::vector<Shot> plugin_shots() {
     return shots;
 }
 
+// Outputs (--outputs): the television effect, warped as projectors show it.
+std::vector<Shot> output_shots() {
+    const std::vector<Cue> tv = {{0, deck("down", "quild_tv")}};
+    Shot keystone{"output_keystone.jpg", tv, 61000};
+    keystone.outputs =
+        "output wall\n  display 0 window 480x270\n  corners 40 12  452 30  470 262  20 240\n"
+        "  sampling bilinear\n";
+    Shot left{"output_blend_left.jpg", tv, 61000};
+    left.outputs =
+        "output left\n  display 0 window 320x270\n  region 0 0 352 480\n"
+        "  corners 0 0  320 0  320 270  0 270\n  blend right 64 gamma 2.2\n  black 12\n";
+    Shot right{"output_blend_right.jpg", tv, 61000};
+    right.outputs =
+        "output right\n  display 1 window 320x270\n  region 288 0 352 480\n"
+        "  corners 0 0  320 0  320 270  0 270\n  blend left 64 gamma 2.2\n  black 12\n";
+    Shot mesh{"output_mesh.jpg", tv, 61000};
+    mesh.outputs =
+        "output dome\n  display 0 window 480x270\n  mesh 3 3\n"
+        "    30 20   240 0    450 20\n    10 135  240 135  470 135\n    30 250  240 270  450 250\n"
+        "  sampling bilinear\n";
+    Shot card = keystone;
+    card.file = "output_test_card.jpg";
+    card.test_card = true;
+    return {keystone, left, right, mesh, card};
+}
+
 }  // namespace
 
 std::vector<Shot> manual_shots() {
@@ -158,6 +184,7 @@ std::vector<Shot> manual_shots() {
         shot.clip = true;
         shots.push_back(shot);
     }
+    for (Shot& shot : output_shots()) shots.push_back(std::move(shot));
     return shots;
 }
 

@@ -26,10 +26,15 @@ struct Shot {
     Shrink shrink = Shrink::kAverage;
     std::vector<std::string> plugins = {};  // frei0r plugins the shot needs
     bool clip = false;                      // it plays the test card clip (clip_card.h)
+    // An outputs file of one output: the picture is that output's picture
+    // of the frame (its size, warp and soft edges), not the frame shrunk.
+    std::string outputs = {};
+    bool test_card = false;  // the output's grid test card instead of the frame
 };
 
 // Every picture: effects first, then each transition at three fader values,
-// then frei0r plugins on the decks and as transitions, then a video clip.
+// then frei0r plugins on the decks and as transitions, then a video clip,
+// then outputs.
 std::vector<Shot> manual_shots();
 
 // The score text of a shot: one HH:MM:SS.mmm,name,argument line per cue, then EOF.

@@ -20,6 +20,13 @@ class FrameSink {
     // headless display then ends the message loop.
     virtual bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                        uint64_t frame_index) = 0;
+    // Instead of `frame`, when the display sends an output's picture (see
+    // BackendSettings::sink_output): `width` x `height` pixels 0x00RRGGBB,
+    // `pitch` pixels a row. By default a picture of 640 x 480 goes to
+    // `frame` as a 32-bit surface, and a sink that takes no other size says
+    // so on stderr and refuses it.
+    virtual bool picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                         uint64_t frame_index);
 };
 
 // Decodes one row of a surface in `display_mode` into 640 RGB byte triples.
@@ -27,12 +34,16 @@ void surface_row_to_rgb(const uint8_t* row, int32_t display_mode, uint8_t* rgb_o
 
 // FNV-1a 64 over the 640 visible pixels of each row (padding excluded).
 uint64_t surface_hash(const uint8_t* pixels, int32_t pitch, int32_t display_mode);
+// The same over a picture of any size (640 x 480 gives the surface's hash).
+uint64_t picture_hash(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch);
 
 // Keeps the hash of every frame.
 class HashSink : public FrameSink {
   public:
     bool frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode,
                uint64_t frame_index) override;
+    bool picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 uint64_t frame_index) override;
     const std::vector<uint64_t>& hashes() const { return hashes_; }
 
   private:
@@ -43,6 +54,7 @@ class HashSink : public FrameSink {
 class NullSink : public FrameSink {
   public:
     bool frame(const uint8_t*, int32_t, int32_t, uint64_t) override { return true; }
+    bool picture(const uint32_t*, int32_t, int32_t, int32_t, uint64_t) override { return true; }
 };
 
 }  // namespace quild::platform

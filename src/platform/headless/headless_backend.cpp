@@ -13,6 +13,8 @@ std::unique_ptr<Platform> open_headless(const BackendSettings& settings) {
     if (settings.fps > 0) options.fps = settings.fps;
     options.sink = settings.sink;
     options.realtime = settings.realtime;
+    options.outputs = settings.outputs;
+    options.sink_output = settings.sink_output;
     return std::make_unique<HeadlessPlatform>(options);
 }
 

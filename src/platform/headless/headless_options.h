@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
+
+#include "platform/output_window.h"
 
 namespace quild::platform {
 
@@ -32,6 +35,11 @@ struct HeadlessOptions {
     bool realtime = false;
     int32_t pitch = 0;                 // back-buffer pitch in bytes; 0: 640 x bytes per pixel
     FrameSink* sink = nullptr;         // not owned; null: frames go nowhere
+    // Outputs in memory, each of its own size (a full screen one without a
+    // size is 1920 x 1080), and the one whose picture goes to the sink
+    // instead of the 640 x 480 picture (-1: none).
+    std::vector<OutputWindow> outputs;
+    int32_t sink_output = -1;
     std::set<int32_t> refused_depths;  // set_display_mode fails for these bit depths
     SetupStep failing_step = SetupStep::None;
     std::set<uint64_t> failing_locks;  // lock attempts (0-based) that fail

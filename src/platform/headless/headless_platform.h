@@ -55,6 +55,7 @@ class HeadlessPlatform : public Platform {
     const std::vector<uint8_t>& back_buffer() const { return display_.back_buffer(); }
     std::vector<uint8_t>& back_buffer() { return display_.back_buffer(); }
     int32_t depth() const { return display_.depth(); }
+    const OutputPicture& output(int32_t index) const { return display_.output(index); }
     int32_t pitch() const { return display_.pitch(); }
     uint64_t timers_delivered() const { return clock_.timers_delivered(); }
     uint64_t frames_presented() const { return display_.frames_presented(); }

@@ -8,6 +8,9 @@ namespace {
 
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
+// A full-screen output off screen has no monitor to take the size of.
+constexpr int32_t kScreenWidth = 1920;
+constexpr int32_t kScreenHeight = 1080;
 
 }  // namespace
 
@@ -50,6 +53,18 @@ bool MemoryDisplay::create_surfaces() {
     int32_t tight = kWidth * (depth_ / 8);
     pitch_ = options_.pitch >= tight ? options_.pitch : tight;
     back_buffer_.assign(std::size_t(pitch_) * kHeight, 0);
+    outputs_.clear();
+    output_pixels_.clear();
+    for (const OutputWindow& window : options_.outputs) {
+        const bool sized = window.width > 0 && window.height > 0;
+        OutputPicture picture;
+        picture.width = sized ? window.width : kScreenWidth;
+        picture.height = sized ? window.height : kScreenHeight;
+        picture.pitch = picture.width;
+        output_pixels_.emplace_back(std::size_t(picture.width) * std::size_t(picture.height), 0);
+        outputs_.push_back(picture);
+    }
+    for (size_t i = 0; i < outputs_.size(); ++i) outputs_[i].pixels = output_pixels_[i].data();
     surfaces_ = true;
     return true;
 }
@@ -82,6 +97,12 @@ void MemoryDisplay::unlock() {
     log_.note("unlock");
 }
 
+bool MemoryDisplay::lock_output(int32_t index, OutputPicture& picture) {
+    if (!surfaces_ || index < 0 || index >= output_count()) return false;
+    picture = outputs_[size_t(index)];
+    return true;
+}
+
 FlipResult MemoryDisplay::flip() {
     uint64_t call = flips_++;
     if (options_.lost_flips.count(call)) {
@@ -94,7 +115,14 @@ FlipResult MemoryDisplay::flip() {
     }
     log_.note("flip");
     if (options_.sink && surfaces_ && !sink_failed_) {
-        if (!options_.sink->frame(back_buffer_.data(), pitch_, display_mode(), frames_presented_)) {
+        const int32_t shown = options_.sink_output;
+        const bool taken =
+            shown >= 0 && shown < output_count()
+                ? options_.sink->picture(outputs_[size_t(shown)].pixels, outputs_[size_t(shown)].width,
+                                         outputs_[size_t(shown)].height,
+                                         outputs_[size_t(shown)].pitch, frames_presented_)
+                : options_.sink->frame(back_buffer_.data(), pitch_, display_mode(), frames_presented_);
+        if (!taken) {
             sink_failed_ = true;
             clock_.output_failed();
         }

@@ -33,8 +33,12 @@ class MemoryDisplay final : public Display {
     void destroy_window() override;
     void message_box(const char* caption, const char* text) override;
     bool output_failed() const override { return sink_failed_; }
+    int32_t output_count() const override { return int32_t(outputs_.size()); }
+    bool lock_output(int32_t index, OutputPicture& picture) override;
 
     const std::vector<uint8_t>& back_buffer() const { return back_buffer_; }
+    // Output `index`'s picture as last drawn.
+    const OutputPicture& output(int32_t index) const { return outputs_[size_t(index)]; }
     std::vector<uint8_t>& back_buffer() { return back_buffer_; }
     int32_t depth() const { return depth_; }
     int32_t pitch() const { return pitch_; }
@@ -53,6 +57,8 @@ class MemoryDisplay final : public Display {
     int32_t pitch_ = 0;
     bool surfaces_ = false;
     std::vector<uint8_t> back_buffer_;
+    std::vector<OutputPicture> outputs_;  // over output_pixels_
+    std::vector<std::vector<uint32_t>> output_pixels_;
     uint64_t locks_ = 0;
     uint64_t flips_ = 0;
     uint64_t frames_presented_ = 0;

@@ -1,4 +1,5 @@
 // Reading a presented surface back: RGB decoding and the per-frame hash.
+#include <cstdio>
 #include <cstring>
 
 #include "core/content_hash.h"
@@ -42,9 +43,32 @@ uint64_t surface_hash(const uint8_t* pixels, int32_t pitch, int32_t display_mode
     return h.value;
 }
 
+uint64_t picture_hash(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch) {
+    ContentHash h;
+    for (int32_t y = 0; y < height; ++y)
+        h.add_bytes(reinterpret_cast<const uint8_t*>(pixels + size_t(y) * size_t(pitch)),
+                    size_t(width) * 4);
+    return h.value;
+}
+
 bool HashSink::frame(const uint8_t* pixels, int32_t pitch, int32_t display_mode, uint64_t) {
     hashes_.push_back(surface_hash(pixels, pitch, display_mode));
     return true;
+}
+
+bool HashSink::picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                       uint64_t) {
+    hashes_.push_back(picture_hash(pixels, width, height, pitch));
+    return true;
+}
+
+bool FrameSink::picture(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                        uint64_t frame_index) {
+    if (width == kWidth && height == kHeight)
+        return frame(reinterpret_cast<const uint8_t*>(pixels), pitch * 4, 0, frame_index);
+    std::fprintf(stderr, "quild: this output of frames takes 640 x 480 pictures, not %d x %d\n",
+                 width, height);
+    return false;
 }
 
 }  // namespace quild::platform

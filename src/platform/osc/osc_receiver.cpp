@@ -58,6 +58,36 @@ bool control_value(std::string_view types, lo_arg** argv, OscControl& value) {
     return true;
 }
 
+// Another /quild/ address with numbers only (int, float, double).
+bool quild_numbers(const char* path, std::string_view types, lo_arg** argv,
+                   const OscHandlers& handlers) {
+    constexpr size_t kMost = 8;
+    if (handlers.quild_numbers == nullptr || types.size() > kMost) return false;
+    float values[kMost] = {};
+    for (size_t i = 0; i < types.size(); ++i) {
+        switch (types[i]) {
+            case 'f':
+                std::memcpy(&values[i], argv[i], sizeof values[i]);
+                break;
+            case 'i': {
+                int32_t whole = 0;
+                std::memcpy(&whole, argv[i], sizeof whole);
+                values[i] = float(whole);
+                break;
+            }
+            case 'd': {
+                double real = 0;
+                std::memcpy(&real, argv[i], sizeof real);
+                values[i] = float(real);
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return handlers.quild_numbers(handlers.user, path, values, int32_t(types.size()));
+}
+
 // /quild/midi/raw: OSC MIDI arguments (4 bytes each: port, status, data1,
 // data2) or one blob of bytes.
 bool raw_midi(std::string_view types, lo_arg** argv, const OscHandlers& handlers) {
@@ -105,6 +135,8 @@ void handle_message(void* data, size_t size, const OscHandlers& handlers) {
         handlers.controller(handlers.user, controller, value);
     } else if (path == "/quild/midi/raw") {
         if (!raw_midi(types, argv, handlers)) ignore(handlers);
+    } else if (path.rfind("/quild/", 0) == 0) {
+        if (!quild_numbers(path.data(), types, argv, handlers)) ignore(handlers);
     } else if (OscControl value; handlers.control != nullptr && path.rfind("/quild/", 0) != 0 &&
                                  control_value(types, argv, value)) {
         if (!handlers.control(handlers.user, path.data(), value)) ignore(handlers);

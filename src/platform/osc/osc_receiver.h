@@ -10,6 +10,8 @@
 // Any other address goes to `control` with its first argument (a control
 // surface's fader or button), when there is such a handler and the argument
 // is a number, a boolean or nothing; `control` says whether it took it.
+// Another address under /quild/ goes to `quild_numbers` with its arguments
+// when they are all numbers (at most 8), which says whether it took it.
 //
 // Bundles are opened (their time tags ignored: everything acts on arrival)
 // and each message in them handled alone. Packets that do not decode, other
@@ -36,6 +38,8 @@ struct OscHandlers {
     // true, or raw bytes from a blob, `message` false.
     void (*raw_midi)(void* user, const uint8_t* bytes, size_t size, bool message) = nullptr;
     bool (*control)(void* user, const char* path, const OscControl& value) = nullptr;
+    bool (*quild_numbers)(void* user, const char* path, const float* values, int32_t count) =
+        nullptr;
     void (*ignored)(void* user) = nullptr;
 };
 

@@ -31,6 +31,7 @@ std::unique_ptr<Platform> open_sdl(const BackendSettings& settings) {
     options.preferred_depth = settings.preferred_depth;
     options.virtual_midi_port = settings.virtual_midi_port;
     options.midi_system = settings.midi_system;
+    options.outputs = settings.outputs;
     return make_sdl_platform(options);
 }
 

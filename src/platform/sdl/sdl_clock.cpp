@@ -64,7 +64,7 @@ void SdlClock::translate(const SDL_Event& event, Message& msg) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    if (!display_.windowed()) {
+                    if (!display_.closes_show(event.window.windowID)) {
                         msg.kind = MessageKind::SysCommand;
                         msg.param = kScClose;
                         return;

@@ -47,6 +47,7 @@ bool SdlDisplay::create_window() {
         return false;
     }
     video_ = true;
+    if (outputs_.wanted()) return outputs_.open();
     const int displays = SDL_GetNumVideoDisplays();
     if (options_.display < 0 || options_.display >= displays) {
         std::fprintf(stderr,
@@ -81,6 +82,7 @@ bool SdlDisplay::create_window() {
 }
 
 bool SdlDisplay::create_display() {
+    if (outputs_.wanted()) return outputs_.count() > 0;
     if (window_ == nullptr) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -88,14 +90,23 @@ bool SdlDisplay::create_display() {
 }
 
 bool SdlDisplay::set_exclusive() {
+    if (outputs_.wanted()) return true;
     if (window_ == nullptr) return false;
     SDL_SetWindowGrab(window_, options_.window ? SDL_FALSE : SDL_TRUE);
     return true;
 }
 
 bool SdlDisplay::set_display_mode(int32_t width, int32_t height, int32_t bits) {
-    if (renderer_ == nullptr || width != kWidth || height != kHeight) return false;
+    if (width != kWidth || height != kHeight) return false;
     if (texture_format(bits) == SDL_PIXELFORMAT_UNKNOWN) return false;
+    if (outputs_.wanted()) {
+        // The picture stays in memory; the outputs show what the shell draws from it.
+        bits_ = bits;
+        memory_pitch_ = kWidth * (bits / 8);
+        memory_.assign(size_t(memory_pitch_) * kHeight, 0);
+        return true;
+    }
+    if (renderer_ == nullptr) return false;
     if (!options_.window && !covered_) {
         cover_screen();
         covered_ = true;
@@ -176,14 +187,20 @@ bool SdlDisplay::create_texture() {
 }
 
 bool SdlDisplay::create_surfaces() {
+    if (outputs_.wanted()) return !memory_.empty();
     return texture_ != nullptr || create_texture();
 }
 
 bool SdlDisplay::attach_back_buffer() {
+    if (outputs_.wanted()) return !memory_.empty();
     return texture_ != nullptr;
 }
 
 bool SdlDisplay::surface_pitch(int32_t& pitch) {
+    if (outputs_.wanted()) {
+        pitch = memory_pitch_;
+        return !memory_.empty();
+    }
     if (texture_ == nullptr) return false;
     void* pixels = nullptr;
     int texture_pitch = 0;
@@ -195,6 +212,11 @@ bool SdlDisplay::surface_pitch(int32_t& pitch) {
 
 bool SdlDisplay::lock(uint8_t*& pixels) {
     pixels = nullptr;
+    if (outputs_.wanted()) {
+        if (memory_.empty() || lost_) return false;
+        pixels = memory_.data();
+        return true;
+    }
     if (texture_ == nullptr || lost_ || locked_) return false;
     void* address = nullptr;
     int pitch = 0;
@@ -210,6 +232,13 @@ void SdlDisplay::unlock() {
 }
 
 FlipResult SdlDisplay::flip() {
+    if (outputs_.wanted()) {
+        if (lost_ || !outputs_.present()) {
+            lost_ = true;
+            return FlipResult::SurfaceLost;
+        }
+        return FlipResult::Ok;
+    }
     if (renderer_ == nullptr || texture_ == nullptr || lost_) return FlipResult::SurfaceLost;
     int width = 0;
     int height = 0;
@@ -231,6 +260,10 @@ FlipResult SdlDisplay::flip() {
 }
 
 bool SdlDisplay::restore() {
+    if (outputs_.wanted()) {
+        lost_ = !outputs_.restore();
+        return !lost_;
+    }
     if (window_ == nullptr || bits_ == 0) return false;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
@@ -259,6 +292,10 @@ void SdlDisplay::release_display() {
 
 void SdlDisplay::destroy_window() {
     release_display();
+    if (outputs_.wanted() && outputs_.count() > 0) {
+        outputs_.close();
+        destroyed_ = true;
+    }
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
@@ -275,8 +312,17 @@ bool SdlDisplay::take_destroyed() {
 void SdlDisplay::message_box(const char* caption, const char* text) {
     std::fprintf(stderr, "quild: %s\n", text);
     if (options_.message_boxes) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, window_);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text,
+                                 window_ != nullptr ? window_ : outputs_.first_window());
     }
+}
+
+bool SdlDisplay::lock_output(int32_t index, OutputPicture& picture) {
+    return !lost_ && outputs_.lock(index, picture);
+}
+
+void SdlDisplay::unlock_output(int32_t index) {
+    outputs_.unlock(index);
 }
 
 bool SdlDisplay::read_presented(std::vector<uint32_t>& pixels) {

@@ -8,6 +8,9 @@
 // display's mode closest to 640 x 480 when that switch takes, otherwise with
 // the desktop as it is, and without a window manager to carry out either,
 // with a borderless window laid over the screen.
+//
+// Asked for outputs, it opens their windows instead (sdl_outputs.h): the
+// back buffer is then memory of the shell's, and a flip shows the outputs.
 #pragma once
 
 #include <SDL.h>
@@ -18,12 +21,13 @@
 #include "platform/display.h"
 #include "platform/letterbox.h"
 #include "platform/sdl/sdl_options.h"
+#include "platform/sdl/sdl_outputs.h"
 
 namespace quild::platform {
 
 class SdlDisplay final : public Display {
   public:
-    explicit SdlDisplay(const SdlOptions& options) : options_(options) {}
+    explicit SdlDisplay(const SdlOptions& options) : options_(options), outputs_(options.outputs) {}
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -42,10 +46,25 @@ class SdlDisplay final : public Display {
     void release_display() override;
     void destroy_window() override;
     void message_box(const char* caption, const char* text) override;
+    int32_t output_count() const override { return outputs_.count(); }
+    bool lock_output(int32_t index, OutputPicture& picture) override;
+    void unlock_output(int32_t index) override;
 
     // ---- for the other SDL drivers
     bool video_started() const { return video_; }
     bool windowed() const { return options_.window; }
+    // Closing the window with this SDL id ends the show (otherwise the
+    // request goes to the shell, which ignores it full screen).
+    bool closes_show(uint32_t window_id) const {
+        return outputs_.wanted() ? outputs_.closes_show(window_id) : options_.window;
+    }
+    // With outputs: the output of the SDL window with this id (-1: none),
+    // and a point of it in its picture's pixels.
+    bool has_outputs() const { return outputs_.wanted(); }
+    int32_t output_of(uint32_t window_id) const { return outputs_.output_of(window_id); }
+    void output_point(int32_t index, int32_t& x, int32_t& y) const {
+        outputs_.picture_point(index, x, y);
+    }
     // The renderer lost its target or device: flips fail until a restore.
     void mark_lost() { lost_ = true; }
     // True once after destroy_window closed the window.
@@ -66,6 +85,9 @@ class SdlDisplay final : public Display {
     ScreenRect picture_rect(int32_t width, int32_t height) const;
 
     SdlOptions options_;
+    SdlOutputs outputs_;
+    std::vector<uint8_t> memory_;  // the back buffer, with outputs
+    int32_t memory_pitch_ = 0;
     bool video_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -68,6 +68,20 @@ uint32_t key_code(SDL_Keycode sym) {
     return 0;
 }
 
+void SdlInput::place(uint32_t window_id, int32_t x, int32_t y, Message& msg) const {
+    if (display_.has_outputs()) {
+        // In the picture of the output whose window it is.
+        msg.output = display_.output_of(window_id);
+        display_.output_point(msg.output, x, y);
+        msg.x = x;
+        msg.y = y;
+        return;
+    }
+    const PicturePoint at = display_.picture_point(x, y);
+    msg.x = at.x;
+    msg.y = at.y;
+}
+
 void SdlInput::hide_cursor() {
     if (display_.video_started()) SDL_ShowCursor(SDL_DISABLE);
 }
@@ -84,13 +98,10 @@ bool SdlInput::translate(const SDL_Event& event, Message& msg) {
         // SDL reports the pointer in window points; the shell wants picture
         // pixels, whatever the scale. In the bars the pointer reads as the
         // nearest edge pixel.
-        case SDL_MOUSEMOTION: {
+        case SDL_MOUSEMOTION:
             msg.kind = MessageKind::MouseMove;
-            const PicturePoint at = display_.picture_point(event.motion.x, event.motion.y);
-            msg.x = at.x;
-            msg.y = at.y;
+            place(event.motion.windowID, event.motion.x, event.motion.y, msg);
             return true;
-        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // The held set follows the events themselves, not SDL's current
@@ -102,11 +113,7 @@ bool SdlInput::translate(const SDL_Event& event, Message& msg) {
             }
             msg.kind = MessageKind::MouseButtons;
             msg.param = buttons_;
-            {
-                const PicturePoint at = display_.picture_point(event.button.x, event.button.y);
-                msg.x = at.x;
-                msg.y = at.y;
-            }
+            place(event.button.windowID, event.button.x, event.button.y, msg);
             return true;
         case SDL_MOUSEWHEEL:
             msg.kind = MessageKind::MouseWheel;

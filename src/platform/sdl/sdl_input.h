@@ -28,6 +28,9 @@ class SdlInput final : public Input {
     bool translate(const SDL_Event& event, Message& msg);
 
   private:
+    // The pointer at (x, y) of SDL window `window_id` into the message.
+    void place(uint32_t window_id, int32_t x, int32_t y, Message& msg) const;
+
     const SdlDisplay& display_;
     uint32_t buttons_ = 0;  // mouse buttons held (kButton... bits)
 };

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/letterbox.h"
+#include "platform/output_window.h"
 
 namespace quild::platform {
 
@@ -15,6 +17,7 @@ struct SdlOptions {
     bool message_boxes = true;         // false: set-up failures go to stderr only (tests)
     bool virtual_midi_port = false;    // also offer an input port "quild" to other programs
     bool midi_system = false;          // the MIDI inputs also pass system messages (timecode)
+    std::vector<OutputWindow> outputs;  // windows of outputs instead of the one picture
 };
 
 }  // namespace quild::platform

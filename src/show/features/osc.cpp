@@ -43,6 +43,7 @@ class OscRun final : public FeatureRun {
         handlers.controller = osc_controller;
         handlers.raw_midi = osc_raw_midi;
         handlers.control = osc_control;
+        handlers.quild_numbers = osc_feature;
         handlers.ignored = osc_ignored;
         if (!receiver_.open(settings_.osc_bind, uint16_t(settings_.osc_port), handlers, error))
             return false;

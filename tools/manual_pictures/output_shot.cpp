@@ -1,0 +1,44 @@
+#include "output_shot.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/frame.h"
+#include "output/output_map.h"
+#include "output/outputs_file.h"
+#include "output/warp.h"
+#include "show/output_card.h"
+
+namespace manual {
+
+quild::Image output_picture(const uint32_t* frame, const std::string& outputs_text,
+                            bool test_card) {
+    namespace out = quild::output;
+    out::OutputsFile file;
+    std::vector<std::string> problems;
+    if (!out::read_outputs(outputs_text, "shot", file, problems) || file.outputs.size() != 1) {
+        for (const std::string& line : problems)
+            std::fprintf(stderr, "manual_pictures: %s\n", line.c_str());
+        return {};
+    }
+    const out::OutputSpec& spec = file.outputs[0];
+    std::vector<uint32_t> card;
+    if (test_card) {
+        card.resize(quild::kFramePixels);
+        quild::draw_test_card(spec, card.data());
+        frame = card.data();
+    }
+    std::vector<uint32_t> padded(out::kPaddedPixels);
+    out::pad_picture({frame, quild::kFrameWidth}, padded.data());
+    out::OutputMap map;
+    out::build_map(spec, spec.width, spec.height, map);
+    quild::Image image;
+    image.kind = quild::kImageColour;
+    image.width = spec.width;
+    image.height = spec.height;
+    image.colour.resize(size_t(spec.width) * size_t(spec.height));
+    out::draw_output(map, {padded.data(), out::kPaddedPitch}, image.colour.data(), spec.width);
+    return image;
+}
+
+}  // namespace manual
