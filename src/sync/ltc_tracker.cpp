@@ -129,6 +129,23 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     return false;
 }
 
+// True when `frame` ends within a frame of the time the run reads then
+// (across midnight, a day later).
+bool LtcTracker::in_time(const LtcFrame& frame) const {
+    if (!core_.marked()) return true;
+    double off_ms = frame_end_ms(frame) - core_.expected_ms(frame.end_us);
+    const double day_ms = timecode_ms({24, 0, 0, 0}, rate_);
+    if (off_ms < -day_ms / 2) off_ms += day_ms;
+    return std::fabs(off_ms) <= frame_ms(rate_);
+}
+
+// True when `next` ends within a frame of where `first` runs on to at the
+// measured speed: heard one after the other, not across a silence.
+bool LtcTracker::agrees_in_time(const LtcFrame& first, const LtcFrame& next) const {
+    const double ran_ms = double(next.end_us - first.end_us) / 1000.0 * core_.speed();
+    return std::fabs(frame_end_ms(next) - frame_end_ms(first) - ran_ms) <= frame_ms(rate_);
+}
+
 double LtcTracker::frame_end_ms(const LtcFrame& frame) const {
     return timecode_ms(frame.tc, rate_) + frame_ms(rate_);
 }
@@ -174,7 +191,12 @@ void LtcTracker::frame(const LtcFrame& frame) {
         core_.restart({frame_end_ms(last_), last_.end_us});
         if (trusted && std::fabs(core_.newest().ms - was_ms) > frame_ms(rate_)) core_.report_jump();
     }
-    if (in_line) {
+    // One label on is not enough: the frame must also end where the run
+    // stands by then. After a pause (the source stood) or a dropout whose
+    // first frame came out damaged with the very next label, the label fits
+    // but the time does not, and one such frame is no proof: it waits for a
+    // second in line with it, as any frame off the line does.
+    if (in_line && in_time(frame)) {
         if (frame_end_ms(frame) < core_.newest().ms) {
             // Midnight: the labels start the day again, and so does the time.
             restart_run(frame, -1);
@@ -196,7 +218,8 @@ void LtcTracker::frame(const LtcFrame& frame) {
     if (trusted) {
         // Off the line the show follows: wait for a second frame that agrees
         // before moving the show, so one damaged frame moves nothing.
-        if (has_candidate_ && continues(candidate_.tc, frame, false)) {
+        if (has_candidate_ && continues(candidate_.tc, frame, false) &&
+            agrees_in_time(candidate_, frame)) {
             restart_run(candidate_, candidate_wrapped_from_);
             extend_run(frame);
             has_candidate_ = false;

@@ -7,16 +7,16 @@
 // runs on at the measured speed. The tracker knows nothing of audio: tests
 // drive it with sample positions turned into times, so it is deterministic.
 //
-// A frame continues the run only when it is one frame on at the rate: the
-// rate known, or the one the frames' length points to. A frame that is not
-// (a skip, a locate, a damaged frame) is a jump, which a second frame in line
-// with it confirms. The rate is decided by the drop-frame bit, by the frames'
-// length when that points to one rate only, or by the frames wrapping twice
-// after the same label (labels 0 to N-1 filling a whole second): one wrap
-// after label 23 or 24 alone could as well be frames lost at a faster rate.
-// Frames that change length at a stroke, a label past the rate's last or the
-// drop-frame bit going put the rate in doubt again, and while it is in doubt
-// the tracker never claims LOCKED: labels read at the wrong rate would put
+// A frame continues the run only when it is one frame on at the rate (the
+// rate known, or the one the frames' length points to) and ends within a
+// frame of where the run stands by then. A frame that is not (a skip, a
+// locate, the source going on after a pause, a damaged frame) is a jump,
+// which a second frame in line with it, and heard right after it, confirms. The rate is decided by
+// the drop-frame bit, by the frames' length when that points to one rate only, or by the frames
+// wrapping twice after the same label (labels 0 to N-1 filling a whole second): one wrap after
+// label 23 or 24 alone could as well be frames lost at a faster rate. Frames that change length at
+// a stroke, a label past the rate's last or the drop-frame bit going put the rate in doubt again,
+// and while it is in doubt the tracker never claims LOCKED: labels read at the wrong rate would put
 // the show a frame or more off.
 #pragma once
 
@@ -60,6 +60,8 @@ class LtcTracker {
 
     void update_rate(const LtcFrame& frame);
     bool continues(const Timecode& from, const LtcFrame& frame, bool from_run_end);
+    bool in_time(const LtcFrame& frame) const;
+    bool agrees_in_time(const LtcFrame& first, const LtcFrame& next) const;
     double frame_end_ms(const LtcFrame& frame) const;
     void restart_run(const LtcFrame& frame, int32_t wrapped_from);
     void extend_run(const LtcFrame& frame);
