@@ -1,6 +1,7 @@
 #include "sync/ltc_tracker.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace quild::sync {
 
@@ -67,6 +68,7 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     // a speed moves gradually. What the labels were read at holds no longer.
     const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
     heard_ = true;
+    heard_frame_ = frame;
     heard_end_us_ = frame.end_us;
     if (fps > 0) heard_fps_ = fps;
 
@@ -238,7 +240,15 @@ void LtcTracker::frame(const LtcFrame& frame) {
 }
 
 SourceReading LtcTracker::read(int64_t now_us) {
-    return core_.read(now_us, frame_ms(rate_), last_.end_us, rules_);
+    SourceReading reading = core_.read(now_us, frame_ms(rate_), last_.end_us, rules_);
+    if (heard_) {
+        char label[12];
+        timecode_text(heard_frame_.tc, heard_frame_.drop_frame, label);
+        std::snprintf(note_, sizeof note_, "heard %s, %.1f ms ago", label,
+                      double(now_us - heard_frame_.end_us) / 1000.0);
+        reading.note = note_;
+    }
+    return reading;
 }
 
 }  // namespace quild::sync

@@ -45,6 +45,10 @@ class LtcTracker {
     explicit LtcTracker(LtcTrackerRules rules = {}) : rules_(rules) {}
 
     void frame(const LtcFrame& frame);
+    // The reading at `now_us`. Once a frame was decoded its note says which
+    // and how long before `now_us` it ended ("heard 01:00:02:03, 12.3 ms
+    // ago"), the source as the follower heard it, for the overlay and the
+    // sync log; it holds until the next reading.
     SourceReading read(int64_t now_us);
 
     TimecodeRate rate() const { return rate_; }
@@ -53,6 +57,8 @@ class LtcTracker {
     const Timecode& last_timecode() const { return last_.tc; }
     // The latest trusted frame, with its local times.
     const LtcFrame& last_frame() const { return last_; }
+    // The latest frame decoded, in line or not (valid once one was).
+    const LtcFrame& heard_frame() const { return heard_frame_; }
 
   private:
     // What decided the rate, weakest first.
@@ -81,8 +87,10 @@ class LtcTracker {
     // yet (-1: it began otherwise). A second wrap after N decides the rate.
     int32_t run_wrapped_from_ = -1;
     bool heard_ = false;
-    int64_t heard_end_us_ = 0;  // the end of the latest frame decoded, in line or not
+    LtcFrame heard_frame_;      // the latest frame decoded, in line or not
+    int64_t heard_end_us_ = 0;  // its end
     double heard_fps_ = 0.0;    // the frames per second the latest length measured made
+    char note_[48] = {};        // the reading's note: what was heard last, and when
 };
 
 }  // namespace quild::sync

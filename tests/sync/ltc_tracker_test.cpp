@@ -67,6 +67,21 @@ TEST(LtcTracker, OneDamagedFrameMovesNothingTwoAgreeingFramesJump) {
     EXPECT_FALSE(tracker.read((n + 1) * kFrameUs).jumped);
 }
 
+// The note is the source as the follower heard it: the latest frame
+// decoded, trusted or not, and how long before the reading it ended.
+TEST(LtcTracker, TheNoteSaysWhichFrameWasHeardLastAndWhen) {
+    LtcTracker tracker;
+    EXPECT_EQ(tracker.read(0).note, nullptr);
+    int n = 0;
+    for (; n < 10; ++n) tracker.frame(frame_of(0, n, 0));
+    EXPECT_STREQ(tracker.read(n * kFrameUs + 12300).note, "heard 00:00:00:09, 12.3 ms ago");
+    const LtcFrame stray = frame_of(5000, n, 0);
+    tracker.frame(stray);
+    const SourceReading r = tracker.read(stray.end_us + 1500000);
+    EXPECT_EQ(r.state, SyncState::Hold);
+    EXPECT_STREQ(r.note, "heard 00:03:20:10, 1500.0 ms ago");
+}
+
 TEST(LtcTracker, QuietSourceFreewheelsThenHolds) {
     LtcTrackerRules rules;
     rules.freewheel_us = 500000;
