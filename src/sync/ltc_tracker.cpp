@@ -67,6 +67,14 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     // Frames that change length at a stroke (or across a gap) changed rate:
     // a speed moves gradually. What the labels were read at holds no longer.
     const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
+    // Two wraps after the same label decide a rate only when the frames of
+    // the second between them were all of one length: a run of labels 0 to 23
+    // at 30 fps lengths, then frames of another length wrapping after 23
+    // again, is two locates, not 24 fps.
+    if (changed) {
+        run_wrapped_from_ = -1;
+        candidate_wrapped_from_ = -1;
+    }
     heard_ = true;
     heard_frame_ = frame;
     heard_end_us_ = frame.end_us;
@@ -116,7 +124,7 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     // Wraps decide only a rate the frames' length allows at a speed the
     // tracker follows: 30 fps at 0.9 skipping six frames a second wraps
     // after 23 too, but its frames are far too short for 24 fps.
-    if (heard_fps_ > 0 && distance(heard_fps_, count) > kSpeedRange) return false;
+    if (!length_allows(count)) return false;
     if (count == 30 && !rate_known()) {
         rate_ = TimecodeRate::Fps30;
         rate_from_ = RateFrom::Wraps;
@@ -129,6 +137,12 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
         return true;
     }
     return false;
+}
+
+// True when the latest frame's length allows `count` labels a second at a
+// speed the tracker follows (or no length was measured yet).
+bool LtcTracker::length_allows(int32_t count) const {
+    return heard_fps_ <= 0 || distance(heard_fps_, count) <= kSpeedRange;
 }
 
 // True when `frame` ends within a frame of the time the run reads then
@@ -216,7 +230,13 @@ void LtcTracker::frame(const LtcFrame& frame) {
         if (!rate_known()) core_.set_state(SyncState::Locking);
         return;
     }
-    const int32_t wrapped_from = has_last_ && wraps(last_.tc, frame.tc) ? last_.tc.frames : -1;
+    // A wrap marks the run it starts only at a length that allows it: frame 0
+    // after label 23 in frames of 30 fps length is a skip, never half of the
+    // evidence for 24 fps.
+    const int32_t wrapped_from =
+        has_last_ && wraps(last_.tc, frame.tc) && length_allows(last_.tc.frames + 1)
+            ? last_.tc.frames
+            : -1;
     if (trusted) {
         // Off the line the show follows: wait for a second frame that agrees
         // before moving the show, so one damaged frame moves nothing.

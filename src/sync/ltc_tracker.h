@@ -66,6 +66,7 @@ class LtcTracker {
 
     void update_rate(const LtcFrame& frame);
     bool continues(const Timecode& from, const LtcFrame& frame, bool from_run_end);
+    bool length_allows(int32_t count) const;
     bool in_time(const LtcFrame& frame) const;
     bool agrees_in_time(const LtcFrame& first, const LtcFrame& next) const;
     double frame_end_ms(const LtcFrame& frame) const;

@@ -149,13 +149,14 @@ enum class Heard : uint8_t {
     Damaged,  // heard with these labels, while the source runs on as before
 };
 
-// A stretch of timecode played at speed 1: `frames` frames from label
-// `first` at `rate`.
+// A stretch of timecode: `frames` frames from label `first` at `rate`,
+// played at `speed`.
 struct Piece {
     TimecodeRate rate;
     Timecode first;
     int32_t frames;
     Heard heard = Heard::Yes;
+    double speed = 1.0;
 };
 
 struct Played {
@@ -169,11 +170,14 @@ struct Played {
 };
 
 // Plays `pieces` back to back into a tracker read every 10 ms, as a show
-// following it would, judging every reading against the true time.
+// following it would, judging every reading against the true time and the
+// true rate's frame.
 Played play(const std::vector<Piece>& pieces) {
     struct Span {
         int64_t start_us;
         double start_ms;
+        double speed;
+        TimecodeRate rate;
     };
     std::vector<LtcFrame> frames;
     std::vector<Span> spans;
@@ -183,12 +187,14 @@ Played play(const std::vector<Piece>& pieces) {
     std::vector<int64_t> discontinuities;
     double at_us = 0;
     for (const Piece& p : pieces) {
-        const double frame_us = frame_ms(p.rate) * 1000.0;
+        const double frame_us = frame_ms(p.rate) * 1000.0 / p.speed;
         const Span span{int64_t(std::llround(at_us)),
-                        p.heard == Heard::Pause ? -1.0 : timecode_ms(p.first, p.rate)};
+                        p.heard == Heard::Pause ? -1.0 : timecode_ms(p.first, p.rate), p.speed,
+                        p.rate};
         if (!spans.empty() && p.heard != Heard::Damaged) {
             const Span& before = spans.back();
-            const double ran_on = before.start_ms + (span.start_us - before.start_us) / 1000.0;
+            const double ran_on =
+                before.start_ms + (span.start_us - before.start_us) / 1000.0 * before.speed;
             if (before.start_ms < 0 || span.start_ms < 0 || std::fabs(ran_on - span.start_ms) > 0.5)
                 discontinuities.push_back(span.start_us);
         }
@@ -217,11 +223,11 @@ Played play(const std::vector<Piece>& pieces) {
         const Span* span = &spans.front();
         for (const Span& sp : spans)
             if (sp.start_us <= now) span = &sp;
-        const double truth =
-            span->start_ms < 0 ? -1.0 : span->start_ms + (now - span->start_us) / 1000.0;
-        const double frame = frame_ms(tracker.rate());
-        if (!check.check(r, now, truth, frame)) played.kept_promise = false;
-        show.step(r, frame, 10.0);
+        const double truth = span->start_ms < 0
+                                 ? -1.0
+                                 : span->start_ms + (now - span->start_us) / 1000.0 * span->speed;
+        if (!check.check(r, now, truth, frame_ms(span->rate))) played.kept_promise = false;
+        show.step(r, frame_ms(tracker.rate()), 10.0);
         played.jumps += r.jumped ? 1 : 0;
         played.state = r.state;
         played.time_ms = r.time_ms;
@@ -252,7 +258,9 @@ TimecodeRate next_rate(TimecodeRate rate) {
 // next rate from :00 of the next second, a pause of half a second and one
 // long enough to HOLD, each going on from the next label, and a dropout
 // whose first frame back is damaged into the label after the last one heard
-// (in line by its label, three frames late). Every sequence ends LOCKED with
+// (in line by its label, three frames late), and labels 0 to 23 twice (two
+// skips to :00) followed by frames near 24 fps long, 25 fps played 2 % slow,
+// which must not make two wraps after 23 at 24 fps. Every sequence ends LOCKED with
 // the tracker and a show following it within a frame of the truth, and
 // LOCKED is never more than a frame off except just after the source moved.
 TEST(LtcTracker, FrameSequencesAtEveryRate) {
@@ -267,6 +275,9 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
             int32_t jumps;  // the jumps the tracker reports; -1: any
         };
         const TimecodeRate other = next_rate(rate);
+        // Frames near 24 fps long: 25 fps played 2 % slow (24 fps after 25).
+        const TimecodeRate near24 =
+            rate == TimecodeRate::Fps25 ? TimecodeRate::Fps24 : TimecodeRate::Fps25;
         const Row rows[] = {
             {"last frame of a second lost",
              {{rate, {0, 10, 0, 0}, 2 * n - 1},
@@ -293,6 +304,11 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
               {rate, {}, 2 * n, Heard::Pause},
               {rate, {0, 10, 1, last}, 2 * n}},
              0},
+            {"23 then 00 twice, then 0.98",
+             {{rate, {0, 10, 0, 0}, n + 24},
+              {rate, {0, 10, 2, 0}, 24},
+              {near24, {0, 10, 3, 0}, 3 * labels_per_second(near24), Heard::Yes, 0.98}},
+             -1},
             {"a dropout, then one label on",
              {{rate, {0, 10, 0, 0}, 2 * n - 1},
               {rate, {0, 10, 1, last}, 3, Heard::Dropout},
