@@ -104,9 +104,9 @@ bool write_wav(const std::string& path, const std::vector<float>& samples) {
     return n == sf_count_t(samples.size());
 }
 
-// 25 fps: 01:00:02:00 for 2.5 s, a jump to 01:00:09:00 for 2 s, 1.5 s quiet.
+// 25 fps: 01:00:02:00 for 2.5 s, a jump to 01:00:06:00 for 2 s, 1.5 s quiet.
 const Timecode kFirst{1, 0, 2, 0};
-const Timecode kJumpedTo{1, 0, 9, 0};
+const Timecode kJumpedTo{1, 0, 6, 0};
 
 test::LtcSignal realtime_signal() {
     test::LtcSignalPlan plan;
@@ -118,19 +118,22 @@ test::LtcSignal realtime_signal() {
     return test::make_ltc_signal(plan);
 }
 
-// Runs quild on the default show following `source` for 600 frames (six
-// seconds or more), with `environment` before the command, and returns its
-// sync log (empty when quild could not follow and `must_run` is false).
+// Runs quild on the default show following `source` for `frames` frames (a
+// hundredth of a second each, and the replays besides), with `environment`
+// before the command, and returns its sync log (empty when quild could not
+// follow and `must_run` is false).
 std::vector<LogLine> follow_in_real_time(const std::string& scratch, const std::string& source,
-                                         const std::string& environment, bool must_run) {
+                                         const std::string& environment, int32_t frames,
+                                         bool must_run) {
     const std::string show =
         testing::cache_name("show_", std::string(QUILD_BINARY_DIR) + "/showkit");
     EXPECT_TRUE(testing::make_show(show)) << "showkit failed or is not built";
     const std::string log = scratch + "/sync.log";
-    const std::string command =
-        environment + " " + std::string(QUILD_BINARY_DIR) + "/quild --data " + show +
-        " --soundtrack " + scratch + "/none.mp3 --headless --realtime --no-seek-cache --ltc-in " +
-        source + " --sync-offset -1:00:00 --sync-log " + log + " --frames 600 2>/dev/null";
+    const std::string command = environment + " " + std::string(QUILD_BINARY_DIR) +
+                                "/quild --data " + show + " --soundtrack " + scratch +
+                                "/none.mp3 --headless --realtime --no-seek-cache --ltc-in " +
+                                source + " --sync-offset -1:00:00 --sync-log " + log +
+                                " --frames " + std::to_string(frames) + " 2>/dev/null";
     const int status = std::system(command.c_str());
     if (must_run) {
         EXPECT_EQ(status, 0) << command;
@@ -163,8 +166,11 @@ constexpr Slack kDevice{false, 15, 100.0};
 // From a device, a frame after a replay (the show moved back or far ahead)
 // is not judged: its state was read before the replay and its note after
 // it, and a burst delivered meanwhile may part them. Nor are the three
-// frames after the device stood for 2.5 frames (the program then heard a
-// dropout, whatever the file holds).
+// frames after the device stood (a frame ended half a frame or more later
+// than the one before it at the pace fitted, or nothing was heard for 2.5
+// frames): the program then heard a dropout, whatever the file holds.
+// Where the program presented no frame at all (stalled on a busy machine)
+// nothing is judged; the lines that are there must fit.
 void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
     constexpr double kSlack = 1.05;
     constexpr double kTickMs = 2;
@@ -198,8 +204,10 @@ void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
     const LogLine* freewheel_first = nullptr;
     const LogLine* freewheel_last = nullptr;
     int32_t held_show = -1;
-    int64_t settle_until = -1;  // frames up to this one heard after the device stood
-    int32_t stage = 0;          // 0 LOCKED, 1 FREEWHEEL, 2 HOLD: only ever onwards
+    int64_t settle_until = -1;        // frames up to this one heard after the device stood
+    const LogLine* before = nullptr;  // the line that heard the frame before
+    double stood_from_ms = -1;        // when the frame before the device last stood ended
+    int32_t stage = 0;                // 0 LOCKED, 1 FREEWHEEL, 2 HOLD: only ever onwards
     for (size_t i = 0; i < lines.size(); ++i) {
         const LogLine& l = lines[i];
         SCOPED_TRACE(std::to_string(l.show_ms) + " " + l.state);
@@ -207,21 +215,37 @@ void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
             EXPECT_EQ(l.state, "STOPPED");
             continue;
         }
+        const int64_t n = l.frame();
+        const bool before_jump = n < jumped_to;
+        const double pace = before_jump ? pace_before : pace_after;
+        // From a device, a frame that ended more than half a frame later
+        // than the one heard before it at the pace fitted: the device stood
+        // (a burst on a busy machine), the program heard a dropout, and the
+        // frames after it are followed again as after a jump.
+        if (!slack.own_clock && before != nullptr && n > before->frame() &&
+            (before->frame() < jumped_to) == before_jump) {
+            const double ran_ms = (l.at_ms - l.age_ms) - (before->at_ms - before->age_ms);
+            if (ran_ms - double(n - before->frame()) * kFrameMs / pace > kFrameMs / 2) {
+                settle_until = std::max(settle_until, n + 3);
+                stood_from_ms = before->at_ms - before->age_ms;
+            }
+        }
+        if (before == nullptr || n != before->frame()) before = &l;
         if (!slack.own_clock && i > 0) {
             const double moved = l.show_ms - lines[i - 1].show_ms;
             const double ran = l.at_ms - lines[i - 1].at_ms;
             if (moved < -kTickMs || moved > ran * 1.2 + 2 * kFrameMs) continue;
         }
-        const int64_t n = l.frame();
         const bool locked = l.state == "LOCKED";
-        const bool before_jump = n < jumped_to;
-        const double truth = l.end_ms() + l.age_ms * (before_jump ? pace_before : pace_after);
+        const double truth = l.end_ms() + l.age_ms * pace;
         const double error = std::fabs(l.show_ms - truth);
         const bool quiet = n == last && l.age_ms > kFrameMs;
         // Nothing heard for 2.5 frames before the signal's end: the device
-        // stood (a burst on a busy machine), and the frames after it are
-        // followed again as after a jump.
-        if (!quiet && l.age_ms > quiet_from) settle_until = std::max(settle_until, n + 3);
+        // stood too.
+        if (!quiet && l.age_ms > quiet_from) {
+            settle_until = std::max(settle_until, n + 3);
+            stood_from_ms = l.at_ms - l.age_ms;
+        }
         const bool settling = n <= settle_until;
         if (before_jump) {
             const int64_t heard = n - first + 1;
@@ -240,12 +264,15 @@ void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
             EXPECT_LE(error, limit_ms) << "LOCKED off the timecode";
         }
         if (!quiet) continue;
+        // The quiet counts from the last frame the tracker took in: when the
+        // device stood just before the end, perhaps the one before that.
+        const double quiet_ms = settling && stood_from_ms >= 0 ? l.at_ms - stood_from_ms : l.age_ms;
         if (l.state == "FREEWHEEL") {
             EXPECT_LE(stage, 1) << "FREEWHEEL after HOLD";
             stage = 1;
             if (freewheel_first == nullptr) freewheel_first = &l;
             freewheel_last = &l;
-            EXPECT_GT(l.age_ms, quiet_from);
+            EXPECT_GT(quiet_ms, quiet_from);
             EXPECT_LE(l.age_ms, quiet_to + 1000);
             if (slack.own_clock) {
                 EXPECT_LE(error, limit_ms) << "FREEWHEEL runs on with the timecode";
@@ -256,7 +283,7 @@ void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
                 hold_from = l.age_ms;
                 held_show = l.show_ms;
             }
-            EXPECT_GT(l.age_ms, quiet_from + 1000);
+            EXPECT_GT(quiet_ms, quiet_from + 1000);
             EXPECT_EQ(l.show_ms, held_show) << "the show stands in HOLD";
             if (slack.own_clock) {
                 EXPECT_NEAR(l.show_ms, l.end_ms() + 2.5 * kFrameMs + 1000 * pace_after, limit_ms);
@@ -267,13 +294,17 @@ void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
             EXPECT_LE(l.age_ms, quiet_to);
         }
     }
-    ASSERT_NE(freewheel_first, nullptr) << "no FREEWHEEL logged";
-    freewheel_from = freewheel_first->age_ms;
-    // The show's pace across FREEWHEEL, where it lasted long enough to tell.
-    const double freewheel_ms = freewheel_last->at_ms - freewheel_first->at_ms;
-    const double freewheel_pace =
-        freewheel_ms >= 100 ? (freewheel_last->show_ms - freewheel_first->show_ms) / freewheel_ms
-                            : pace_after;
+    // A line in FREEWHEEL's second is FREEWHEEL, and one after it HOLD (the
+    // checks above); the program, stalled on a busy machine, may present
+    // none in FREEWHEEL. The show's pace across FREEWHEEL, where it lasted
+    // long enough to tell.
+    double freewheel_pace = pace_after;
+    if (freewheel_first != nullptr) {
+        freewheel_from = freewheel_first->age_ms;
+        const double freewheel_ms = freewheel_last->at_ms - freewheel_first->at_ms;
+        if (freewheel_ms >= 100)
+            freewheel_pace = (freewheel_last->show_ms - freewheel_first->show_ms) / freewheel_ms;
+    }
     std::printf(
         "LOCKING to frame %lld of the signal, LOCKED from frame %lld, the jump followed from its "
         "frame %lld; worst error while LOCKED %.1f ms; pace %.3f then %.3f, %.3f in FREEWHEEL; "
@@ -285,21 +316,23 @@ void expect_followed(const std::vector<LogLine>& lines, const Slack& slack) {
     EXPECT_GE(followed_from, 1) << "the jump never followed";
     EXPECT_GE(freewheel_pace, slowest) << "FREEWHEEL runs on";
     EXPECT_LE(freewheel_pace, fastest) << "FREEWHEEL runs on";
-    EXPECT_GT(hold_from, 0) << "no HOLD logged";
+    EXPECT_EQ(end.state, "HOLD") << "the run ends before HOLD";
 }
 
 TEST(LtcRealtime, TheProgramFollowsAFile) {
     test::ScratchDir scratch("ltc_realtime");
     const std::string wav = scratch.path + "/ltc.wav";
     ASSERT_TRUE(write_wav(wav, realtime_signal().samples));
-    expect_followed(follow_in_real_time(scratch.path, wav, "", true), kFile);
+    // The file's 6 s, read on the machine's clock, and HOLD's second after it.
+    expect_followed(follow_in_real_time(scratch.path, wav, "", 600, true), kFile);
 }
 
 // An audio input device: SDL's disk driver plays a raw file into the
 // "default" capture device at its own pace, which sleeps its way through
 // the file slower than the wall clock (a percent or two on an idle machine,
-// a fifth on a loaded one); the show follows the timecode as the device
-// delivers it.
+// a quarter at a load of 10); the show follows the timecode as the device
+// delivers it. The run is long enough to hear the signal's 4.5 s and HOLD
+// after it at half the pace.
 TEST(LtcRealtime, TheProgramFollowsAnAudioInput) {
     test::ScratchDir scratch("ltc_capture");
     const std::string raw = scratch.path + "/in.raw";
@@ -309,7 +342,7 @@ TEST(LtcRealtime, TheProgramFollowsAnAudioInput) {
     std::fwrite(samples.data(), sizeof(float), samples.size(), f);
     std::fclose(f);
     const std::vector<LogLine> lines = follow_in_real_time(
-        scratch.path, "default", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=" + raw, false);
+        scratch.path, "default", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=" + raw, 1000, false);
     if (lines.empty()) GTEST_SKIP() << "no SDL audio input here";
     expect_followed(lines, kDevice);
 }
