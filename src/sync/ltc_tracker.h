@@ -11,13 +11,15 @@
 // rate known, or the one the frames' length points to) and ends within a
 // frame of where the run stands by then. A frame that is not (a skip, a
 // locate, the source going on after a pause, a damaged frame) is a jump,
-// which a second frame in line with it, and heard right after it, confirms. The rate is decided by
-// the drop-frame bit, by the frames' length when that points to one rate only, or by the frames
-// wrapping twice after the same label (labels 0 to N-1 filling a whole second): one wrap after
-// label 23 or 24 alone could as well be frames lost at a faster rate. Frames that change length at
-// a stroke, a label past the rate's last or the drop-frame bit going put the rate in doubt again,
-// and while it is in doubt the tracker never claims LOCKED: labels read at the wrong rate would put
-// the show a frame or more off.
+// which a second frame in line with it, and heard right after it, confirms.
+// The rate is decided by the drop-frame bit, by the frames' length when that
+// points to one rate only, or by the frames wrapping twice after the same
+// label (labels 0 to N-1 filling a whole second), in frames of one length
+// that allows N: one wrap after label 23 or 24 alone could as well be frames
+// lost at a faster rate. Frames that change length at a stroke, a label past
+// the rate's last or the drop-frame bit going put the rate in doubt again,
+// and while it is in doubt the tracker never claims LOCKED: labels read at
+// the wrong rate would put the show a frame or more off.
 #pragma once
 
 #include <cstdint>
