@@ -75,6 +75,7 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
         run_wrapped_from_ = -1;
         candidate_wrapped_from_ = -1;
     }
+    length_stepped_ = changed;
     heard_ = true;
     heard_frame_ = frame;
     heard_end_us_ = frame.end_us;
@@ -125,7 +126,10 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     // tracker follows: 30 fps at 0.9 skipping six frames a second wraps
     // after 23 too, but its frames are far too short for 24 fps.
     if (!length_allows(count)) return false;
-    if (count == 30 && !rate_known()) {
+    // Nor does a wrap after 29 decide 30 fps on a frame whose length just
+    // changed at a stroke: that is a change of rate at the second, and the
+    // new frames' length fits 30 only at another speed than the one before.
+    if (count == 30 && !rate_known() && !length_stepped_) {
         rate_ = TimecodeRate::Fps30;
         rate_from_ = RateFrom::Wraps;
         return true;

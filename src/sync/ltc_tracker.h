@@ -90,10 +90,11 @@ class LtcTracker {
     // yet (-1: it began otherwise). A second wrap after N decides the rate.
     int32_t run_wrapped_from_ = -1;
     bool heard_ = false;
-    LtcFrame heard_frame_;      // the latest frame decoded, in line or not
-    int64_t heard_end_us_ = 0;  // its end
-    double heard_fps_ = 0.0;    // the frames per second the latest length measured made
-    char note_[48] = {};        // the reading's note: what was heard last, and when
+    LtcFrame heard_frame_;         // the latest frame decoded, in line or not
+    int64_t heard_end_us_ = 0;     // its end
+    double heard_fps_ = 0.0;       // the frames per second the latest length measured made
+    bool length_stepped_ = false;  // the latest frame's length changed at a stroke
+    char note_[48] = {};           // the reading's note: what was heard last, and when
 };
 
 }  // namespace quild::sync

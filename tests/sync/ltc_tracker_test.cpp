@@ -255,7 +255,8 @@ TimecodeRate next_rate(TimecodeRate rate) {
 // At each rate, from 00:10:00:00 (a minute drop-frame keeps whole): the last
 // frame of a second lost, the labels skipping from 23 to 00 (a 24 fps wrap,
 // a skip at every other rate), a locate to :00, a locate backwards, the
-// next rate from :00 of the next second, a pause of half a second and one
+// next rate from :00 of the next second (and 25 fps 8 % fast from there,
+// whose frames are near 30 fps at 0.9 long), a pause of half a second and one
 // long enough to HOLD, each going on from the next label, and a dropout
 // whose first frame back is damaged into the label after the last one heard
 // (in line by its label, three frames late), and labels 0 to 23 twice (two
@@ -293,6 +294,10 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
              1},
             {"change of rate",
              {{rate, {0, 10, 0, 0}, 2 * n}, {other, {0, 10, 2, 0}, 3 * labels_per_second(other)}},
+             -1},
+            {"next second 25 fps, 8 % fast",
+             {{rate, {0, 10, 0, 0}, 2 * n},
+              {TimecodeRate::Fps25, {0, 10, 2, 0}, 75, Heard::Yes, 1.08}},
              -1},
             {"a pause",
              {{rate, {0, 10, 0, 0}, 2 * n - 1},
