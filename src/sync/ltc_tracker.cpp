@@ -19,6 +19,10 @@ constexpr double kRateStep = 0.03;
 constexpr double kSpeedRange = 0.11;
 // A frame at 24 fps played at half speed, the slowest the tracker follows.
 constexpr int64_t kLongestFrameUs = 1000000 / 12;
+// Half a frame at 30 fps: no source the tracker follows plays a frame this
+// short; a decode this short is a fragment (labels misread at a dropout's
+// edge), and a wrap it seems to make decides nothing.
+constexpr int64_t kShortestFrameUs = 1000000 / 60;
 
 TimecodeRate rate_of_count(int32_t count) {
     return count == 24   ? TimecodeRate::Fps24
@@ -195,9 +199,10 @@ void LtcTracker::extend_run(const LtcFrame& frame) {
 void LtcTracker::frame(const LtcFrame& frame) {
     // A frame longer than the slowest rate's at half speed had a gap in its
     // sound (the decoder hears a frame's last bit at the next edge, after a
-    // silence): when it ended is not known, and it is left out.
+    // silence): when it ended is not known, and it is left out, as is a
+    // fragment shorter than any frame a source plays.
     const int64_t length_us = frame.end_us - frame.start_us;
-    if (length_us <= 0 || length_us > kLongestFrameUs) return;
+    if (length_us < kShortestFrameUs || length_us > kLongestFrameUs) return;
     const TimecodeRate before = rate_;
     update_rate(frame);
     const bool in_line = has_last_ && continues(last_.tc, frame, true);
