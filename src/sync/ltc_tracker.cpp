@@ -1,6 +1,7 @@
 #include "sync/ltc_tracker.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace quild::sync {
 
@@ -18,6 +19,10 @@ constexpr double kRateStep = 0.03;
 constexpr double kSpeedRange = 0.11;
 // A frame at 24 fps played at half speed, the slowest the tracker follows.
 constexpr int64_t kLongestFrameUs = 1000000 / 12;
+// Half a frame at 30 fps: no source the tracker follows plays a frame this
+// short; a decode this short is a fragment (labels misread at a dropout's
+// edge), and a wrap it seems to make decides nothing.
+constexpr int64_t kShortestFrameUs = 1000000 / 60;
 
 TimecodeRate rate_of_count(int32_t count) {
     return count == 24   ? TimecodeRate::Fps24
@@ -66,7 +71,17 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     // Frames that change length at a stroke (or across a gap) changed rate:
     // a speed moves gradually. What the labels were read at holds no longer.
     const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
+    // Two wraps after the same label decide a rate only when the frames of
+    // the second between them were all of one length: a run of labels 0 to 23
+    // at 30 fps lengths, then frames of another length wrapping after 23
+    // again, is two locates, not 24 fps.
+    if (changed) {
+        run_wrapped_from_ = -1;
+        candidate_wrapped_from_ = -1;
+    }
+    length_stepped_ = changed;
     heard_ = true;
+    heard_frame_ = frame;
     heard_end_us_ = frame.end_us;
     if (fps > 0) heard_fps_ = fps;
 
@@ -114,8 +129,11 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     // Wraps decide only a rate the frames' length allows at a speed the
     // tracker follows: 30 fps at 0.9 skipping six frames a second wraps
     // after 23 too, but its frames are far too short for 24 fps.
-    if (heard_fps_ > 0 && distance(heard_fps_, count) > kSpeedRange) return false;
-    if (count == 30 && !rate_known()) {
+    if (!length_allows(count)) return false;
+    // Nor does a wrap after 29 decide 30 fps on a frame whose length just
+    // changed at a stroke: that is a change of rate at the second, and the
+    // new frames' length fits 30 only at another speed than the one before.
+    if (count == 30 && !rate_known() && !length_stepped_) {
         rate_ = TimecodeRate::Fps30;
         rate_from_ = RateFrom::Wraps;
         return true;
@@ -127,6 +145,29 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
         return true;
     }
     return false;
+}
+
+// True when the latest frame's length allows `count` labels a second at a
+// speed the tracker follows (or no length was measured yet).
+bool LtcTracker::length_allows(int32_t count) const {
+    return heard_fps_ <= 0 || distance(heard_fps_, count) <= kSpeedRange;
+}
+
+// True when `frame` ends within a frame of the time the run reads then
+// (across midnight, a day later).
+bool LtcTracker::in_time(const LtcFrame& frame) const {
+    if (!core_.marked()) return true;
+    double off_ms = frame_end_ms(frame) - core_.expected_ms(frame.end_us);
+    const double day_ms = timecode_ms({24, 0, 0, 0}, rate_);
+    if (off_ms < -day_ms / 2) off_ms += day_ms;
+    return std::fabs(off_ms) <= frame_ms(rate_);
+}
+
+// True when `next` ends within a frame of where `first` runs on to at the
+// measured speed: heard one after the other, not across a silence.
+bool LtcTracker::agrees_in_time(const LtcFrame& first, const LtcFrame& next) const {
+    const double ran_ms = double(next.end_us - first.end_us) / 1000.0 * core_.speed();
+    return std::fabs(frame_end_ms(next) - frame_end_ms(first) - ran_ms) <= frame_ms(rate_);
 }
 
 double LtcTracker::frame_end_ms(const LtcFrame& frame) const {
@@ -158,9 +199,10 @@ void LtcTracker::extend_run(const LtcFrame& frame) {
 void LtcTracker::frame(const LtcFrame& frame) {
     // A frame longer than the slowest rate's at half speed had a gap in its
     // sound (the decoder hears a frame's last bit at the next edge, after a
-    // silence): when it ended is not known, and it is left out.
+    // silence): when it ended is not known, and it is left out, as is a
+    // fragment shorter than any frame a source plays.
     const int64_t length_us = frame.end_us - frame.start_us;
-    if (length_us <= 0 || length_us > kLongestFrameUs) return;
+    if (length_us < kShortestFrameUs || length_us > kLongestFrameUs) return;
     const TimecodeRate before = rate_;
     update_rate(frame);
     const bool in_line = has_last_ && continues(last_.tc, frame, true);
@@ -174,7 +216,12 @@ void LtcTracker::frame(const LtcFrame& frame) {
         core_.restart({frame_end_ms(last_), last_.end_us});
         if (trusted && std::fabs(core_.newest().ms - was_ms) > frame_ms(rate_)) core_.report_jump();
     }
-    if (in_line) {
+    // One label on is not enough: the frame must also end where the run
+    // stands by then. After a pause (the source stood) or a dropout whose
+    // first frame came out damaged with the very next label, the label fits
+    // but the time does not, and one such frame is no proof: it waits for a
+    // second in line with it, as any frame off the line does.
+    if (in_line && in_time(frame)) {
         if (frame_end_ms(frame) < core_.newest().ms) {
             // Midnight: the labels start the day again, and so does the time.
             restart_run(frame, -1);
@@ -192,11 +239,18 @@ void LtcTracker::frame(const LtcFrame& frame) {
         if (!rate_known()) core_.set_state(SyncState::Locking);
         return;
     }
-    const int32_t wrapped_from = has_last_ && wraps(last_.tc, frame.tc) ? last_.tc.frames : -1;
+    // A wrap marks the run it starts only at a length that allows it: frame 0
+    // after label 23 in frames of 30 fps length is a skip, never half of the
+    // evidence for 24 fps.
+    const int32_t wrapped_from =
+        has_last_ && wraps(last_.tc, frame.tc) && length_allows(last_.tc.frames + 1)
+            ? last_.tc.frames
+            : -1;
     if (trusted) {
         // Off the line the show follows: wait for a second frame that agrees
         // before moving the show, so one damaged frame moves nothing.
-        if (has_candidate_ && continues(candidate_.tc, frame, false)) {
+        if (has_candidate_ && continues(candidate_.tc, frame, false) &&
+            agrees_in_time(candidate_, frame)) {
             restart_run(candidate_, candidate_wrapped_from_);
             extend_run(frame);
             has_candidate_ = false;
@@ -215,7 +269,15 @@ void LtcTracker::frame(const LtcFrame& frame) {
 }
 
 SourceReading LtcTracker::read(int64_t now_us) {
-    return core_.read(now_us, frame_ms(rate_), last_.end_us, rules_);
+    SourceReading reading = core_.read(now_us, frame_ms(rate_), last_.end_us, rules_);
+    if (heard_) {
+        char label[12];
+        timecode_text(heard_frame_.tc, heard_frame_.drop_frame, label);
+        std::snprintf(note_, sizeof note_, "heard %s, %.1f ms ago", label,
+                      double(now_us - heard_frame_.end_us) / 1000.0);
+        reading.note = note_;
+    }
+    return reading;
 }
 
 }  // namespace quild::sync

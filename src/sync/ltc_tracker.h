@@ -7,17 +7,19 @@
 // runs on at the measured speed. The tracker knows nothing of audio: tests
 // drive it with sample positions turned into times, so it is deterministic.
 //
-// A frame continues the run only when it is one frame on at the rate: the
-// rate known, or the one the frames' length points to. A frame that is not
-// (a skip, a locate, a damaged frame) is a jump, which a second frame in line
-// with it confirms. The rate is decided by the drop-frame bit, by the frames'
-// length when that points to one rate only, or by the frames wrapping twice
-// after the same label (labels 0 to N-1 filling a whole second): one wrap
-// after label 23 or 24 alone could as well be frames lost at a faster rate.
-// Frames that change length at a stroke, a label past the rate's last or the
-// drop-frame bit going put the rate in doubt again, and while it is in doubt
-// the tracker never claims LOCKED: labels read at the wrong rate would put
-// the show a frame or more off.
+// A frame continues the run only when it is one frame on at the rate (the
+// rate known, or the one the frames' length points to) and ends within a
+// frame of where the run stands by then. A frame that is not (a skip, a
+// locate, the source going on after a pause, a damaged frame) is a jump,
+// which a second frame in line with it, and heard right after it, confirms.
+// The rate is decided by the drop-frame bit, by the frames' length when that
+// points to one rate only, or by the frames wrapping twice after the same
+// label (labels 0 to N-1 filling a whole second), in frames of one length
+// that allows N: one wrap after label 23 or 24 alone could as well be frames
+// lost at a faster rate. Frames that change length at a stroke, a label past
+// the rate's last or the drop-frame bit going put the rate in doubt again,
+// and while it is in doubt the tracker never claims LOCKED: labels read at
+// the wrong rate would put the show a frame or more off.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,10 @@ class LtcTracker {
     explicit LtcTracker(LtcTrackerRules rules = {}) : rules_(rules) {}
 
     void frame(const LtcFrame& frame);
+    // The reading at `now_us`. Once a frame was decoded its note says which
+    // and how long before `now_us` it ended ("heard 01:00:02:03, 12.3 ms
+    // ago"), the source as the follower heard it, for the overlay and the
+    // sync log; it holds until the next reading.
     SourceReading read(int64_t now_us);
 
     TimecodeRate rate() const { return rate_; }
@@ -53,6 +59,8 @@ class LtcTracker {
     const Timecode& last_timecode() const { return last_.tc; }
     // The latest trusted frame, with its local times.
     const LtcFrame& last_frame() const { return last_; }
+    // The latest frame decoded, in line or not (valid once one was).
+    const LtcFrame& heard_frame() const { return heard_frame_; }
 
   private:
     // What decided the rate, weakest first.
@@ -60,6 +68,9 @@ class LtcTracker {
 
     void update_rate(const LtcFrame& frame);
     bool continues(const Timecode& from, const LtcFrame& frame, bool from_run_end);
+    bool length_allows(int32_t count) const;
+    bool in_time(const LtcFrame& frame) const;
+    bool agrees_in_time(const LtcFrame& first, const LtcFrame& next) const;
     double frame_end_ms(const LtcFrame& frame) const;
     void restart_run(const LtcFrame& frame, int32_t wrapped_from);
     void extend_run(const LtcFrame& frame);
@@ -79,8 +90,11 @@ class LtcTracker {
     // yet (-1: it began otherwise). A second wrap after N decides the rate.
     int32_t run_wrapped_from_ = -1;
     bool heard_ = false;
-    int64_t heard_end_us_ = 0;  // the end of the latest frame decoded, in line or not
-    double heard_fps_ = 0.0;    // the frames per second the latest length measured made
+    LtcFrame heard_frame_;         // the latest frame decoded, in line or not
+    int64_t heard_end_us_ = 0;     // its end
+    double heard_fps_ = 0.0;       // the frames per second the latest length measured made
+    bool length_stepped_ = false;  // the latest frame's length changed at a stroke
+    char note_[48] = {};           // the reading's note: what was heard last, and when
 };
 
 }  // namespace quild::sync

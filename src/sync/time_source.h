@@ -17,8 +17,8 @@ struct SourceReading {
     double time_ms = 0;   // the source's time at the reading; meaningless while Stopped
     double speed = 1.0;   // source milliseconds per local millisecond
     bool jumped = false;  // the source moved discontinuously since the last reading
-    // How the source counts, when that is out of the ordinary (the overlay
-    // and the sync log show it), or null.
+    // How the source counts, when that is out of the ordinary, or what it
+    // heard last (the overlay and the sync log show it), or null.
     const char* note = nullptr;
 };
 

@@ -67,6 +67,21 @@ TEST(LtcTracker, OneDamagedFrameMovesNothingTwoAgreeingFramesJump) {
     EXPECT_FALSE(tracker.read((n + 1) * kFrameUs).jumped);
 }
 
+// The note is the source as the follower heard it: the latest frame
+// decoded, trusted or not, and how long before the reading it ended.
+TEST(LtcTracker, TheNoteSaysWhichFrameWasHeardLastAndWhen) {
+    LtcTracker tracker;
+    EXPECT_EQ(tracker.read(0).note, nullptr);
+    int n = 0;
+    for (; n < 10; ++n) tracker.frame(frame_of(0, n, 0));
+    EXPECT_STREQ(tracker.read(n * kFrameUs + 12300).note, "heard 00:00:00:09, 12.3 ms ago");
+    const LtcFrame stray = frame_of(5000, n, 0);
+    tracker.frame(stray);
+    const SourceReading r = tracker.read(stray.end_us + 1500000);
+    EXPECT_EQ(r.state, SyncState::Hold);
+    EXPECT_STREQ(r.note, "heard 00:03:20:10, 1500.0 ms ago");
+}
+
 TEST(LtcTracker, QuietSourceFreewheelsThenHolds) {
     LtcTrackerRules rules;
     rules.freewheel_us = 500000;
@@ -126,13 +141,22 @@ TEST(LtcTracker, APauseNeitherSlowsTheSpeedNorStretchesAFrame) {
     EXPECT_NEAR(r.time_ms, n * 40.0, 0.5);
 }
 
-// A stretch of timecode played at speed 1: `frames` frames from label
-// `first` at `rate`, heard or (a dropout) not.
+// How a stretch of timecode reaches the tracker.
+enum class Heard : uint8_t {
+    Yes,
+    Dropout,  // not heard; the source runs on through it
+    Pause,    // not heard; the source stands (its time is unknown meanwhile)
+    Damaged,  // heard with these labels, while the source runs on as before
+};
+
+// A stretch of timecode: `frames` frames from label `first` at `rate`,
+// played at `speed`.
 struct Piece {
     TimecodeRate rate;
     Timecode first;
     int32_t frames;
-    bool heard = true;
+    Heard heard = Heard::Yes;
+    double speed = 1.0;
 };
 
 struct Played {
@@ -146,11 +170,14 @@ struct Played {
 };
 
 // Plays `pieces` back to back into a tracker read every 10 ms, as a show
-// following it would, judging every reading against the true time.
+// following it would, judging every reading against the true time and the
+// true rate's frame.
 Played play(const std::vector<Piece>& pieces) {
     struct Span {
         int64_t start_us;
         double start_ms;
+        double speed;
+        TimecodeRate rate;
     };
     std::vector<LtcFrame> frames;
     std::vector<Span> spans;
@@ -160,14 +187,18 @@ Played play(const std::vector<Piece>& pieces) {
     std::vector<int64_t> discontinuities;
     double at_us = 0;
     for (const Piece& p : pieces) {
-        const double frame_us = frame_ms(p.rate) * 1000.0;
-        const Span span{int64_t(std::llround(at_us)), timecode_ms(p.first, p.rate)};
-        if (!spans.empty()) {
+        const double frame_us = frame_ms(p.rate) * 1000.0 / p.speed;
+        const Span span{int64_t(std::llround(at_us)),
+                        p.heard == Heard::Pause ? -1.0 : timecode_ms(p.first, p.rate), p.speed,
+                        p.rate};
+        if (!spans.empty() && p.heard != Heard::Damaged) {
             const Span& before = spans.back();
-            const double ran_on = before.start_ms + (span.start_us - before.start_us) / 1000.0;
-            if (std::fabs(ran_on - span.start_ms) > 0.5) discontinuities.push_back(span.start_us);
+            const double ran_on =
+                before.start_ms + (span.start_us - before.start_us) / 1000.0 * before.speed;
+            if (before.start_ms < 0 || span.start_ms < 0 || std::fabs(ran_on - span.start_ms) > 0.5)
+                discontinuities.push_back(span.start_us);
         }
-        spans.push_back(span);
+        if (p.heard != Heard::Damaged) spans.push_back(span);
         const int64_t first = frame_number(p.first, p.rate);
         for (int32_t k = 0; k < p.frames; ++k) {
             LtcFrame f;
@@ -175,7 +206,7 @@ Played play(const std::vector<Piece>& pieces) {
             f.drop_frame = p.rate == TimecodeRate::Fps2997Drop;
             f.start_us = int64_t(std::llround(at_us + k * frame_us));
             f.end_us = int64_t(std::llround(at_us + (k + 1) * frame_us));
-            if (p.heard) frames.push_back(f);
+            if (p.heard == Heard::Yes || p.heard == Heard::Damaged) frames.push_back(f);
         }
         at_us += p.frames * frame_us;
     }
@@ -192,10 +223,11 @@ Played play(const std::vector<Piece>& pieces) {
         const Span* span = &spans.front();
         for (const Span& sp : spans)
             if (sp.start_us <= now) span = &sp;
-        const double truth = span->start_ms + (now - span->start_us) / 1000.0;
-        const double frame = frame_ms(tracker.rate());
-        if (!check.check(r, now, truth, frame)) played.kept_promise = false;
-        show.step(r, frame, 10.0);
+        const double truth = span->start_ms < 0
+                                 ? -1.0
+                                 : span->start_ms + (now - span->start_us) / 1000.0 * span->speed;
+        if (!check.check(r, now, truth, frame_ms(span->rate))) played.kept_promise = false;
+        show.step(r, frame_ms(tracker.rate()), 10.0);
         played.jumps += r.jumped ? 1 : 0;
         played.state = r.state;
         played.time_ms = r.time_ms;
@@ -222,10 +254,16 @@ TimecodeRate next_rate(TimecodeRate rate) {
 
 // At each rate, from 00:10:00:00 (a minute drop-frame keeps whole): the last
 // frame of a second lost, the labels skipping from 23 to 00 (a 24 fps wrap,
-// a skip at every other rate), a locate to :00, a locate backwards, and the
-// next rate from :00 of the next second. Every sequence ends LOCKED with the
-// tracker and a show following it within a frame of the truth, and LOCKED
-// is never more than a frame off except just after the source moved.
+// a skip at every other rate), a locate to :00, a locate backwards, the
+// next rate from :00 of the next second (and 25 fps 8 % fast from there,
+// whose frames are near 30 fps at 0.9 long), a pause of half a second and one
+// long enough to HOLD, each going on from the next label, and a dropout
+// whose first frame back is damaged into the label after the last one heard
+// (in line by its label, three frames late), and labels 0 to 23 twice (two
+// skips to :00) followed by frames near 24 fps long, 25 fps played 2 % slow,
+// which must not make two wraps after 23 at 24 fps. Every sequence ends LOCKED with
+// the tracker and a show following it within a frame of the truth, and
+// LOCKED is never more than a frame off except just after the source moved.
 TEST(LtcTracker, FrameSequencesAtEveryRate) {
     const TimecodeRate rates[] = {TimecodeRate::Fps24, TimecodeRate::Fps25,
                                   TimecodeRate::Fps2997Drop, TimecodeRate::Fps30};
@@ -238,10 +276,13 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
             int32_t jumps;  // the jumps the tracker reports; -1: any
         };
         const TimecodeRate other = next_rate(rate);
+        // Frames near 24 fps long: 25 fps played 2 % slow (24 fps after 25).
+        const TimecodeRate near24 =
+            rate == TimecodeRate::Fps25 ? TimecodeRate::Fps24 : TimecodeRate::Fps25;
         const Row rows[] = {
             {"last frame of a second lost",
              {{rate, {0, 10, 0, 0}, 2 * n - 1},
-              {rate, {0, 10, 1, last}, 1, false},
+              {rate, {0, 10, 1, last}, 1, Heard::Dropout},
               {rate, {0, 10, 2, 0}, 2 * n}},
              1},
             {"23 then 00",
@@ -254,6 +295,31 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
             {"change of rate",
              {{rate, {0, 10, 0, 0}, 2 * n}, {other, {0, 10, 2, 0}, 3 * labels_per_second(other)}},
              -1},
+            {"next second 25 fps, 8 % fast",
+             {{rate, {0, 10, 0, 0}, 2 * n},
+              {TimecodeRate::Fps25, {0, 10, 2, 0}, 75, Heard::Yes, 1.08}},
+             -1},
+            {"a pause",
+             {{rate, {0, 10, 0, 0}, 2 * n - 1},
+              {rate, {}, n / 2, Heard::Pause},
+              {rate, {0, 10, 1, last}, 2 * n}},
+             1},
+            {"a pause into HOLD",
+             {{rate, {0, 10, 0, 0}, 2 * n - 1},
+              {rate, {}, 2 * n, Heard::Pause},
+              {rate, {0, 10, 1, last}, 2 * n}},
+             0},
+            {"23 then 00 twice, then 0.98",
+             {{rate, {0, 10, 0, 0}, n + 24},
+              {rate, {0, 10, 2, 0}, 24},
+              {near24, {0, 10, 3, 0}, 3 * labels_per_second(near24), Heard::Yes, 0.98}},
+             -1},
+            {"a dropout, then one label on",
+             {{rate, {0, 10, 0, 0}, 2 * n - 1},
+              {rate, {0, 10, 1, last}, 3, Heard::Dropout},
+              {rate, {0, 10, 1, last}, 1, Heard::Damaged},
+              {rate, {0, 10, 2, 3}, 2 * n}},
+             1},
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name + " at " + std::to_string(frames_per_second(rate)));
