@@ -184,7 +184,9 @@ def judge_follow(work):
     again_ms = (again[0] - t1) / 1000 if again and t1 else None
     check(again and again_ms <= 1000 and again[1] < 600,
           f"after playing again, first LOCKED {again} is {again_ms} ms after LinkHut's start")
-    quiet = first(frames, t1 or 0, ("FREEWHEEL", "HOLD"), marks["kill"])
+    # The show holds until it locks again (judged just above); from then on
+    # it must not let go while LinkHut plays.
+    quiet = first(frames, again[0] if again else (t1 or 0), ("FREEWHEEL", "HOLD"), marks["kill"])
     check(quiet is None, f"{quiet[2] if quiet else ''} at {quiet} while LinkHut played again")
 
     # LinkHut killed: Link drops it after its time to live; FREEWHEEL, then HOLD.

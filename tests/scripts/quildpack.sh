@@ -11,7 +11,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 mkdir -p "$work/in/quild/tv" "$work/in/quild/Wild"
 printf 'EOF\n' > "$work/in/quild/run.txt"
 printf '0123456789' > "$work/in/quild/tv/a.jpg"
-head -c 70000 /dev/urandom > "$work/in/quild/Wild/wild.3d"
+# Fixed bytes, not random ones: the truncated pack below ends inside this
+# member, and its last byte is read as the member count (one value in 256 of
+# random data would make it a valid pack of no members).
+perl -e 'print map { chr(($_ * 7) % 251) } 0 .. 69999' > "$work/in/quild/Wild/wild.3d"
 printf '' > "$work/in/coltab.dat"
 
 "$tool" create "$work/q.dat" "$work/in" > /dev/null || fail "create"
