@@ -274,12 +274,12 @@ TimecodeRate next_rate(TimecodeRate rate) {
 // whose first frame back is damaged into the label after the last one heard
 // (in line by its label, three frames late), and labels 0 to 23 twice (two
 // skips to :00) followed by frames near 24 fps long, 25 fps played 2 % slow,
-// which must not make two wraps after 23 at 24 fps; and a locate whose second
-// frame is heard to end only after a dropout of the next (twice its length,
-// as if played at half speed), then a frame on, then the source playing
-// backwards for a while, unheard, before it goes on forwards: the stretched
-// frame measures no speed, and the show never runs forwards LOCKED long
-// after the source turned back. Every sequence ends LOCKED with
+// which must not make two wraps after 23 at 24 fps; and a locate, 2 % faster,
+// whose second frame is heard to end only after a dropout of the next (so it
+// seems nearly two frames long, as if played at half speed), the source then
+// playing backwards for a while, unheard, before it goes on forwards: the
+// stretched frame confirms nothing and measures no speed, and the show never
+// runs on forwards LOCKED after the source turned back. Every sequence ends LOCKED with
 // the tracker and a show following it within a frame of the truth, and
 // LOCKED is never more than a frame off except just after the source moved.
 TEST(LtcTracker, FrameSequencesAtEveryRate) {
@@ -344,7 +344,7 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
               {rate, {0, 10, 5, 12}, 1, Heard::DropoutInFrame, 1.02},
               {rate, {0, 10, 5, 12}, 8, Heard::Backwards, 1.02},
               {rate, {0, 10, 5, 5}, 2 * n, Heard::Yes, 1.02}},
-             -1},
+             1},
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.name + " at " + std::to_string(frames_per_second(rate)));
