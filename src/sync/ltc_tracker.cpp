@@ -266,11 +266,14 @@ void LtcTracker::frame(const LtcFrame& frame) {
     }
     // A wrap marks the run it starts only at a length that allows it: frame 0
     // after label 23 in frames of 30 fps length is a skip, never half of the
-    // evidence for 24 fps.
-    const int32_t wrapped_from =
-        has_last_ && wraps(last_.tc, frame.tc) && length_allows(last_.tc.frames + 1)
-            ? last_.tc.frames
-            : -1;
+    // evidence for 24 fps. Nor does a frame whose length just changed at a
+    // stroke: that is a change of rate at the second (30 fps, then 25 fps at
+    // 0.98 from :00 of a second whose :24 was then skipped wraps after 23
+    // twice in frames of one length, 24 fps at 1.02 long).
+    const int32_t wrapped_from = has_last_ && !length_stepped_ && wraps(last_.tc, frame.tc) &&
+                                         length_allows(last_.tc.frames + 1)
+                                     ? last_.tc.frames
+                                     : -1;
     if (trusted) {
         // Off the line the show follows: wait for a second frame that agrees
         // before moving the show, so one damaged frame moves nothing.

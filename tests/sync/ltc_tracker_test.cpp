@@ -279,9 +279,12 @@ TimecodeRate next_rate(TimecodeRate rate) {
 // seems nearly two frames long, as if played at half speed), the source then
 // playing backwards for a while, unheard, before it goes on forwards: the
 // stretched frame confirms nothing and measures no speed, and the show never
-// runs on forwards LOCKED after the source turned back. Every sequence ends LOCKED with
-// the tracker and a show following it within a frame of the truth, and
-// LOCKED is never more than a frame off except just after the source moved.
+// runs on forwards LOCKED after the source turned back; and 25 fps 2 % slow
+// from :00 of the next second (a change of rate at the second), its first
+// :24 lost: two wraps after 23 in frames of one length, as long as 24 fps
+// 2 % fast, of which the first came with the change and decides nothing. Every sequence ends LOCKED
+// with the tracker and a show following it within a frame of the truth, and LOCKED is never more
+// than a frame off except just after the source moved.
 TEST(LtcTracker, FrameSequencesAtEveryRate) {
     const TimecodeRate rates[] = {TimecodeRate::Fps24, TimecodeRate::Fps25,
                                   TimecodeRate::Fps2997Drop, TimecodeRate::Fps30};
@@ -338,6 +341,11 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
               {rate, {0, 10, 1, last}, 1, Heard::Damaged},
               {rate, {0, 10, 2, 3}, 2 * n}},
              1},
+            {"next second 25 fps 2 % slow, 24 lost",
+             {{rate, {0, 10, 0, 0}, 2 * n, Heard::Yes, 0.98},
+              {TimecodeRate::Fps25, {0, 10, 2, 0}, 24, Heard::Yes, 0.98},
+              {TimecodeRate::Fps25, {0, 10, 3, 0}, 100, Heard::Yes, 0.98}},
+             -1},
             {"a frame across a dropout, then backwards",
              {{rate, {0, 10, 0, 0}, 2 * n},
               {rate, {0, 10, 5, 10}, 2, Heard::Yes, 1.02},
