@@ -23,6 +23,11 @@ constexpr int64_t kLongestFrameUs = 1000000 / 12;
 // short; a decode this short is a fragment (labels misread at a dropout's
 // edge), and a wrap it seems to make decides nothing.
 constexpr int64_t kShortestFrameUs = 1000000 / 60;
+// How much longer than the frame heard right before it a frame may be: a
+// change of rate lengthens a frame by a quarter at most (30 fps to 24), and
+// a speed moves far less from one frame to the next. A frame longer still
+// had a silence inside it.
+constexpr double kLongestStep = 1.25 * (1.0 + kRateStep);
 
 TimecodeRate rate_of_count(int32_t count) {
     return count == 24   ? TimecodeRate::Fps24
@@ -66,7 +71,7 @@ int32_t implied_count(double fps, int32_t label, int32_t& nearest) {
 // card's clock re-anchored between frames does not bend it.)
 void LtcTracker::update_rate(const LtcFrame& frame) {
     const double own_us = double(frame.end_us - frame.start_us);
-    const bool adjacent = heard_ && std::fabs(double(frame.start_us - heard_end_us_)) < own_us / 4;
+    const bool adjacent = heard_after(frame);
     const double fps = adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
     // Frames that change length at a stroke (or across a gap) changed rate:
     // a speed moves gradually. What the labels were read at holds no longer.
@@ -111,6 +116,25 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     }
     if (implied == 0 && rate_from_ == RateFrom::Length) rate_from_ = RateFrom::Doubt;
     if (rate_from_ == RateFrom::Doubt && nearest != 0) rate_ = rate_of_count(nearest);
+}
+
+// True when `frame` began where the frame decoded before it ended.
+bool LtcTracker::heard_after(const LtcFrame& frame) const {
+    const double own_us = double(frame.end_us - frame.start_us);
+    return heard_ && std::fabs(double(frame.start_us - heard_end_us_)) < own_us / 4;
+}
+
+// True when `frame` began where the frame decoded before it ended and is
+// far longer than that one: a silence inside it held its last bit back until
+// the sound returned. It ended late, and marks nothing: read as one frame it
+// would measure the source at half speed, and a run it confirmed would go on
+// forwards, LOCKED, at that speed while the source did anything else. (The
+// frame before may have come after a silence itself, its first sample found
+// less exactly, but well within a quarter of a frame.)
+bool LtcTracker::stretched(const LtcFrame& frame) const {
+    const int64_t before_us = heard_frame_.end_us - heard_frame_.start_us;
+    return heard_after(frame) &&
+           double(frame.end_us - frame.start_us) > double(before_us) * kLongestStep;
 }
 
 // True when `frame` is one frame on from `from`. With the rate in doubt a
@@ -200,9 +224,10 @@ void LtcTracker::frame(const LtcFrame& frame) {
     // A frame longer than the slowest rate's at half speed had a gap in its
     // sound (the decoder hears a frame's last bit at the next edge, after a
     // silence): when it ended is not known, and it is left out, as is a
-    // fragment shorter than any frame a source plays.
+    // fragment shorter than any frame a source plays, and a frame far longer
+    // than the one heard right before it (a shorter silence inside it).
     const int64_t length_us = frame.end_us - frame.start_us;
-    if (length_us < kShortestFrameUs || length_us > kLongestFrameUs) return;
+    if (length_us < kShortestFrameUs || length_us > kLongestFrameUs || stretched(frame)) return;
     const TimecodeRate before = rate_;
     update_rate(frame);
     const bool in_line = has_last_ && continues(last_.tc, frame, true);
@@ -241,11 +266,14 @@ void LtcTracker::frame(const LtcFrame& frame) {
     }
     // A wrap marks the run it starts only at a length that allows it: frame 0
     // after label 23 in frames of 30 fps length is a skip, never half of the
-    // evidence for 24 fps.
-    const int32_t wrapped_from =
-        has_last_ && wraps(last_.tc, frame.tc) && length_allows(last_.tc.frames + 1)
-            ? last_.tc.frames
-            : -1;
+    // evidence for 24 fps. Nor does a frame whose length just changed at a
+    // stroke: that is a change of rate at the second (30 fps, then 25 fps at
+    // 0.98 from :00 of a second whose :24 was then skipped wraps after 23
+    // twice in frames of one length, 24 fps at 1.02 long).
+    const int32_t wrapped_from = has_last_ && !length_stepped_ && wraps(last_.tc, frame.tc) &&
+                                         length_allows(last_.tc.frames + 1)
+                                     ? last_.tc.frames
+                                     : -1;
     if (trusted) {
         // Off the line the show follows: wait for a second frame that agrees
         // before moving the show, so one damaged frame moves nothing.

@@ -67,6 +67,8 @@ class LtcTracker {
     enum class RateFrom : uint8_t { Doubt, Length, Wraps, DropBit };
 
     void update_rate(const LtcFrame& frame);
+    bool heard_after(const LtcFrame& frame) const;
+    bool stretched(const LtcFrame& frame) const;
     bool continues(const Timecode& from, const LtcFrame& frame, bool from_run_end);
     bool length_allows(int32_t count) const;
     bool in_time(const LtcFrame& frame) const;

@@ -147,6 +147,13 @@ enum class Heard : uint8_t {
     Dropout,  // not heard; the source runs on through it
     Pause,    // not heard; the source stands (its time is unknown meanwhile)
     Damaged,  // heard with these labels, while the source runs on as before
+    // Not heard; the source runs on through it, and the frame before it is
+    // heard to end only when the sound returns (its last bit waits for the
+    // next edge), so it seems as long as itself and the dropout together.
+    DropoutInFrame,
+    // Played backwards from the end of label `first`: the decoder leaves
+    // such frames out, while the source runs down.
+    Backwards,
 };
 
 // A stretch of timecode: `frames` frames from label `first` at `rate`,
@@ -188,16 +195,22 @@ Played play(const std::vector<Piece>& pieces) {
     double at_us = 0;
     for (const Piece& p : pieces) {
         const double frame_us = frame_ms(p.rate) * 1000.0 / p.speed;
+        const bool backwards = p.heard == Heard::Backwards;
         const Span span{int64_t(std::llround(at_us)),
-                        p.heard == Heard::Pause ? -1.0 : timecode_ms(p.first, p.rate), p.speed,
-                        p.rate};
+                        p.heard == Heard::Pause ? -1.0
+                        : backwards             ? timecode_ms(p.first, p.rate) + frame_ms(p.rate)
+                                                : timecode_ms(p.first, p.rate),
+                        backwards ? -p.speed : p.speed, p.rate};
         if (!spans.empty() && p.heard != Heard::Damaged) {
             const Span& before = spans.back();
             const double ran_on =
                 before.start_ms + (span.start_us - before.start_us) / 1000.0 * before.speed;
-            if (before.start_ms < 0 || span.start_ms < 0 || std::fabs(ran_on - span.start_ms) > 0.5)
+            if (before.start_ms < 0 || span.start_ms < 0 ||
+                std::fabs(ran_on - span.start_ms) > 0.5 || (before.speed < 0) != (span.speed < 0))
                 discontinuities.push_back(span.start_us);
         }
+        if (p.heard == Heard::DropoutInFrame && !frames.empty())
+            frames.back().end_us = int64_t(std::llround(at_us + p.frames * frame_us));
         if (p.heard != Heard::Damaged) spans.push_back(span);
         const int64_t first = frame_number(p.first, p.rate);
         for (int32_t k = 0; k < p.frames; ++k) {
@@ -261,9 +274,17 @@ TimecodeRate next_rate(TimecodeRate rate) {
 // whose first frame back is damaged into the label after the last one heard
 // (in line by its label, three frames late), and labels 0 to 23 twice (two
 // skips to :00) followed by frames near 24 fps long, 25 fps played 2 % slow,
-// which must not make two wraps after 23 at 24 fps. Every sequence ends LOCKED with
-// the tracker and a show following it within a frame of the truth, and
-// LOCKED is never more than a frame off except just after the source moved.
+// which must not make two wraps after 23 at 24 fps; and a locate, 2 % faster,
+// whose second frame is heard to end only after a dropout of the next (so it
+// seems nearly two frames long, as if played at half speed), the source then
+// playing backwards for a while, unheard, before it goes on forwards: the
+// stretched frame confirms nothing and measures no speed, and the show never
+// runs on forwards LOCKED after the source turned back; and 25 fps 2 % slow
+// from :00 of the next second (a change of rate at the second), its first
+// :24 lost: two wraps after 23 in frames of one length, as long as 24 fps
+// 2 % fast, of which the first came with the change and decides nothing. Every sequence ends LOCKED
+// with the tracker and a show following it within a frame of the truth, and LOCKED is never more
+// than a frame off except just after the source moved.
 TEST(LtcTracker, FrameSequencesAtEveryRate) {
     const TimecodeRate rates[] = {TimecodeRate::Fps24, TimecodeRate::Fps25,
                                   TimecodeRate::Fps2997Drop, TimecodeRate::Fps30};
@@ -319,6 +340,18 @@ TEST(LtcTracker, FrameSequencesAtEveryRate) {
               {rate, {0, 10, 1, last}, 3, Heard::Dropout},
               {rate, {0, 10, 1, last}, 1, Heard::Damaged},
               {rate, {0, 10, 2, 3}, 2 * n}},
+             1},
+            {"next second 25 fps 2 % slow, 24 lost",
+             {{rate, {0, 10, 0, 0}, 2 * n, Heard::Yes, 0.98},
+              {TimecodeRate::Fps25, {0, 10, 2, 0}, 24, Heard::Yes, 0.98},
+              {TimecodeRate::Fps25, {0, 10, 3, 0}, 100, Heard::Yes, 0.98}},
+             -1},
+            {"a frame across a dropout, then backwards",
+             {{rate, {0, 10, 0, 0}, 2 * n},
+              {rate, {0, 10, 5, 10}, 2, Heard::Yes, 1.02},
+              {rate, {0, 10, 5, 12}, 1, Heard::DropoutInFrame, 1.02},
+              {rate, {0, 10, 5, 12}, 8, Heard::Backwards, 1.02},
+              {rate, {0, 10, 5, 5}, 2 * n, Heard::Yes, 1.02}},
              1},
         };
         for (const Row& row : rows) {
