@@ -154,6 +154,12 @@ bool LtcTracker::continues(const Timecode& from, const LtcFrame& frame, bool fro
     // tracker follows: 30 fps at 0.9 skipping six frames a second wraps
     // after 23 too, but its frames are far too short for 24 fps.
     if (!length_allows(count)) return false;
+    // The wrapping frame's own length must allow it too: a frame heard after
+    // a gap has no length measured against the one before, and a piece cut
+    // short where another source begins (24.5 ms where 30 fps frames last
+    // 33) decides nothing.
+    const double own_us = double(frame.end_us - frame.start_us);
+    if (own_us <= 0 || distance(1e6 / own_us, count) > kSpeedRange) return false;
     // Nor does a wrap after 29 decide 30 fps on a frame whose length just
     // changed at a stroke: that is a change of rate at the second, and the
     // new frames' length fits 30 only at another speed than the one before.
