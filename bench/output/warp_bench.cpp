@@ -28,16 +28,16 @@ struct Size {
 constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 
 OutputSpec projector(Size size, Sampling sampling) {
-    OutputSpec spec;
-    spec.region = {0, 0, 352, 480};
-    spec.warp = Warp::Corners;
+    OutputSpec outspec;
+    outspec.region = {0, 0, 352, 480};
+    outspec.warp = Warp::Corners;
     const double w = size.width, h = size.height;
-    spec.corners = {Point{w * 0.006, h * 0.007}, Point{w * 0.99, 0}, Point{w, h},
-                    Point{0, h * 0.983}};
-    spec.blend[kRight] = {64, 2.2f};
-    spec.black = 10;
-    spec.sampling = sampling;
-    return spec;
+    outspec.corners = {Point{w * 0.006, h * 0.007}, Point{w * 0.99, 0}, Point{w, h},
+                       Point{0, h * 0.983}};
+    outspec.blend[kRight] = {64, 2.2f};
+    outspec.black = 10;
+    outspec.sampling = sampling;
+    return outspec;
 }
 
 std::vector<uint32_t> picture() {
@@ -92,10 +92,10 @@ BENCHMARK(BM_PadPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildMap(benchmark::State& state) {
     const Size size = kSizes[state.range(0)];
-    const OutputSpec spec = projector(size, Sampling::Bilinear);
+    const OutputSpec outspec = projector(size, Sampling::Bilinear);
     OutputMap map;
     for (auto _ : state) {
-        build_map(spec, size.width, size.height, map);
+        build_map(outspec, size.width, size.height, map);
         benchmark::DoNotOptimize(map.entries.data());
     }
     state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));

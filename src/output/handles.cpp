@@ -65,25 +65,28 @@ void draw_line(const Canvas& canvas, Point a, Point b, uint32_t colour) {
     }
 }
 
-void draw_handles(const OutputSpec& spec, const std::array<Point, 4>& corners, int32_t picked,
+void draw_handles(const OutputSpec& outspec, const std::array<Point, 4>& corners, int32_t picked,
                   int32_t pointer_x, int32_t pointer_y, const Canvas& canvas) {
-    if (spec.warp == Warp::Mesh) {
-        const int32_t columns = spec.mesh_columns, rows = spec.mesh_rows;
+    if (outspec.warp == Warp::Mesh) {
+        const int32_t columns = outspec.mesh_columns, rows = outspec.mesh_rows;
         for (int32_t row = 0; row < rows; ++row) {
             for (int32_t column = 0; column < columns; ++column) {
-                const Point p = spec.mesh[size_t(row * columns + column)];
+                const Point p = outspec.mesh[size_t(row * columns + column)];
                 if (column + 1 < columns)
-                    draw_line(canvas, p, spec.mesh[size_t(row * columns + column + 1)], kOutline);
+                    draw_line(canvas, p, outspec.mesh[size_t(row * columns + column + 1)],
+                              kOutline);
                 if (row + 1 < rows)
-                    draw_line(canvas, p, spec.mesh[size_t((row + 1) * columns + column)], kOutline);
+                    draw_line(canvas, p, outspec.mesh[size_t((row + 1) * columns + column)],
+                              kOutline);
             }
         }
         for (int32_t i = 0; i < columns * rows; ++i)
-            if (i != picked) mark(canvas, spec.mesh[size_t(i)], 3, kMark, false);
+            if (i != picked) mark(canvas, outspec.mesh[size_t(i)], 3, kMark, false);
         if (picked >= 0 && picked < columns * rows)
-            mark(canvas, spec.mesh[size_t(picked)], 6, kPicked, true);
+            mark(canvas, outspec.mesh[size_t(picked)], 6, kPicked, true);
     } else {
-        for (size_t i = 0; i < 4; ++i) draw_line(canvas, corners[i], corners[(i + 1) % 4], kOutline);
+        for (size_t i = 0; i < 4; ++i)
+            draw_line(canvas, corners[i], corners[(i + 1) % 4], kOutline);
         for (int32_t i = 0; i < 4; ++i)
             if (i != picked) mark(canvas, corners[size_t(i)], 4, kMark, false);
         if (picked >= 0 && picked < 4) mark(canvas, corners[size_t(picked)], 7, kPicked, true);

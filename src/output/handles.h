@@ -21,7 +21,7 @@ struct Canvas {
 // `corners` are the points when the output has no mesh (a fitted output's
 // fitted corners). `picked` is the point picked, or -1; `pointer_x` -1: the
 // mouse is elsewhere.
-void draw_handles(const OutputSpec& spec, const std::array<Point, 4>& corners, int32_t picked,
+void draw_handles(const OutputSpec& outspec, const std::array<Point, 4>& corners, int32_t picked,
                   int32_t pointer_x, int32_t pointer_y, const Canvas& canvas);
 
 // A straight line of one-pixel width, clipped to the canvas.

@@ -35,7 +35,7 @@ std::vector<float> ramp_table(const BlendEdge& edge) {
 }
 
 struct Sampler {
-    const OutputSpec& spec;
+    const OutputSpec& outspec;
     OutputMap& map;
     bool weighted;
     uint16_t lifted;  // the weight of a pixel outside every soft edge
@@ -44,7 +44,7 @@ struct Sampler {
     // The entry and weight of the point (s, t) of the region.
     void put(size_t at, double s, double t) const {
         if (map.entries[at] != kOutside) return;  // the first cell to reach a pixel keeps it
-        const Region& r = spec.region;
+        const Region& r = outspec.region;
         const double u = r.x + s * r.width;
         const double v = r.y + t * r.height;
         uint32_t qu, qv;
@@ -74,7 +74,7 @@ struct Sampler {
         double w = 1.0;
         bool in_edge = false;
         for (int side = 0; side < 4; ++side) {
-            const BlendEdge& edge = spec.blend[size_t(side)];
+            const BlendEdge& edge = outspec.blend[size_t(side)];
             if (edge.width > 0 && distance[side] < edge.width) {
                 const std::vector<float>& ramp = ramps[size_t(side)];
                 w *= ramp[std::min(size_t(std::max(distance[side], 0.0) * kRampSteps),
@@ -172,15 +172,15 @@ bool cell_coordinates(const std::array<Point, 4>& q, Point p, double& a, double&
 }
 
 void mesh(const Sampler& sampler, const PixelBox& box) {
-    const OutputSpec& spec = sampler.spec;
-    const int32_t columns = spec.mesh_columns, rows = spec.mesh_rows;
+    const OutputSpec& outspec = sampler.outspec;
+    const int32_t columns = outspec.mesh_columns, rows = outspec.mesh_rows;
     const int32_t width = sampler.map.width;
     for (int32_t row = 0; row + 1 < rows; ++row) {
         for (int32_t column = 0; column + 1 < columns; ++column) {
             const size_t at = size_t(row * columns + column);
-            const std::array<Point, 4> cell = {spec.mesh[at], spec.mesh[at + 1],
-                                               spec.mesh[at + size_t(columns) + 1],
-                                               spec.mesh[at + size_t(columns)]};
+            const std::array<Point, 4> cell = {outspec.mesh[at], outspec.mesh[at + 1],
+                                               outspec.mesh[at + size_t(columns) + 1],
+                                               outspec.mesh[at + size_t(columns)]};
             PixelBox b = clip(bounds(cell), width, sampler.map.height);
             b = {std::max(b.x0, box.x0), std::max(b.y0, box.y0), std::min(b.x1, box.x1),
                  std::min(b.y1, box.y1)};
@@ -206,15 +206,15 @@ PixelBox box_union(const PixelBox& a, const PixelBox& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-bool build_map(const OutputSpec& spec, int32_t width, int32_t height, OutputMap& map,
+bool build_map(const OutputSpec& outspec, int32_t width, int32_t height, OutputMap& map,
                const PixelBox* area) {
     const size_t pixels = size_t(width) * size_t(height);
     const bool weighted =
-        spec.black > 0 || std::any_of(spec.blend.begin(), spec.blend.end(),
-                                      [](const BlendEdge& e) { return e.width > 0; });
+        outspec.black > 0 || std::any_of(outspec.blend.begin(), outspec.blend.end(),
+                                         [](const BlendEdge& e) { return e.width > 0; });
     PixelBox box{0, 0, width, height};
     if (area != nullptr && map.width == width && map.height == height &&
-        map.entries.size() == pixels && map.sampling == spec.sampling &&
+        map.entries.size() == pixels && map.sampling == outspec.sampling &&
         weighted == !map.weights.empty()) {
         box = clip(*area, width, height);
         for (int32_t y = box.y0; y < box.y1; ++y)
@@ -224,7 +224,7 @@ bool build_map(const OutputSpec& spec, int32_t width, int32_t height, OutputMap&
     } else {
         map.width = width;
         map.height = height;
-        map.sampling = spec.sampling;
+        map.sampling = outspec.sampling;
         map.entries.assign(pixels, kOutside);
         if (weighted) {
             map.weights.assign(pixels, 0);
@@ -232,25 +232,25 @@ bool build_map(const OutputSpec& spec, int32_t width, int32_t height, OutputMap&
             map.weights.clear();
         }
     }
-    map.lift = spec.black;
+    map.lift = outspec.black;
     std::string reason;
-    if (!points_usable(spec, reason)) return false;
+    if (!points_usable(outspec, reason)) return false;
     // Outside every soft edge a lifted pixel keeps (255 - lift) / 255 of its
     // value and gains the lift, so white stays white.
     const auto lifted =
-        spec.black > 0
-            ? uint16_t(std::lround(kFullWeight * (255.0 - spec.black) / 255.0) | kLiftFlag)
+        outspec.black > 0
+            ? uint16_t(std::lround(kFullWeight * (255.0 - outspec.black) / 255.0) | kLiftFlag)
             : kFullWeight;
-    Sampler sampler{spec, map, weighted, lifted, {}};
+    Sampler sampler{outspec, map, weighted, lifted, {}};
     if (weighted)
         for (int side = 0; side < 4; ++side)
-            sampler.ramps[size_t(side)] = ramp_table(spec.blend[size_t(side)]);
-    switch (spec.warp) {
+            sampler.ramps[size_t(side)] = ramp_table(outspec.blend[size_t(side)]);
+    switch (outspec.warp) {
         case Warp::Fit:
-            pin(sampler, fitted_corners(spec.region, width, height), box);
+            pin(sampler, fitted_corners(outspec.region, width, height), box);
             break;
         case Warp::Corners:
-            pin(sampler, spec.corners, box);
+            pin(sampler, outspec.corners, box);
             break;
         case Warp::Mesh:
             mesh(sampler, box);
@@ -259,17 +259,17 @@ bool build_map(const OutputSpec& spec, int32_t width, int32_t height, OutputMap&
     return true;
 }
 
-PixelBox mesh_point_area(const OutputSpec& spec, int32_t index, int32_t width, int32_t height) {
-    if (spec.warp != Warp::Mesh || index < 0 || index >= point_count(spec)) return {};
-    const int32_t columns = spec.mesh_columns;
+PixelBox mesh_point_area(const OutputSpec& outspec, int32_t index, int32_t width, int32_t height) {
+    if (outspec.warp != Warp::Mesh || index < 0 || index >= point_count(outspec)) return {};
+    const int32_t columns = outspec.mesh_columns;
     const int32_t row = index / columns, column = index % columns;
     PixelBox box;
-    for (int32_t r = std::max(row - 1, 0); r <= std::min(row, spec.mesh_rows - 2); ++r) {
+    for (int32_t r = std::max(row - 1, 0); r <= std::min(row, outspec.mesh_rows - 2); ++r) {
         for (int32_t c = std::max(column - 1, 0); c <= std::min(column, columns - 2); ++c) {
             const size_t at = size_t(r * columns + c);
-            box = box_union(
-                box, bounds({spec.mesh[at], spec.mesh[at + 1], spec.mesh[at + size_t(columns) + 1],
-                             spec.mesh[at + size_t(columns)]}));
+            box = box_union(box, bounds({outspec.mesh[at], outspec.mesh[at + 1],
+                                         outspec.mesh[at + size_t(columns) + 1],
+                                         outspec.mesh[at + size_t(columns)]}));
         }
     }
     return clip(box, width, height);

@@ -51,17 +51,17 @@ struct PixelBox {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
-// Builds the map of `spec` on a picture of width x height (the warp Fit
+// Builds the map of `outspec` on a picture of width x height (the warp Fit
 // places the region as fitted_corners says). With `area`, only the pixels in
 // it are worked out again (a mesh point moved; the rest stands); the map
 // must then have been built at this size before. False when the points are
 // not usable (outputs_file.h): the map is then all black.
-bool build_map(const OutputSpec& spec, int32_t width, int32_t height, OutputMap& map,
+bool build_map(const OutputSpec& outspec, int32_t width, int32_t height, OutputMap& map,
                const PixelBox* area = nullptr);
 
 // The output pixels whose sampling depends on mesh point `index`: the
 // bounding box of the cells around it, clipped to the picture.
-PixelBox mesh_point_area(const OutputSpec& spec, int32_t index, int32_t width, int32_t height);
+PixelBox mesh_point_area(const OutputSpec& outspec, int32_t index, int32_t width, int32_t height);
 
 PixelBox box_union(const PixelBox& a, const PixelBox& b);
 

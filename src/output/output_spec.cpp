@@ -10,8 +10,8 @@ int32_t find_output(const OutputsFile& file, const std::string& name) {
     return -1;
 }
 
-int32_t point_count(const OutputSpec& spec) {
-    return spec.warp == Warp::Mesh ? spec.mesh_columns * spec.mesh_rows : 4;
+int32_t point_count(const OutputSpec& outspec) {
+    return outspec.warp == Warp::Mesh ? outspec.mesh_columns * outspec.mesh_rows : 4;
 }
 
 std::array<Point, 4> identity_corners(int32_t width, int32_t height) {

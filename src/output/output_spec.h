@@ -95,13 +95,13 @@ int32_t find_output(const OutputsFile& file, const std::string& name);
 
 // The number of movable points of an output: 4 corners (also for a fitted
 // output, whose corners are then made), or the mesh's points.
-int32_t point_count(const OutputSpec& spec);
+int32_t point_count(const OutputSpec& outspec);
 
 // The corners a fitted output shows its region with on a picture of
 // width x height: as large as it fits, centred.
 std::array<Point, 4> fitted_corners(const Region& region, int32_t width, int32_t height);
 
-// The corners that make `spec` fill its whole picture of width x height.
+// The corners that make `outspec` fill its whole picture of width x height.
 std::array<Point, 4> identity_corners(int32_t width, int32_t height);
 
 }  // namespace quild::output

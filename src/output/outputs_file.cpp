@@ -86,7 +86,7 @@ struct Reader {
     OutputsFile& out;
     std::vector<std::string>& problems;
     int32_t line = 0;
-    OutputSpec* spec = nullptr;
+    OutputSpec* outspec = nullptr;
     int32_t seen[kCount] = {};   // line of each setting in the current block
     int32_t blend_seen[4] = {};  // line of each side's soft edge
     size_t mesh_wanted = 0;      // mesh points still to come
@@ -114,7 +114,7 @@ void Reader::begin_output(const std::vector<std::string_view>& w) {
     end_output();
     if (w.size() != 2 || !good_name(w[1])) {
         problem("write output NAME: a name of letters, digits, - _ or ., at most 31");
-        spec = nullptr;
+        outspec = nullptr;
         return;
     }
     const std::string name(w[1]);
@@ -123,10 +123,10 @@ void Reader::begin_output(const std::vector<std::string_view>& w) {
                 std::to_string(out.outputs[size_t(at)].line) + ")");
     }
     out.outputs.emplace_back();
-    spec = &out.outputs.back();
-    spec->name = name;
-    spec->line = line;
-    spec->last_line = line;
+    outspec = &out.outputs.back();
+    outspec->name = name;
+    outspec->line = line;
+    outspec->last_line = line;
     std::fill(std::begin(seen), std::end(seen), 0);
     std::fill(std::begin(blend_seen), std::end(blend_seen), 0);
 }
@@ -135,14 +135,14 @@ void Reader::display(const std::vector<std::string_view>& w) {
     // display N window WxH | display N fullscreen [WxH]
     const bool window = w.size() == 4 && w[2] == "window";
     const bool full = (w.size() == 3 || w.size() == 4) && w[2] == "fullscreen";
-    if ((!window && !full) || !read_int(w[1], spec->display, 0, kMaxDisplay)) {
+    if ((!window && !full) || !read_int(w[1], outspec->display, 0, kMaxDisplay)) {
         problem(
             "write display N window WxH, or display N fullscreen [WxH] (N: the monitor, from 0)");
         return;
     }
-    spec->fullscreen = full;
-    spec->width = spec->height = 0;
-    if (w.size() == 4 && !read_size(w[3], spec->width, spec->height)) {
+    outspec->fullscreen = full;
+    outspec->width = outspec->height = 0;
+    if (w.size() == 4 && !read_size(w[3], outspec->width, outspec->height)) {
         problem("the size " + std::string(w[3]) + " is not WxH with sides of 16 to 8192");
     }
 }
@@ -161,7 +161,7 @@ void Reader::region(const std::vector<std::string_view>& w) {
                 std::to_string(r.x + r.width) + ", " + std::to_string(r.y + r.height) + ")");
         return;
     }
-    spec->region = r;
+    outspec->region = r;
 }
 
 void Reader::corners(const std::vector<std::string_view>& w) {
@@ -171,33 +171,33 @@ void Reader::corners(const std::vector<std::string_view>& w) {
         return;
     }
     for (int i = 0; i < 4; ++i) {
-        Point& p = spec->corners[size_t(i)];
+        Point& p = outspec->corners[size_t(i)];
         if (!read_double(w[size_t(1 + 2 * i)], p.x) || !read_double(w[size_t(2 + 2 * i)], p.y) ||
             !good_point(p)) {
             problem("corner " + std::to_string(i + 1) + " is not two numbers within 100000");
             return;
         }
     }
-    spec->warp = Warp::Corners;
-    spec->corners_line = line;
+    outspec->warp = Warp::Corners;
+    outspec->corners_line = line;
 }
 
 void Reader::mesh(const std::vector<std::string_view>& w) {
-    if (w.size() != 3 || !read_int(w[1], spec->mesh_columns, kMinMeshSide, kMaxMeshSide) ||
-        !read_int(w[2], spec->mesh_rows, kMinMeshSide, kMaxMeshSide)) {
+    if (w.size() != 3 || !read_int(w[1], outspec->mesh_columns, kMinMeshSide, kMaxMeshSide) ||
+        !read_int(w[2], outspec->mesh_rows, kMinMeshSide, kMaxMeshSide)) {
         problem("write mesh COLUMNS ROWS (2 to 33 points each way), then the points' x y");
-        spec->mesh_columns = spec->mesh_rows = 0;
+        outspec->mesh_columns = outspec->mesh_rows = 0;
         return;
     }
-    spec->warp = Warp::Mesh;
-    spec->mesh_line = spec->mesh_last_line = line;
-    spec->mesh.clear();
-    mesh_wanted = size_t(spec->mesh_columns) * size_t(spec->mesh_rows);
-    spec->mesh.reserve(mesh_wanted);
+    outspec->warp = Warp::Mesh;
+    outspec->mesh_line = outspec->mesh_last_line = line;
+    outspec->mesh.clear();
+    mesh_wanted = size_t(outspec->mesh_columns) * size_t(outspec->mesh_rows);
+    outspec->mesh.reserve(mesh_wanted);
 }
 
 void Reader::mesh_points(const std::vector<std::string_view>& w) {
-    if (spec == nullptr || mesh_wanted == 0) {
+    if (outspec == nullptr || mesh_wanted == 0) {
         problem("numbers without a mesh line before them");
         return;
     }
@@ -208,20 +208,20 @@ void Reader::mesh_points(const std::vector<std::string_view>& w) {
     for (size_t i = 0; i + 1 < w.size(); i += 2) {
         Point p;
         if (!read_double(w[i], p.x) || !read_double(w[i + 1], p.y) || !good_point(p)) {
-            problem("mesh point " + std::to_string(spec->mesh.size() + 1) +
+            problem("mesh point " + std::to_string(outspec->mesh.size() + 1) +
                     " is not two numbers within 100000");
             mesh_wanted = 0;
             return;
         }
         if (mesh_wanted == 0) {
-            problem("more mesh points than " + std::to_string(spec->mesh_columns) + " x " +
-                    std::to_string(spec->mesh_rows));
+            problem("more mesh points than " + std::to_string(outspec->mesh_columns) + " x " +
+                    std::to_string(outspec->mesh_rows));
             return;
         }
-        spec->mesh.push_back(p);
+        outspec->mesh.push_back(p);
         --mesh_wanted;
     }
-    spec->mesh_last_line = line;
+    outspec->mesh_last_line = line;
 }
 
 void Reader::blend(const std::vector<std::string_view>& w) {
@@ -246,7 +246,7 @@ void Reader::blend(const std::vector<std::string_view>& w) {
         problem("a soft edge needs a width above 0 and a gamma of 0.5 to 5");
         return;
     }
-    spec->blend[size_t(side)] = {float(width), float(gamma)};
+    outspec->blend[size_t(side)] = {float(width), float(gamma)};
 }
 
 void Reader::black(const std::vector<std::string_view>& w) {
@@ -255,7 +255,7 @@ void Reader::black(const std::vector<std::string_view>& w) {
         problem("write black LEVEL: how much black is lifted outside the soft edges, 0 to 128");
         return;
     }
-    spec->black = uint8_t(level);
+    outspec->black = uint8_t(level);
 }
 
 // sampling nearest|bilinear, overlay on|off
@@ -268,9 +268,9 @@ void Reader::choice(const std::vector<std::string_view>& w) {
         return;
     }
     if (sampling) {
-        spec->sampling = w[1] == a ? Sampling::Nearest : Sampling::Bilinear;
+        outspec->sampling = w[1] == a ? Sampling::Nearest : Sampling::Bilinear;
     } else {
-        spec->overlay = w[1] == a;
+        outspec->overlay = w[1] == a;
     }
 }
 
@@ -289,13 +289,13 @@ void Reader::setting(const std::vector<std::string_view>& w) {
         return;
     }
     if (seen[which] != 0) {
-        problem(std::string(kSettingNames[which]) + " is given twice for output " + spec->name +
+        problem(std::string(kSettingNames[which]) + " is given twice for output " + outspec->name +
                 " (first on line " + std::to_string(seen[which]) + ")");
         return;
     }
     seen[which] = line;
     if ((which == kCorners && seen[kMesh] != 0) || (which == kMesh && seen[kCorners] != 0)) {
-        problem("output " + spec->name + " has corners and a mesh: give one of them");
+        problem("output " + outspec->name + " has corners and a mesh: give one of them");
         return;
     }
     switch (which) {
@@ -322,30 +322,31 @@ void Reader::setting(const std::vector<std::string_view>& w) {
 
 // A mesh whose points stop short is refused; the block goes on.
 void Reader::close_mesh() {
-    if (spec->warp == Warp::Mesh && mesh_wanted != 0) {
-        problem(spec->mesh_line, "mesh " + std::to_string(spec->mesh_columns) + " " +
-                                     std::to_string(spec->mesh_rows) + " needs " +
-                                     std::to_string(spec->mesh_columns * spec->mesh_rows) +
-                                     " points; " + std::to_string(spec->mesh.size()) + " given");
-        spec->warp = Warp::Fit;
+    if (outspec->warp == Warp::Mesh && mesh_wanted != 0) {
+        problem(outspec->mesh_line, "mesh " + std::to_string(outspec->mesh_columns) + " " +
+                                        std::to_string(outspec->mesh_rows) + " needs " +
+                                        std::to_string(outspec->mesh_columns * outspec->mesh_rows) +
+                                        " points; " + std::to_string(outspec->mesh.size()) +
+                                        " given");
+        outspec->warp = Warp::Fit;
     }
     mesh_wanted = 0;
 }
 
 void Reader::end_output() {
-    if (spec == nullptr) return;
+    if (outspec == nullptr) return;
     close_mesh();
     std::string reason;
-    const int32_t where = spec->warp == Warp::Mesh ? spec->mesh_line : spec->corners_line;
-    if (spec->warp != Warp::Fit && !points_usable(*spec, reason)) problem(where, reason);
-    const Region& r = spec->region;
-    const auto& b = spec->blend;
+    const int32_t where = outspec->warp == Warp::Mesh ? outspec->mesh_line : outspec->corners_line;
+    if (outspec->warp != Warp::Fit && !points_usable(*outspec, reason)) problem(where, reason);
+    const Region& r = outspec->region;
+    const auto& b = outspec->blend;
     if (b[kLeft].width + b[kRight].width > float(r.width) ||
         b[kTop].width + b[kBottom].width > float(r.height)) {
-        problem(spec->line, "output " + spec->name +
-                                ": its soft edges are wider or higher together than its region");
+        problem(outspec->line, "output " + outspec->name +
+                                   ": its soft edges are wider or higher together than its region");
     }
-    spec = nullptr;
+    outspec = nullptr;
 }
 
 // Checks that hold across the outputs.
@@ -367,26 +368,26 @@ void check_monitors(Reader& reader) {
 
 }  // namespace
 
-bool points_usable(const OutputSpec& spec, std::string& reason) {
-    if (spec.warp == Warp::Corners) {
-        if (!convex_clockwise(spec.corners)) {
+bool points_usable(const OutputSpec& outspec, std::string& reason) {
+    if (outspec.warp == Warp::Corners) {
+        if (!convex_clockwise(outspec.corners)) {
             reason = "the corners must go round a convex shape clockwise from the top left";
             return false;
         }
         return true;
     }
-    if (spec.warp != Warp::Mesh) return true;
-    const int32_t columns = spec.mesh_columns;
-    if (spec.mesh.size() != size_t(columns) * size_t(spec.mesh_rows)) {
+    if (outspec.warp != Warp::Mesh) return true;
+    const int32_t columns = outspec.mesh_columns;
+    if (outspec.mesh.size() != size_t(columns) * size_t(outspec.mesh_rows)) {
         reason = "the mesh has the wrong number of points";
         return false;
     }
-    for (int32_t row = 0; row + 1 < spec.mesh_rows; ++row) {
+    for (int32_t row = 0; row + 1 < outspec.mesh_rows; ++row) {
         for (int32_t column = 0; column + 1 < columns; ++column) {
             const size_t at = size_t(row) * size_t(columns) + size_t(column);
-            const std::array<Point, 4> cell = {spec.mesh[at], spec.mesh[at + 1],
-                                               spec.mesh[at + size_t(columns) + 1],
-                                               spec.mesh[at + size_t(columns)]};
+            const std::array<Point, 4> cell = {outspec.mesh[at], outspec.mesh[at + 1],
+                                               outspec.mesh[at + size_t(columns) + 1],
+                                               outspec.mesh[at + size_t(columns)]};
             if (!convex_clockwise(cell)) {
                 reason = "mesh cell at column " + std::to_string(column + 1) + ", row " +
                          std::to_string(row + 1) +
@@ -416,7 +417,7 @@ bool read_outputs(std::string_view text, const std::string& file_name, OutputsFi
             reader.mesh_points(w);
         } else if (w[0] == "output") {
             reader.begin_output(w);
-        } else if (reader.spec == nullptr) {
+        } else if (reader.outspec == nullptr) {
             if (out.outputs.empty()) {
                 std::string text(w[0]);
                 text += " comes before the first output line (write output NAME first)";
@@ -426,7 +427,7 @@ bool read_outputs(std::string_view text, const std::string& file_name, OutputsFi
             if (reader.mesh_wanted != 0) reader.close_mesh();
             reader.setting(w);
         }
-        if (reader.spec != nullptr) reader.spec->last_line = reader.line;
+        if (reader.outspec != nullptr) reader.outspec->last_line = reader.line;
         if (end == text.size()) break;
     }
     reader.end_output();

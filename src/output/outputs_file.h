@@ -50,6 +50,6 @@ bool read_outputs(std::string_view text, const std::string& file_name, OutputsFi
 
 // Checks one output's points as a move would leave them (corners or mesh):
 // false with the reason when a corner or cell would fold or twist.
-bool points_usable(const OutputSpec& spec, std::string& reason);
+bool points_usable(const OutputSpec& outspec, std::string& reason);
 
 }  // namespace quild::output

@@ -31,12 +31,12 @@ std::string point_text(const Point& p) {
     return coordinate_text(p.x) + " " + coordinate_text(p.y);
 }
 
-std::string corners_text(std::string_view indent, const OutputSpec& spec,
+std::string corners_text(std::string_view indent, const OutputSpec& outspec,
                          std::string_view comment) {
     std::string line(indent);
     line += "corners ";
-    for (size_t i = 0; i < spec.corners.size(); ++i)
-        line += (i == 0 ? "" : "  ") + point_text(spec.corners[i]);
+    for (size_t i = 0; i < outspec.corners.size(); ++i)
+        line += (i == 0 ? "" : "  ") + point_text(outspec.corners[i]);
     if (!comment.empty()) line += "  " + std::string(comment);
     return line;
 }
@@ -56,34 +56,35 @@ std::string coordinate_text(double value) {
     return s;
 }
 
-std::string with_points(std::string_view text, const OutputSpec& spec) {
+std::string with_points(std::string_view text, const OutputSpec& outspec) {
     const std::vector<std::string_view> lines = lines_of(text);
     // Lines are numbered from 1; `replace` holds what takes the place of the
     // lines first..last, `after` what goes in after line `after_line`.
     int32_t first = 0, last = -1, after_line = 0;
     std::vector<std::string> replace;
-    if (spec.warp == Warp::Corners && spec.corners_line > 0 &&
-        size_t(spec.corners_line) <= lines.size()) {
-        const std::string_view old = lines[size_t(spec.corners_line - 1)];
+    if (outspec.warp == Warp::Corners && outspec.corners_line > 0 &&
+        size_t(outspec.corners_line) <= lines.size()) {
+        const std::string_view old = lines[size_t(outspec.corners_line - 1)];
         const size_t hash = old.find('#');
         const std::string_view comment = hash == std::string_view::npos ? "" : old.substr(hash);
-        first = last = spec.corners_line;
-        replace.push_back(corners_text(indent_of(old), spec, comment));
-    } else if (spec.warp == Warp::Corners) {
-        after_line = std::min<int32_t>(spec.last_line, int32_t(lines.size()));
-        const bool inner = spec.last_line > spec.line && after_line > 0;
+        first = last = outspec.corners_line;
+        replace.push_back(corners_text(indent_of(old), outspec, comment));
+    } else if (outspec.warp == Warp::Corners) {
+        after_line = std::min<int32_t>(outspec.last_line, int32_t(lines.size()));
+        const bool inner = outspec.last_line > outspec.line && after_line > 0;
         std::string indent = inner ? std::string(indent_of(lines[size_t(after_line - 1)])) : "  ";
-        replace.push_back(corners_text(indent, spec, ""));
-    } else if (spec.warp == Warp::Mesh && spec.mesh_line > 0 &&
-               size_t(spec.mesh_last_line) <= lines.size()) {
-        const std::string indent = std::string(indent_of(lines[size_t(spec.mesh_line - 1)])) + "  ";
-        first = spec.mesh_line + 1;
-        last = spec.mesh_last_line;
-        for (int32_t row = 0; row < spec.mesh_rows; ++row) {
+        replace.push_back(corners_text(indent, outspec, ""));
+    } else if (outspec.warp == Warp::Mesh && outspec.mesh_line > 0 &&
+               size_t(outspec.mesh_last_line) <= lines.size()) {
+        const std::string indent =
+            std::string(indent_of(lines[size_t(outspec.mesh_line - 1)])) + "  ";
+        first = outspec.mesh_line + 1;
+        last = outspec.mesh_last_line;
+        for (int32_t row = 0; row < outspec.mesh_rows; ++row) {
             std::string line = indent;
-            for (int32_t column = 0; column < spec.mesh_columns; ++column) {
+            for (int32_t column = 0; column < outspec.mesh_columns; ++column) {
                 if (column > 0) line += "  ";
-                line += point_text(spec.mesh[size_t(row * spec.mesh_columns + column)]);
+                line += point_text(outspec.mesh[size_t(row * outspec.mesh_columns + column)]);
             }
             replace.push_back(line);
         }

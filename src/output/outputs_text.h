@@ -13,8 +13,8 @@
 
 namespace quild::output {
 
-// `text` with the points of `spec` (read from it, then moved) in place.
-std::string with_points(std::string_view text, const OutputSpec& spec);
+// `text` with the points of `outspec` (read from it, then moved) in place.
+std::string with_points(std::string_view text, const OutputSpec& outspec);
 
 // A coordinate as the file writes it: whole numbers without a point, others
 // with two decimals at most.

@@ -42,7 +42,7 @@ int32_t text_width(const std::string& s) {
 
 }  // namespace
 
-void draw_test_card(const output::OutputSpec& spec, uint32_t* pixels) {
+void draw_test_card(const output::OutputSpec& outspec, uint32_t* pixels) {
     using output::Point;
     const output::Canvas c{pixels, kFrameWidth, kFrameHeight, kFrameWidth};
     std::fill_n(pixels, kFramePixels, kBackground);
@@ -56,14 +56,15 @@ void draw_test_card(const output::OutputSpec& spec, uint32_t* pixels) {
         const double at = std::min(y, kFrameHeight - 1);
         output::draw_line(c, {0, at}, {kFrameWidth - 1.0, at}, colour);
     }
-    const output::Region& r = spec.region;
+    const output::Region& r = outspec.region;
     const double x0 = r.x, y0 = r.y, x1 = r.x + r.width - 1.0, y1 = r.y + r.height - 1.0;
     output::draw_line(c, {x0, y0}, {x1, y1}, kDiagonal);
     output::draw_line(c, {x1, y0}, {x0, y1}, kDiagonal);
     const double cx = r.x + r.width / 2.0, cy = r.y + r.height / 2.0;
     const double radius = std::min(r.width, r.height) / 2.0 - 1.0;
     for (int32_t step = 0; step < 720; ++step) {
-        const double a = step * 3.14159265358979323846 / 360.0, b = a + 3.14159265358979323846 / 360.0;
+        const double a = step * 3.14159265358979323846 / 360.0,
+                     b = a + 3.14159265358979323846 / 360.0;
         output::draw_line(c, {cx + radius * std::cos(a), cy + radius * std::sin(a)},
                           {cx + radius * std::cos(b), cy + radius * std::sin(b)}, kCircle);
     }
@@ -82,7 +83,8 @@ void draw_test_card(const output::OutputSpec& spec, uint32_t* pixels) {
     text(c, r.x + pad, r.y + r.height - pad - tall, "4", kFrame);
     char region[64];
     std::snprintf(region, sizeof region, "region %d %d %d %d", r.x, r.y, r.width, r.height);
-    text(c, int32_t(cx) - text_width(spec.name) / 2, int32_t(cy) - tall - 2, spec.name, kFrame);
+    text(c, int32_t(cx) - text_width(outspec.name) / 2, int32_t(cy) - tall - 2, outspec.name,
+         kFrame);
     text(c, int32_t(cx) - text_width(region) / 2, int32_t(cy) + 4, region, kMajor);
 }
 

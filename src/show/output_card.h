@@ -15,7 +15,7 @@
 
 namespace quild {
 
-// Draws the card of `spec` into `pixels` (640 x 480).
-void draw_test_card(const output::OutputSpec& spec, uint32_t* pixels);
+// Draws the card of `outspec` into `pixels` (640 x 480).
+void draw_test_card(const output::OutputSpec& outspec, uint32_t* pixels);
 
 }  // namespace quild

@@ -13,20 +13,20 @@ namespace quild {
 
 // The output's corners as drawn on a picture of width x height: its own, or
 // the fitted ones (meaningless for a mesh).
-std::array<output::Point, 4> output_corners(const output::OutputSpec& spec, int32_t width,
+std::array<output::Point, 4> output_corners(const output::OutputSpec& outspec, int32_t width,
                                             int32_t height);
 
 // Point `index` of the output (a corner, or a mesh point row by row).
-output::Point output_point(const output::OutputSpec& spec, int32_t index, int32_t width,
+output::Point output_point(const output::OutputSpec& outspec, int32_t index, int32_t width,
                            int32_t height);
 
 // The output's point nearest (x, y), if within `reach` pixels; -1 otherwise.
-int32_t nearest_point(const output::OutputSpec& spec, int32_t width, int32_t height, double x,
+int32_t nearest_point(const output::OutputSpec& outspec, int32_t width, int32_t height, double x,
                       double y, double reach);
 
 // Moves point `index` to `to`. False, with nothing changed, when that would
 // fold or twist a corner pin or a mesh cell, or the index is out of range.
-bool move_point(output::OutputSpec& spec, int32_t index, output::Point to, int32_t width,
+bool move_point(output::OutputSpec& outspec, int32_t index, output::Point to, int32_t width,
                 int32_t height);
 
 }  // namespace quild

@@ -24,12 +24,12 @@ std::vector<uint32_t> numbered_picture() {
 }
 
 OutputSpec pinned(Region region, std::array<Point, 4> corners, Sampling sampling) {
-    OutputSpec spec;
-    spec.region = region;
-    spec.warp = Warp::Corners;
-    spec.corners = corners;
-    spec.sampling = sampling;
-    return spec;
+    OutputSpec outspec;
+    outspec.region = region;
+    outspec.warp = Warp::Corners;
+    outspec.corners = corners;
+    outspec.sampling = sampling;
+    return outspec;
 }
 
 // The mesh of columns x rows points spread evenly between four corners
@@ -37,26 +37,26 @@ OutputSpec pinned(Region region, std::array<Point, 4> corners, Sampling sampling
 // parallelogram.
 OutputSpec gridded(Region region, std::array<Point, 4> c, int32_t columns, int32_t rows,
                    Sampling sampling) {
-    OutputSpec spec;
-    spec.region = region;
-    spec.warp = Warp::Mesh;
-    spec.mesh_columns = columns;
-    spec.mesh_rows = rows;
-    spec.sampling = sampling;
+    OutputSpec outspec;
+    outspec.region = region;
+    outspec.warp = Warp::Mesh;
+    outspec.mesh_columns = columns;
+    outspec.mesh_rows = rows;
+    outspec.sampling = sampling;
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t i = 0; i < columns; ++i) {
             const double a = double(i) / (columns - 1), b = double(j) / (rows - 1);
-            spec.mesh.push_back({c[0].x + a * (c[1].x - c[0].x) + b * (c[3].x - c[0].x),
-                                 c[0].y + a * (c[1].y - c[0].y) + b * (c[3].y - c[0].y)});
+            outspec.mesh.push_back({c[0].x + a * (c[1].x - c[0].x) + b * (c[3].x - c[0].x),
+                                    c[0].y + a * (c[1].y - c[0].y) + b * (c[3].y - c[0].y)});
         }
     }
-    return spec;
+    return outspec;
 }
 
-std::vector<uint32_t> draw(const OutputSpec& spec, int32_t width, int32_t height,
+std::vector<uint32_t> draw(const OutputSpec& outspec, int32_t width, int32_t height,
                            const std::vector<uint32_t>& picture) {
     OutputMap map;
-    EXPECT_TRUE(build_map(spec, width, height, map));
+    EXPECT_TRUE(build_map(outspec, width, height, map));
     std::vector<uint32_t> padded(kPaddedPixels);
     pad_picture({picture.data(), kFrameWidth}, padded.data());
     std::vector<uint32_t> out(size_t(width) * size_t(height), 0xDEADBEEF);
@@ -232,12 +232,12 @@ TEST(OutputGeometry, BlendRampsRiseMonotonicallyFromZeroToOne) {
 }
 
 TEST(OutputGeometry, SoftEdgesFadeTheRegionsEdgesAndTheLiftStaysOutsideThem) {
-    OutputSpec spec = pinned({0, 0, 320, 480}, identity_corners(640, 480), Sampling::Nearest);
-    spec.blend[kRight] = {64, 2.2f};
-    spec.blend[kTop] = {32, 1.0f};
-    spec.black = 12;
+    OutputSpec outspec = pinned({0, 0, 320, 480}, identity_corners(640, 480), Sampling::Nearest);
+    outspec.blend[kRight] = {64, 2.2f};
+    outspec.blend[kTop] = {32, 1.0f};
+    outspec.black = 12;
     OutputMap map;
-    ASSERT_TRUE(build_map(spec, 640, 480, map));
+    ASSERT_TRUE(build_map(outspec, 640, 480, map));
     ASSERT_EQ(map.weights.size(), map.entries.size());
     const auto weight = [&](int32_t x, int32_t y) {
         return map.weights[size_t(y) * 640 + size_t(x)];

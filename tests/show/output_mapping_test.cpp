@@ -21,23 +21,23 @@ output::OutputSpec read_one(const std::string& text) {
 }
 
 TEST(OutputMapping, PicksTheNearestPointWithinReach) {
-    const output::OutputSpec spec =
+    const output::OutputSpec outspec =
         read_one("output a\n  display 0 window 800x600\n  corners 0 0  800 0  800 600  0 600\n");
-    EXPECT_EQ(nearest_point(spec, 800, 600, 790, 12, 48), 1);
-    EXPECT_EQ(nearest_point(spec, 800, 600, 30, 570, 48), 3);
-    EXPECT_EQ(nearest_point(spec, 800, 600, 400, 300, 48), -1);  // nothing within reach
+    EXPECT_EQ(nearest_point(outspec, 800, 600, 790, 12, 48), 1);
+    EXPECT_EQ(nearest_point(outspec, 800, 600, 30, 570, 48), 3);
+    EXPECT_EQ(nearest_point(outspec, 800, 600, 400, 300, 48), -1);  // nothing within reach
 }
 
 TEST(OutputMapping, AFittedOutputTakesItsFittedCornersWhenOneMoves) {
     // A 640 x 480 region fitted on 800 x 600: the whole picture.
-    output::OutputSpec spec = read_one("output a\n  display 0 window 800x600\n");
-    ASSERT_EQ(spec.warp, output::Warp::Fit);
-    ASSERT_TRUE(move_point(spec, 2, {780, 590}, 800, 600));
-    EXPECT_EQ(spec.warp, output::Warp::Corners);
-    EXPECT_EQ(spec.corners[0], (output::Point{0, 0}));
-    EXPECT_EQ(spec.corners[1], (output::Point{800, 0}));
-    EXPECT_EQ(spec.corners[2], (output::Point{780, 590}));
-    EXPECT_EQ(spec.corners[3], (output::Point{0, 600}));
+    output::OutputSpec outspec = read_one("output a\n  display 0 window 800x600\n");
+    ASSERT_EQ(outspec.warp, output::Warp::Fit);
+    ASSERT_TRUE(move_point(outspec, 2, {780, 590}, 800, 600));
+    EXPECT_EQ(outspec.warp, output::Warp::Corners);
+    EXPECT_EQ(outspec.corners[0], (output::Point{0, 0}));
+    EXPECT_EQ(outspec.corners[1], (output::Point{800, 0}));
+    EXPECT_EQ(outspec.corners[2], (output::Point{780, 590}));
+    EXPECT_EQ(outspec.corners[3], (output::Point{0, 600}));
 }
 
 TEST(OutputMapping, AMoveThatFoldsIsRefusedAndChangesNothing) {
@@ -62,14 +62,14 @@ TEST(OutputMapping, AMoveThatFoldsIsRefusedAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const output::OutputSpec before = read_one(c.file);
-        output::OutputSpec spec = before;
-        EXPECT_FALSE(move_point(spec, c.point, c.to, 800, 600));
-        EXPECT_EQ(spec.warp, before.warp);
-        EXPECT_EQ(spec.corners, before.corners);
-        EXPECT_EQ(spec.mesh, before.mesh);
+        output::OutputSpec outspec = before;
+        EXPECT_FALSE(move_point(outspec, c.point, c.to, 800, 600));
+        EXPECT_EQ(outspec.warp, before.warp);
+        EXPECT_EQ(outspec.corners, before.corners);
+        EXPECT_EQ(outspec.mesh, before.mesh);
     }
-    output::OutputSpec spec = read_one(cases[0].file);
-    EXPECT_FALSE(move_point(spec, 4, {1, 1}, 800, 600));  // no fifth corner
+    output::OutputSpec outspec = read_one(cases[0].file);
+    EXPECT_FALSE(move_point(outspec, 4, {1, 1}, 800, 600));  // no fifth corner
 }
 
 }  // namespace

@@ -21,23 +21,23 @@ quild::Image output_picture(const uint32_t* frame, const std::string& outputs_te
             std::fprintf(stderr, "manual_pictures: %s\n", line.c_str());
         return {};
     }
-    const out::OutputSpec& spec = file.outputs[0];
+    const out::OutputSpec& outspec = file.outputs[0];
     std::vector<uint32_t> card;
     if (test_card) {
         card.resize(quild::kFramePixels);
-        quild::draw_test_card(spec, card.data());
+        quild::draw_test_card(outspec, card.data());
         frame = card.data();
     }
     std::vector<uint32_t> padded(out::kPaddedPixels);
     out::pad_picture({frame, quild::kFrameWidth}, padded.data());
     out::OutputMap map;
-    out::build_map(spec, spec.width, spec.height, map);
+    out::build_map(outspec, outspec.width, outspec.height, map);
     quild::Image image;
     image.kind = quild::kImageColour;
-    image.width = spec.width;
-    image.height = spec.height;
-    image.colour.resize(size_t(spec.width) * size_t(spec.height));
-    out::draw_output(map, {padded.data(), out::kPaddedPitch}, image.colour.data(), spec.width);
+    image.width = outspec.width;
+    image.height = outspec.height;
+    image.colour.resize(size_t(outspec.width) * size_t(outspec.height));
+    out::draw_output(map, {padded.data(), out::kPaddedPitch}, image.colour.data(), outspec.width);
     return image;
 }
 

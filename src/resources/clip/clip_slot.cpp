@@ -30,9 +30,10 @@ bool good_pattern(std::string_view name) {
     const size_t at = name.find('%');
     if (at == std::string_view::npos) return true;
     if (name.find('%', at + 1) != std::string_view::npos) return false;
-    const std::string_view spec = name.substr(at + 1);
-    if (spec.substr(0, 1) == "d") return true;
-    return spec.size() >= 3 && spec[0] == '0' && spec[1] >= '1' && spec[1] <= '9' && spec[2] == 'd';
+    const std::string_view conversion = name.substr(at + 1);
+    if (conversion.substr(0, 1) == "d") return true;
+    return conversion.size() >= 3 && conversion[0] == '0' && conversion[1] >= '1' &&
+           conversion[1] <= '9' && conversion[2] == 'd';
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 
 std::string output_names(const output::OutputsFile& file) {
     std::string names;
-    for (const OutputSpec& spec : file.outputs) names += (names.empty() ? "" : ", ") + spec.name;
+    for (const OutputSpec& outspec : file.outputs)
+        names += (names.empty() ? "" : ", ") + outspec.name;
     return names;
 }
 
@@ -119,13 +120,13 @@ int32_t named_output(const output::OutputsFile& file, const std::string& option,
     return index;
 }
 
-platform::OutputWindow window_of(const OutputSpec& spec) {
-    return {spec.name, spec.display, spec.fullscreen, spec.width, spec.height};
+platform::OutputWindow window_of(const OutputSpec& outspec) {
+    return {outspec.name, outspec.display, outspec.fullscreen, outspec.width, outspec.height};
 }
 
 // An output the display shows, and what is drawn on it.
 struct Shown {
-    int32_t spec = 0;  // its output in the file
+    int32_t outspec = 0;  // its output in the file
     output::OutputMap map;
     int32_t width = 0;  // its picture's size, once the display has it
     int32_t height = 0;
@@ -161,13 +162,13 @@ class OutputsRun final : public FeatureRun {
           file_(std::move(file)),
           test_card_(test_card),
           changed_(file_.outputs.size(), 0) {
-        for (const int32_t spec : shown) {
+        for (const int32_t outspec : shown) {
             shown_.emplace_back();
-            shown_.back().spec = spec;
+            shown_.back().outspec = outspec;
         }
-        for (const OutputSpec& spec : file_.outputs) {
-            mesh_points_.push_back(spec.warp == Warp::Mesh ? output::point_count(spec) : 0);
-            if (spec.sampling == output::Sampling::Bilinear) bilinear_ = true;
+        for (const OutputSpec& outspec : file_.outputs) {
+            mesh_points_.push_back(outspec.warp == Warp::Mesh ? output::point_count(outspec) : 0);
+            if (outspec.sampling == output::Sampling::Bilinear) bilinear_ = true;
         }
         if (bilinear_) {
             padded_frame_.resize(output::kPaddedPixels);
@@ -188,11 +189,11 @@ class OutputsRun final : public FeatureRun {
     bool finish(bool) override { return save(); }
 
   private:
-    Shown* shown_of(int32_t spec);
+    Shown* shown_of(int32_t outspec);
     void apply_osc_moves();
     void draw(platform::Display& display, int32_t index, const ShownPicture& picture);
-    output::SourcePicture source_for(const OutputSpec& spec, const ShownPicture& picture) const;
-    void move(int32_t spec, int32_t point, Point to);
+    output::SourcePicture source_for(const OutputSpec& outspec, const ShownPicture& picture) const;
+    void move(int32_t outspec, int32_t point, Point to);
     bool mapping_key(platform::Message& msg);
     bool mouse(platform::Message& msg);
     void set_mapping(bool on);
@@ -223,20 +224,20 @@ class OutputsRun final : public FeatureRun {
     std::atomic<uint32_t> osc_read_{0};
 };
 
-Shown* OutputsRun::shown_of(int32_t spec) {
+Shown* OutputsRun::shown_of(int32_t outspec) {
     for (Shown& shown : shown_)
-        if (shown.spec == spec) return &shown;
+        if (shown.outspec == outspec) return &shown;
     return nullptr;
 }
 
-output::SourcePicture OutputsRun::source_for(const OutputSpec& spec,
+output::SourcePicture OutputsRun::source_for(const OutputSpec& outspec,
                                              const ShownPicture& picture) const {
-    const bool bilinear = spec.sampling == output::Sampling::Bilinear;
-    const int32_t index = int32_t(&spec - file_.outputs.data());
+    const bool bilinear = outspec.sampling == output::Sampling::Bilinear;
+    const int32_t index = int32_t(&outspec - file_.outputs.data());
     if (index == test_card_)
         return bilinear ? output::SourcePicture{padded_card_.data(), output::kPaddedPitch}
                         : output::SourcePicture{card_.data(), kFrameWidth};
-    if (spec.overlay && picture.overlay && picture.display_mode == 0) {
+    if (outspec.overlay && picture.overlay && picture.display_mode == 0) {
         if (bilinear) return {padded_overlay_.data(), output::kPaddedPitch};
         return {reinterpret_cast<const uint32_t*>(picture.surface), picture.pitch / 4};
     }
@@ -264,7 +265,7 @@ void OutputsRun::draw(platform::Display& display, int32_t index, const ShownPict
     platform::OutputPicture out;
     if (!display.lock_output(index, out)) return;
     Shown& shown = shown_[size_t(index)];
-    const OutputSpec& spec = file_.outputs[size_t(shown.spec)];
+    const OutputSpec& outspec = file_.outputs[size_t(shown.outspec)];
     // The map is built when the picture's size is first known, and again
     // after a move (only around a moved mesh point).
     if (shown.width != out.width || shown.height != out.height) {
@@ -273,27 +274,28 @@ void OutputsRun::draw(platform::Display& display, int32_t index, const ShownPict
         shown.rebuild = true;
     }
     if (shown.rebuild) {
-        output::build_map(spec, out.width, out.height, shown.map);
+        output::build_map(outspec, out.width, out.height, shown.map);
     } else if (!shown.area.empty()) {
-        output::build_map(spec, out.width, out.height, shown.map, &shown.area);
+        output::build_map(outspec, out.width, out.height, shown.map, &shown.area);
     }
     shown.rebuild = false;
     shown.area = {};
-    output::draw_output(shown.map, source_for(spec, picture), out.pixels, out.pitch);
-    if (mapping_.on && (mapping_.output == shown.spec || mapping_.pointer_output == shown.spec)) {
-        const bool picked = mapping_.output == shown.spec;
-        const bool pointer = mapping_.pointer_output == shown.spec;
-        output::draw_handles(spec, output_corners(spec, out.width, out.height),
+    output::draw_output(shown.map, source_for(outspec, picture), out.pixels, out.pitch);
+    if (mapping_.on &&
+        (mapping_.output == shown.outspec || mapping_.pointer_output == shown.outspec)) {
+        const bool picked = mapping_.output == shown.outspec;
+        const bool pointer = mapping_.pointer_output == shown.outspec;
+        output::draw_handles(outspec, output_corners(outspec, out.width, out.height),
                              picked ? mapping_.point : -1, pointer ? mapping_.pointer_x : -1,
                              mapping_.pointer_y, {out.pixels, out.width, out.height, out.pitch});
     }
     display.unlock_output(index);
 }
 
-void OutputsRun::move(int32_t spec, int32_t point, Point to) {
-    Shown* shown = shown_of(spec);
+void OutputsRun::move(int32_t outspec, int32_t point, Point to) {
+    Shown* shown = shown_of(outspec);
     if (shown == nullptr || shown->width == 0) return;  // not drawn (yet): no size to move in
-    OutputSpec& moved = file_.outputs[size_t(spec)];
+    OutputSpec& moved = file_.outputs[size_t(outspec)];
     const output::PixelBox before =
         output::mesh_point_area(moved, point, shown->width, shown->height);
     if (!move_point(moved, point, to, shown->width, shown->height)) return;
@@ -304,7 +306,7 @@ void OutputsRun::move(int32_t spec, int32_t point, Point to) {
     } else {
         shown->rebuild = true;
     }
-    changed_[size_t(spec)] = 1;
+    changed_[size_t(outspec)] = 1;
     unsaved_ = true;
     moved_at_ = std::chrono::steady_clock::now();
     describe();
@@ -322,7 +324,7 @@ void OutputsRun::set_mapping(bool on) {
         mapping_.overlay_before = live.overlay_visible;
         live.overlay_visible = live.overlay_allowed;
         if (shown_of(mapping_.output) == nullptr && !shown_.empty())
-            mapping_.output = shown_[0].spec;
+            mapping_.output = shown_[0].outspec;
         describe();
     } else {
         live.overlay_visible = mapping_.overlay_before;
@@ -332,16 +334,16 @@ void OutputsRun::set_mapping(bool on) {
 }
 
 void OutputsRun::describe() {
-    const OutputSpec& spec = file_.outputs[size_t(mapping_.output)];
+    const OutputSpec& outspec = file_.outputs[size_t(mapping_.output)];
     const Shown* shown = shown_of(mapping_.output);
-    const bool mesh = spec.warp == Warp::Mesh;
+    const bool mesh = outspec.warp == Warp::Mesh;
     const int32_t width = shown != nullptr ? shown->width : 0;
     const int32_t height = shown != nullptr ? shown->height : 0;
-    const Point p = width > 0 ? output_point(spec, mapping_.point, width, height) : Point{};
+    const Point p = width > 0 ? output_point(outspec, mapping_.point, width, height) : Point{};
     std::snprintf(engine_.live.mapping, sizeof engine_.live.mapping,
                   "MAP %s %s %d/%d at %s,%s  Tab output [ ] point arrows/drag move Esc done%s",
-                  spec.name.c_str(), mesh ? "point" : "corner", mapping_.point + 1,
-                  output::point_count(spec), output::coordinate_text(p.x).c_str(),
+                  outspec.name.c_str(), mesh ? "point" : "corner", mapping_.point + 1,
+                  output::point_count(outspec), output::coordinate_text(p.x).c_str(),
                   output::coordinate_text(p.y).c_str(), save_failed_ ? " (NOT SAVED)" : "");
 }
 
@@ -359,23 +361,23 @@ bool OutputsRun::mapping_key(platform::Message& msg) {
     if (!ours) return false;
     if (msg.kind != MessageKind::KeyDown) return true;
     const bool shift = (msg.modifiers & kModShift) != 0;
-    const OutputSpec& spec = file_.outputs[size_t(mapping_.output)];
-    const int32_t points = output::point_count(spec);
+    const OutputSpec& outspec = file_.outputs[size_t(mapping_.output)];
+    const int32_t points = output::point_count(outspec);
     if (key == kKeyEscape) {
         set_mapping(false);
     } else if (key == kKeyTab) {
         // The next output shown (Shift: the one before).
         size_t at = 0;
-        while (at < shown_.size() && shown_[at].spec != mapping_.output) ++at;
+        while (at < shown_.size() && shown_[at].outspec != mapping_.output) ++at;
         const size_t n = shown_.size();
-        if (n > 0) mapping_.output = shown_[(at + (shift ? n - 1 : 1)) % n].spec;
+        if (n > 0) mapping_.output = shown_[(at + (shift ? n - 1 : 1)) % n].outspec;
         mapping_.point = 0;
     } else if (key == kKeyLeftBracket || key == kKeyRightBracket) {
         mapping_.point = (mapping_.point + (key == kKeyRightBracket ? 1 : points - 1)) % points;
     } else if (const Shown* shown = shown_of(mapping_.output);
                shown != nullptr && shown->width > 0) {
         const int32_t step = shift ? kBigStep : 1;
-        Point p = output_point(spec, mapping_.point, shown->width, shown->height);
+        Point p = output_point(outspec, mapping_.point, shown->width, shown->height);
         p.x += key == kKeyLeft ? -step : key == kKeyRight ? step : 0;
         p.y += key == kKeyUp ? -step : key == kKeyDown ? step : 0;
         move(mapping_.output, mapping_.point, p);
@@ -399,17 +401,17 @@ bool OutputsRun::mouse(platform::Message& msg) {
         msg.output = -1;
         return false;
     }
-    mapping_.pointer_output = shown.spec;
+    mapping_.pointer_output = shown.outspec;
     mapping_.pointer_x = msg.x;
     mapping_.pointer_y = msg.y;
-    const OutputSpec& spec = file_.outputs[size_t(shown.spec)];
+    const OutputSpec& outspec = file_.outputs[size_t(shown.outspec)];
     if (msg.kind == MessageKind::MouseButtons) {
         const bool held = (msg.param & platform::kButtonLeft) != 0;
         if (held && !mapping_.dragging && shown.width > 0) {
             const int32_t point =
-                nearest_point(spec, shown.width, shown.height, msg.x, msg.y, kReach);
+                nearest_point(outspec, shown.width, shown.height, msg.x, msg.y, kReach);
             if (point >= 0) {
-                mapping_.output = shown.spec;
+                mapping_.output = shown.outspec;
                 mapping_.point = point;
                 mapping_.dragging = true;
                 describe();
@@ -418,8 +420,8 @@ bool OutputsRun::mouse(platform::Message& msg) {
             mapping_.dragging = false;
         }
     } else if (msg.kind == MessageKind::MouseMove && mapping_.dragging &&
-               mapping_.output == shown.spec) {
-        move(shown.spec, mapping_.point, {double(msg.x), double(msg.y)});
+               mapping_.output == shown.outspec) {
+        move(shown.outspec, mapping_.point, {double(msg.x), double(msg.y)});
     }
     return true;
 }
@@ -505,13 +507,13 @@ bool OutputsRun::save() {
     if (output::read_outputs(text_, path_, written, problems) &&
         written.outputs.size() == file_.outputs.size()) {
         for (size_t i = 0; i < written.outputs.size(); ++i) {
-            OutputSpec& spec = file_.outputs[i];
+            OutputSpec& outspec = file_.outputs[i];
             const OutputSpec& now = written.outputs[i];
-            spec.line = now.line;
-            spec.corners_line = now.corners_line;
-            spec.mesh_line = now.mesh_line;
-            spec.mesh_last_line = now.mesh_last_line;
-            spec.last_line = now.last_line;
+            outspec.line = now.line;
+            outspec.corners_line = now.corners_line;
+            outspec.mesh_line = now.mesh_line;
+            outspec.mesh_last_line = now.mesh_last_line;
+            outspec.last_line = now.last_line;
         }
     }
     if (mapping_.on) describe();
@@ -535,12 +537,12 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
         named_output(file, "--output-test", settings.output_test, settings.outputs_file, problems);
     const bool off_screen = start.kind == RunKind::Render || settings.headless;
     if (off_screen && named >= 0) {
-        const OutputSpec& spec = file.outputs[size_t(named)];
-        if (spec.width == 0)
-            problems.push_back("--output " + spec.name +
+        const OutputSpec& outspec = file.outputs[size_t(named)];
+        if (outspec.width == 0)
+            problems.push_back("--output " + outspec.name +
                                ": it is full screen on a monitor of its own "
                                "size; give the size (display " +
-                               std::to_string(spec.display) +
+                               std::to_string(outspec.display) +
                                " fullscreen 1920x1080) to draw it off screen");
     }
     if (!problems.empty()) {
