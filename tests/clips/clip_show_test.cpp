@@ -21,6 +21,7 @@
 #include "show/engine.h"
 #include "show/features/clip_shelf.h"
 #include "show/show_builder.h"
+#include "support/key_message.h"
 #include "support/pack_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -235,14 +236,6 @@ TEST(ClipShow, AStartTimeALoopAndARenderShowTheSameFrames) {
     }
 }
 
-platform::Message key(uint32_t code, uint32_t modifiers = 0) {
-    platform::Message msg;
-    msg.kind = platform::MessageKind::KeyDown;
-    msg.param = code;
-    msg.modifiers = modifiers;
-    return msg;
-}
-
 // Rehearsal keys jump 10 s and loop a marked section on a clock that says it
 // is real, so a frame may be late there (the frame before it shows): those
 // are left out, every other frame is the frame of its show time.
@@ -261,10 +254,10 @@ TEST(ClipShow, RehearsalJumpsAndLoopsShowTheFramesOfTheirShowTimes) {
     headless.sink = &sink;
     headless.hide_virtual_clock = true;
     platform::HeadlessPlatform platform(headless);
-    platform.inject(key(platform::kKeyRight), 150);         // about 1.5 s -> 11.5 s
-    platform.inject(key(platform::kKeyLeft), 350);          // about 13.5 s -> 3.5 s
-    platform.inject(key(platform::kKeyLeftBracket), 450);   // loop from about 4.5 s
-    platform.inject(key(platform::kKeyRightBracket), 520);  // to about 5.2 s
+    platform.inject(test::key_down(platform::kKeyRight), 150);         // about 1.5 s -> 11.5 s
+    platform.inject(test::key_down(platform::kKeyLeft), 350);          // about 13.5 s -> 3.5 s
+    platform.inject(test::key_down(platform::kKeyLeftBracket), 450);   // loop from about 4.5 s
+    platform.inject(test::key_down(platform::kKeyRightBracket), 520);  // to about 5.2 s
     ShowOptions options;
     options.soundtrack = dir.path + "/none.mp3";
     options.rehearse = true;

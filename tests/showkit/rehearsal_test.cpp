@@ -9,17 +9,10 @@
 
 #include "platform/headless/headless_platform.h"
 #include "showkit/reference_run.h"
+#include "support/key_message.h"
 
 namespace quild {
 namespace {
-
-platform::Message key(uint32_t code, uint32_t modifiers = 0) {
-    platform::Message msg;
-    msg.kind = platform::MessageKind::KeyDown;
-    msg.param = code;
-    msg.modifiers = modifiers;
-    return msg;
-}
 
 TEST(Rehearsal, JumpsAndLoopsPresentTheFramesOfARunFromTheStart) {
     const testing::ReferenceRun& shared = testing::reference_run();
@@ -40,12 +33,12 @@ TEST(Rehearsal, JumpsAndLoopsPresentTheFramesOfARunFromTheStart) {
     headless.hide_virtual_clock = true;
     platform::HeadlessPlatform platform(headless);
     // Timer n is frame n - 3 (the splash and the message after it come first).
-    platform.inject(key(platform::kKeyRight), 300);                 // about 3 s -> 13 s
-    platform.inject(key(platform::kKeyLeft, platform::kModShift), 500);  // -> the start
-    platform.inject(key(platform::kKeyRight), 700);                 // -> about 12 s
-    platform.inject(key(platform::kKeyLeft), 900);                  // -> about 4 s
-    platform.inject(key(platform::kKeyLeftBracket), 1000);          // loop from about 5 s
-    platform.inject(key(platform::kKeyRightBracket), 1080);         // to about 5.8 s
+    platform.inject(test::key_down(platform::kKeyRight), 300);  // about 3 s -> 13 s
+    platform.inject(test::key_down(platform::kKeyLeft, platform::kModShift), 500);  // -> the start
+    platform.inject(test::key_down(platform::kKeyRight), 700);                      // -> about 12 s
+    platform.inject(test::key_down(platform::kKeyLeft), 900);                       // -> about 4 s
+    platform.inject(test::key_down(platform::kKeyLeftBracket), 1000);   // loop from about 5 s
+    platform.inject(test::key_down(platform::kKeyRightBracket), 1080);  // to about 5.8 s
     ShowOptions options;
     options.soundtrack = shared.dir + "/none.mp3";
     options.stop_time = 40'000;
