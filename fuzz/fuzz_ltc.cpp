@@ -60,6 +60,32 @@ int64_t second_start(int64_t number, TimecodeRate from, TimecodeRate to, int32_t
     return n;
 }
 
+// A source that, twice in a row, plays a whole second up to label 23 or 24
+// and goes on from frame 0 of the next second is, to anyone listening, a
+// source at 24 or 25 fps: the labels wrap there and nothing in the sound
+// says otherwise. Where the frames' length also fits that rate at a speed
+// the tracker follows (30 fps at 0.9 is 25 fps at 1.08), the tracker reads
+// it at that rate, and rightly. A move from `from` (the label just played)
+// to `to` in frames of one length that would look like such a wrap goes a
+// second further instead.
+int64_t clear_of_wraps(int64_t from, int64_t to, TimecodeRate rate, double speed) {
+    constexpr double kWrapSpeeds = 0.11;  // how far off nominal wraps decide a rate
+    const Timecode a = label(from, rate);
+    const Timecode b = label(to, rate);
+    const int32_t labels = sync::labels_per_second(rate);
+    const Timecode next = label(from + labels - a.frames, rate);
+    if (b.frames != 0 || next.seconds != b.seconds || next.minutes != b.minutes ||
+        next.hours != b.hours)
+        return to;
+    const double heard_fps = sync::frames_per_second(rate) * speed;
+    for (int32_t count : {24, 25}) {
+        if (count < labels && a.frames == count - 1 &&
+            std::fabs(heard_fps - count) / count <= kWrapSpeeds)
+            return to + labels;
+    }
+    return to;
+}
+
 quild::test::LtcSignalPlan plan_of(quild::fuzz::Params& in) {
     quild::test::LtcSignalPlan plan;
     plan.rate = quild::fuzz::timecode_rate(in.byte());
@@ -91,7 +117,9 @@ quild::test::LtcSignalPlan plan_of(quild::fuzz::Params& in) {
         const int32_t kind = in.below(6);
         switch (kind) {
             case 0:  // a jump by up to a thousand frames either way
-                next += int64_t(int8_t(in.byte())) * (1 + in.below(8));
+                next =
+                    clear_of_wraps(next - 1, next + int64_t(int8_t(in.byte())) * (1 + in.below(8)),
+                                   rate, plan.speed);
                 break;
             case 1:    // a dropout: the source runs on unheard
             case 2: {  // a pause: the source stands
@@ -105,7 +133,8 @@ quild::test::LtcSignalPlan plan_of(quild::fuzz::Params& in) {
             }
             case 3: {  // another rate from the next second on
                 const TimecodeRate to = quild::fuzz::timecode_rate(in.byte());
-                next = second_start(next, rate, to, 0) + sync::labels_per_second(to);
+                const int64_t start = second_start(next, rate, to, 0) + sync::labels_per_second(to);
+                next = to == rate ? clear_of_wraps(next - 1, start, rate, plan.speed) : start;
                 rate = to;
                 break;
             }
@@ -122,7 +151,8 @@ quild::test::LtcSignalPlan plan_of(quild::fuzz::Params& in) {
                 break;
             }
             default:  // a locate to frame 0 of a second
-                next = second_start(next, rate, rate, 1 + in.below(4));
+                next = clear_of_wraps(next - 1, second_start(next, rate, rate, 1 + in.below(4)),
+                                      rate, plan.speed);
                 break;
         }
         run(1 + in.below(80));
