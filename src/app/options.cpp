@@ -160,6 +160,9 @@ const OptionRow kOptions[] = {
 
 // Combinations of options that do not go together, checked once the whole
 // line is read; the features add their own.
+constexpr const char* kExportPlaysNothing =
+    "--export-web writes a page and plays nothing; it takes --data, --soundtrack and --score";
+
 const OptionRule kRules[] = {
     {[](const S& o) { return o.start_time >= 0 && o.end_time >= 0 && o.end_time <= o.start_time; },
      "--end must come after --start"},
@@ -204,7 +207,7 @@ const OptionRule kRules[] = {
                  !o.record_file.empty() || o.start_time >= 0 || o.end_time >= 0 || o.loop ||
                  !o.ltc_out.empty() || o.mtc_out || o.link || o.link_lead);
      },
-     "--export-web writes a page and plays nothing; it takes --data, --soundtrack and --score"},
+     kExportPlaysNothing},
     {[](const S& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
      "--scale and --display go with a screen or window, not --headless or --render"},
 };
@@ -266,6 +269,11 @@ const char* broken_rule(const RunSettings& settings) {
     for (const Feature* feature : built_in_features())
         for (const OptionRule& rule : feature->rules)
             if (rule.broken(settings)) return rule.error;
+    // A page runs none of the features: a map, OSC, outputs or a stream
+    // given with --export-web would be left out of it without a word.
+    if (!settings.export_web.empty())
+        for (const Feature* feature : built_in_features())
+            if (feature->wanted(settings)) return kExportPlaysNothing;
     return nullptr;
 }
 

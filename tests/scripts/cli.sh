@@ -41,7 +41,7 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--render a.mp4 --mtc-in" "--render a.mp4 --mtc-out" "--timecode-fps 25" \
             "--mtc-out --timecode-fps 29" "--render a.mp4 --ltc-out default" \
             "--headless --realtime --ltc-out x.wav" "--headless --ltc-out default" \
-            "--web-build w" "--export-web d --headless" "--export-web d --live" \
+            "--web-build w" "--export-web d --headless" "--export-web d --live" "--export-web d --map m" \
             "--link --headless" "--link --mtc-in" "--link-lead --link" \
             "--link-bpm 120" "--link --link-bpm 10" "--render a.mp4 --link-lead"; do
     # shellcheck disable=SC2086
