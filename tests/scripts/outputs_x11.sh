@@ -14,7 +14,8 @@
 # Then with --live: F1 shows the overlay on the operator output only; Alt+M
 # (mapping mode) and the Right key move the stage's first corner, and Escape
 # (ending mapping mode) writes the outputs file with the corner moved; an
-# OSC message moves another corner, written into the file too.
+# OSC message moves another corner, written into the file too; and a corner
+# of the operator window dragged with the mouse is written as well.
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 xvfb_pid=""
@@ -146,4 +147,29 @@ if [ ${#osc[@]} -gt 0 ]; then
         { cat "$work/room.outputs" "$work/quild.log"; fail "the corner moved over OSC is not in the file"; }
     echo "OSC: the corner moved and written"
 fi
+
+# With the mouse: in mapping mode a press near the operator window's top
+# right corner (window pixel 638,1; the window lies at 80,60) picks that
+# corner, and dragging it to window pixel 600,30 moves it there; the file
+# gains the operator's corners line, the stage's stays as it was.
+xdotool mousemove 718 61
+xdotool key --delay 80 alt+m
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove 690 75
+sleep 0.1
+xdotool mousemove 680 90
+sleep 0.2
+xdotool mouseup 1
+sleep 0.2
+xdotool key --delay 80 Escape
+dragged="^  corners 0 0  600 30  640 480  0 480$"
+for _ in $(seq 50); do
+    grep -q "$dragged" "$work/room.outputs" && break
+    sleep 0.1
+done
+grep -q "$dragged" "$work/room.outputs" ||
+    { cat "$work/room.outputs" "$work/quild.log"; fail "the corner dragged with the mouse is not in the file"; }
+grep -q "^  corners 1 0  640 0 " "$work/room.outputs" || fail "dragging on the operator moved the stage"
+echo "mouse: the corner dragged and written"
 echo "PASS"
