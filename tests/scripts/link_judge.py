@@ -126,6 +126,18 @@ def agreement(hut, show, from_us, to_us, rate_, whole_bars, skip=()):
     return list(errors.values())
 
 
+def agrees(errors):
+    """True when LinkHut's beats and the show agree over the seconds of
+    `errors` (LinkHut's beat minus the show time, in ms). A LinkHut line read
+    late can only read behind the show, and on a busy machine every line of
+    a second may be late (LinkHut computes its beat, then the line waits to
+    be written and read): behind, 25 ms are allowed. Ahead, where only the
+    show's own frames logged late could mislead (and the earliest of many
+    frames is taken), 10 ms. Half the seconds must be within 5 ms."""
+    return (bool(errors) and max(errors) <= 10 and min(errors) >= -25
+            and statistics.median(abs(e) for e in errors) <= 5)
+
+
 def summary(errors):
     if not errors:
         return "none"
@@ -146,7 +158,7 @@ def judge_follow(work):
         check(noted, "the LOCKED frames without start/stop sync do not say so in the sync log")
         check(joined[0][1] < 600, f"without start/stop sync, first LOCKED at {joined[0][1]} ms")
         bars = agreement(hut, Show(joined), joined[0][0] + 500000, marks["play"], 1.0, True)
-        check(bars and max(map(abs, bars)) <= 10,
+        check(agrees(bars),
               f"without start/stop sync, show time 0 is not on LinkHut's bar: {summary(bars)}")
         bars = summary(bars)
 
@@ -170,7 +182,7 @@ def judge_follow(work):
     show = Show(frames)
     played = agreement(hut, show, lock[0] + 500000, marks["tempo"], 1.0, False) + agreement(
         hut, show, marks["tempo"] + 1000000, marks["stop"], 140 / 120, False)
-    check(played and max(map(abs, played)) <= 10,
+    check(agrees(played),
           f"the show off LinkHut's beats while it played: {summary(played)}")
 
     # LinkHut stops: HOLD at once; plays again: the show starts again at 0.
@@ -242,7 +254,7 @@ def judge_lead(work):
     check(loops, "the leader never looped")
     show = Show(frames)
     errors = agreement(hut, show, playing[0][0] + 500000, marks["end"], 1.0, True, loops)
-    check(errors and max(map(abs, errors)) <= 10,
+    check(agrees(errors),
           f"LinkHut's beats off quild's show position: {summary(errors)}")
     if failures:
         return

@@ -5,7 +5,8 @@
 # each time announcing its play start again. LinkHut must hear the session
 # play within 2 s of joining, keep quild's tempo, and count its beats on the
 # show's bars: LinkHut counts from its own start, so its beat and quild's show
-# position in beats are whole bars apart, within 10 ms.
+# position in beats are whole bars apart, within 10 ms (25 ms behind, where
+# LinkHut's lines may be read late on a busy machine; link_judge.py's agrees).
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
 
