@@ -15,6 +15,11 @@ constexpr double kLengthTolerance = 0.06;
 // is read to within 0.1 %, and a source's speed moves far less from one
 // frame to the next.
 constexpr double kRateStep = 0.03;
+// The same for a frame heard alone, whose own length is all there is to
+// compare with: its first sample, found after a gap, may be off by a few
+// per cent of a frame, and only a step between rates far apart (25 to 30
+// fps is 20 %) tells.
+constexpr double kRoughRateStep = 0.1;
 // How far from nominal the source's speed may be for wraps to decide a rate.
 constexpr double kSpeedRange = 0.11;
 // A frame at 24 fps played at half speed, the slowest the tracker follows.
@@ -75,7 +80,13 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const double fps = adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
     // Frames that change length at a stroke (or across a gap) changed rate:
     // a speed moves gradually. What the labels were read at holds no longer.
-    const bool changed = fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep;
+    // So does the first frame in line after a frame heard alone whose own
+    // length was far from it: 30 fps frame 0 after a dropout, a wrap that
+    // decided 30 fps, then 25 fps from the next second.
+    const bool changed =
+        fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
+                    (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep));
+    alone_fps_ = !adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
     // Two wraps after the same label decide a rate only when the frames of
     // the second between them were all of one length: a run of labels 0 to 23
     // at 30 fps lengths, then frames of another length wrapping after 23

@@ -92,9 +92,13 @@ class LtcTracker {
     // yet (-1: it began otherwise). A second wrap after N decides the rate.
     int32_t run_wrapped_from_ = -1;
     bool heard_ = false;
-    LtcFrame heard_frame_;         // the latest frame decoded, in line or not
-    int64_t heard_end_us_ = 0;     // its end
-    double heard_fps_ = 0.0;       // the frames per second the latest length measured made
+    LtcFrame heard_frame_;      // the latest frame decoded, in line or not
+    int64_t heard_end_us_ = 0;  // its end
+    double heard_fps_ = 0.0;    // the frames per second the latest length measured made
+    // The frames per second of the latest frame's own length when it was
+    // heard alone (after a gap: its first sample found less exactly); 0 when
+    // it came right after another.
+    double alone_fps_ = 0.0;
     bool length_stepped_ = false;  // the latest frame's length changed at a stroke
     char note_[48] = {};           // the reading's note: what was heard last, and when
 };
