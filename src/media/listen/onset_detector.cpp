@@ -25,8 +25,9 @@ constexpr size_t kPast = 32;
 constexpr float kSteepness = 1.2f;
 constexpr double kMinGapSeconds = 0.05;
 constexpr double kSilenceDb = -70.0;
-// Magnitudes are compressed as log(1 + kCompression * |X|), so that a loud
-// bed does not drown the rise a hit makes in it.
+// Magnitudes are compressed as log(1 + kCompression * |X|): barely, so that
+// a hit over a loud bed still rises well above it (a compression as strong
+// as 1 squeezes that rise under the default threshold).
 constexpr float kCompression = 0.01f;
 
 bool silent(const float* samples, uint32_t count) {

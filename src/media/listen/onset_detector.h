@@ -3,18 +3,19 @@
 // later sound.
 //
 // Each hop slides a window of four hops on, which aubio's FFT turns into a
-// spectrum and its high-frequency-content detection function (on log
-// magnitudes) into one value. The window weighs the newest hop nearly in
-// full, falling to zero only over its last 16 samples. An onset fires when that value climbs above
-// a threshold made only of the values before it: the highest of the last 32, times (1 +
-// `threshold`) squared (1.69 at the default 0.3, 9 at 2). The highest rather than a median or mean,
-// because notes beating against each other swing the value to twice its median and more, which
-// would fire on every swell; squared so that the top of the threshold's range hears only the
-// hardest hits. After firing,
-// the detector waits until the value falls back under the threshold, and at
-// least 50 ms, before it fires again; a hop quieter than -70 dBFS fires
-// nothing. A steady tone or noise bed therefore fires once as it starts and
-// then stays quiet.
+// spectrum and its high-frequency-content detection function (on gently
+// compressed magnitudes) into one value. The window weighs the newest hop
+// nearly in full, falling to zero only over its last 16 samples.
+//
+// An onset fires when that value climbs above a threshold made only of the
+// values before it: the highest of the last 32, times a factor that grows
+// with `threshold` (1.06 at 0.05, 1.43 at the default 0.3, 11 at 2). The
+// highest rather than a median or mean, because notes beating against each
+// other swing the value to twice its median and more, which would fire on
+// every swell. After firing, the detector waits until the value falls back
+// under the threshold, and at least 50 ms, before it fires again; a hop
+// quieter than -70 dBFS fires nothing. A steady tone or noise bed therefore
+// fires once as it starts and then stays quiet.
 //
 // It does not place an onset more finely than its hop (`last` is the first
 // sample of the hop that fired), and a hit masked by a louder bed of the same
