@@ -8,7 +8,8 @@
 //   brimwhistle.mp3 when QUILD_BENCH_SOUNDTRACK names it, else a 60 s
 //   synthetic track; `x_realtime` is the speed as a multiple of real time,
 //   `seconds` the time a whole analysis takes and `cpu_s` the CPU time it
-//   takes (what it costs on an idle core).
+//   takes (what it costs on an idle core), `onsets` the onsets it holds (at
+//   the default threshold: how readily the detector fires on music).
 // - BM_TempoLockOnMusic: how long the beat tracker takes to find 120 BPM
 //   within 1 BPM in that soundtrack (the default show's music is 120 BPM),
 //   and hold it for 10 s, counted from its first beat of drums when
@@ -101,6 +102,7 @@ void BM_SoundtrackAhead(benchmark::State& state) {
     double seconds = 0;
     double cpu = 0;
     int64_t blocks = 0;
+    int64_t onsets = 0;
     for (auto _ : state) {
         // The process's CPU time: this thread only waits for the listening one.
         const std::clock_t cpu_before = std::clock();
@@ -109,12 +111,15 @@ void BM_SoundtrackAhead(benchmark::State& state) {
         seconds = listening.finish_seconds();
         blocks = listening.blocks();
         cpu = double(std::clock() - cpu_before) / CLOCKS_PER_SEC;
+        onsets = 0;
+        for (int64_t b = 0; b < blocks; ++b) onsets += listening.reading(b).onset;
     }
     const double music = double(blocks) * quild::media::SoundtrackListening::block_seconds();
     state.counters["music_s"] = music;
     state.counters["seconds"] = seconds;
     state.counters["cpu_s"] = cpu;
     state.counters["x_realtime"] = seconds > 0 ? music / seconds : 0;
+    state.counters["onsets"] = double(onsets);
 }
 BENCHMARK(BM_SoundtrackAhead)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,9 +9,8 @@
 // The frame then draws and presents the picture (the show's own frame time,
 // about 0.4 ms for the default show, comes on top).
 //
-// Counters: `level_ms_*` for `sound level > 0.5` (the bound is one block and
-// one frame: 15.3 ms), `onset_ms_*` for `sound onset` (plus what aubio's
-// onset detector must hear after the click before it can tell).
+// Counters: `level_ms_*` for `sound level > 0.5` and `onset_ms_*` for
+// `sound onset`; the bound for both is one block and one frame: 15.3 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -64,7 +64,7 @@ struct RunSettings {
     // What the map's sound rules hear: "soundtrack", "none" or an audio
     // input device; empty: the soundtrack when the map has sound rules.
     std::string listen;
-    double onset_threshold = 0.3;  // aubio's peak-picking threshold for onsets
+    double onset_threshold = 0.3;  // how far a hit must rise for an onset (lower: more onsets)
     bool onset_threshold_given = false;
 
     // Following and leading other machines

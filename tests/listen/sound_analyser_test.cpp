@@ -1,6 +1,7 @@
 // The analyser on synthetic sound: a sine lights its own band most, clicks
-// give onsets where they are, a 120 BPM click track gives its tempo and its
-// beats, and silence gives nothing at all.
+// give onsets where they are and in the block that holds them, a steady tone
+// or noise fires once as it starts, a 120 BPM click track gives its tempo and
+// its beats, and silence gives nothing at all.
 #include "media/listen/sound_analyser.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,88 @@ TEST(SoundAnalyser, ClicksGiveOnsetsWithinTenMilliseconds) {
     std::printf("onset timing error: at most %.1f ms over %zu clicks\n", worst * 1000,
                 times.size());
     EXPECT_LE(worst, 0.010);
+}
+
+// A live input's onset reaches the picture within a block and a frame only
+// if the analyser tells it in the block that brings the hit, wherever in
+// the block it lies, alone or over a bed of music. Over a bed, a click in the
+// block's last 16 samples (a third of a millisecond of it) may be told in the
+// next block: the analysis window fades out over them.
+TEST(SoundAnalyser, AnOnsetIsToldInTheBlockThatHoldsTheClick) {
+    const uint32_t rate = 48000;
+    const uint32_t click_block = 100;  // a second and a half of the bed before the click
+    struct Bed {
+        const char* name;
+        float amplitude;               // of a 220 Hz tone, and of white noise
+        std::vector<uint32_t> within;  // where the click starts in its block
+    };
+    const std::vector<uint32_t> anywhere = {0, 1, 63, 64, 100, 191, 192, 230, 239, 250, 255};
+    const std::vector<uint32_t> before_fade = {0, 1, 63, 64, 100, 191, 192, 230, 239};
+    const Bed beds[] = {
+        {"silence", 0.0f, anywhere},
+        {"a quiet bed", 0.02f, before_fade},
+        {"a loud bed", 0.2f, before_fade},
+    };
+    for (const Bed& bed : beds) {
+        for (uint32_t within : bed.within) {
+            const size_t click = size_t(click_block) * kListenBlock + within;
+            std::vector<float> mono = test::sine(220, 2.0, rate, bed.amplitude);
+            uint32_t noise = 5;
+            for (float& s : mono) {
+                noise = noise * 1664525u + 1013904223u;
+                s += bed.amplitude * float(int32_t(noise >> 8) - (1 << 23)) / float(1 << 23);
+            }
+            test::add_click(mono, click, rate, noise);
+            SoundAnalyser analyser(rate);
+            std::vector<uint32_t> onset_blocks;  // past the bed's own start
+            for (uint32_t b = 0; b < click_block + 20; ++b) {
+                SoundReading reading;
+                analyser.analyse(mono.data() + size_t(b) * kListenBlock, 1, reading);
+                if (reading.onset && b > 0) onset_blocks.push_back(b);
+                // Placed on the quarter block that holds the click, or the
+                // next one's first sample when the click is the last of it.
+                if (reading.onset && b == click_block) {
+                    EXPECT_NEAR(double(analyser.onset_at()), double(click), kListenBlock / 4 - 1)
+                        << bed.name << ", click at sample " << within;
+                }
+            }
+            EXPECT_EQ(onset_blocks, std::vector<uint32_t>{click_block})
+                << bed.name << ", click at sample " << within << " of its block";
+        }
+    }
+}
+
+// A sound that holds still is an onset where it starts and nowhere after.
+TEST(SoundAnalyser, ASteadyToneOrNoiseFiresOnlyAsItStarts) {
+    const uint32_t rate = 48000;
+    const double start = 0.5;
+    struct Case {
+        const char* name;
+        std::vector<float> sound;  // from `start` on
+    };
+    std::vector<float> noise(size_t(rate) * 4);
+    uint32_t seed = 3;
+    for (float& s : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        s = 0.3f * float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 23);
+    }
+    std::vector<float> chord = test::sine(220, 4.0, rate, 0.2f);
+    const std::vector<float> third = test::sine(277, 4.0, rate, 0.2f);
+    const std::vector<float> fifth = test::sine(330, 4.0, rate, 0.2f);
+    for (size_t i = 0; i < chord.size(); ++i) chord[i] += third[i] + fifth[i];
+    const Case cases[] = {
+        {"a 1 kHz tone", test::sine(1000, 4.0, rate, 0.5f)},
+        {"a quiet 60 Hz hum", test::sine(60, 4.0, rate, 0.01f)},
+        {"a chord whose notes beat", chord},
+        {"white noise", noise},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> mono(size_t(start * rate), 0.0f);
+        mono.insert(mono.end(), c.sound.begin(), c.sound.end());
+        const Heard heard = listen(mono, rate);
+        ASSERT_EQ(heard.onsets.size(), 1u) << c.name;
+        EXPECT_NEAR(heard.onsets[0], start, 0.002) << c.name;
+    }
 }
 
 TEST(SoundAnalyser, A120BpmClickTrackGivesItsTempoAndBeats) {

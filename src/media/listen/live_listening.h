@@ -4,8 +4,8 @@
 //
 // The frame that reads the blocks turns them into events at once, so a sound
 // reaches the picture within the block that holds it (5.3 ms) and the next
-// frame; onsets and beats come later by what the detectors need to hear
-// after them. What a live input made is recorded as events (a replay needs
+// frame, onsets included; beats come later by what the beat tracker needs
+// to hear after them. What a live input made is recorded as events (a replay needs
 // no input), so it is read only in presented frames, never in a replay.
 #pragma once
 

@@ -12,11 +12,10 @@ namespace {
 constexpr double kLowestHz = 20.0;
 constexpr double kHighestHz = 16000.0;
 constexpr double kFloorDb = -60.0;
-constexpr float kOnsetSilenceDb = -70.0f;
-constexpr uint32_t kOnsetWindow = 512;
-// The onset detector steps a quarter block at a time: its peak picker looks
-// five steps ahead, so short steps let it tell an onset sooner.
+// The onset detector steps a quarter block at a time, so that it places an
+// onset within 64 samples of the hit.
 constexpr uint32_t kOnsetSteps = 4;
+constexpr uint32_t kLargestBlock = 512;
 constexpr uint32_t kTempoWindow = 1024;
 
 // A view of `data` as aubio's vector.
@@ -42,8 +41,8 @@ double band_high_hz(int32_t band) {
 }
 
 SoundAnalyser::SoundAnalyser(uint32_t rate, float onset_threshold, uint32_t block)
-    : rate_(rate), block_(block) {
-    if (rate == 0 || block == 0 || block > kOnsetWindow || block % kOnsetSteps != 0) return;
+    : rate_(rate), block_(block), onset_(rate, block / kOnsetSteps, onset_threshold) {
+    if (rate == 0 || block == 0 || block > kLargestBlock || block % kOnsetSteps != 0) return;
     mono_.assign(block, 0.0f);
     window_.assign(kBandWindow, 0.0f);
     spectrum_.assign(kBandWindow, 0.0f);
@@ -65,23 +64,18 @@ SoundAnalyser::SoundAnalyser(uint32_t rate, float onset_threshold, uint32_t bloc
     }
 
     char method[] = "default";
-    onset_ = new_aubio_onset(method, kOnsetWindow, block / kOnsetSteps, rate);
     tempo_ = new_aubio_tempo(method, kTempoWindow, block, rate);
     fft_ = new_aubio_fft(kBandWindow);
-    if (onset_ == nullptr || tempo_ == nullptr || fft_ == nullptr) return;
-    aubio_onset_set_threshold(onset_, onset_threshold);
-    aubio_onset_set_silence(onset_, kOnsetSilenceDb);
-    ready_ = true;
+    ready_ = onset_.ready() && tempo_ != nullptr && fft_ != nullptr;
 }
 
 SoundAnalyser::~SoundAnalyser() {
-    if (onset_ != nullptr) del_aubio_onset(onset_);
     if (tempo_ != nullptr) del_aubio_tempo(tempo_);
     if (fft_ != nullptr) del_aubio_fft(fft_);
 }
 
 uint64_t SoundAnalyser::onset_at() const {
-    return onset_ != nullptr ? aubio_onset_get_last(onset_) : 0;
+    return onset_.last();
 }
 
 uint64_t SoundAnalyser::beat_at() const {
@@ -108,17 +102,12 @@ void SoundAnalyser::analyse(const float* frames, uint32_t channels, SoundReading
     reading.level = decibel_share(square / (double(block_) * channels), 1.0);
     take_bands(reading);
 
+    const uint32_t step = block_ / kOnsetSteps;
+    for (uint32_t at = 0; at < block_; at += step)
+        if (onset_.hear(mono_.data() + at)) reading.onset = 1;
     smpl_t answer[2] = {0, 0};
     fvec_t found{1, answer};
-    const uint32_t step = block_ / kOnsetSteps;
-    for (uint32_t at = 0; at < block_; at += step) {
-        fvec_t part{step, mono_.data() + at};
-        answer[0] = 0;
-        aubio_onset_do(onset_, &part, &found);
-        if (answer[0] > 0) reading.onset = 1;
-    }
     fvec_t mono = view(mono_);
-    answer[0] = 0;
     aubio_tempo_do(tempo_, &mono, &found);
     reading.beat = answer[0] > 0 ? 1 : 0;
     const float bpm = aubio_tempo_get_bpm(tempo_);

@@ -5,15 +5,14 @@
 // - bands: the power of the last 4,096 samples (mono, Hann window) in eight
 //   log-spaced bands from 20 Hz to 16 kHz, 0..1 over -60..0 dB, where a
 //   full-scale sine makes 0 dB in its band;
-// - onset: aubio's onset detector (high-frequency content, peak-picked with
-//   the threshold given, in steps of a quarter block; steps quieter than
-//   -70 dBFS hold none);
+// - onset: a hit, told in the block that brings it (media/listen/
+//   onset_detector.h, in steps of a quarter block with the threshold given);
 // - beat and tempo: aubio's beat tracker.
 //
-// The FFT of the bands is aubio's (FFTW). Onsets and beats are known a few
-// blocks after they happen (the detectors look ahead); `onset_at` and
-// `beat_at` say where the last one really was, in samples from the first
-// one analysed, for a listener that can place it there (the soundtrack's,
+// The FFT of the bands is aubio's (FFTW). Beats are known a few blocks after
+// they happen (the tracker looks ahead); `onset_at` and `beat_at` say where
+// the last onset and beat really were, in samples from the first one
+// analysed, for a listener that can place them there (the soundtrack's,
 // which is analysed ahead of the show). Everything is allocated when the
 // analyser is made; `analyse` allocates nothing.
 #pragma once
@@ -23,8 +22,8 @@
 #include <vector>
 
 #include "core/sound_reading.h"
+#include "media/listen/onset_detector.h"
 
-struct _aubio_onset_t;
 struct _aubio_tempo_t;
 struct _aubio_fft_t;
 
@@ -41,14 +40,15 @@ double band_high_hz(int32_t band);
 class SoundAnalyser {
   public:
     // Blocks of `block` samples at `rate`; onsets fire above `onset_threshold`
-    // (aubio's peak-picking threshold: lower hears more onsets).
+    // (0.05 to 2: lower hears more onsets).
     SoundAnalyser(uint32_t rate, float onset_threshold = kDefaultOnsetThreshold,
                   uint32_t block = kListenBlock);
     ~SoundAnalyser();
     SoundAnalyser(const SoundAnalyser&) = delete;
     SoundAnalyser& operator=(const SoundAnalyser&) = delete;
 
-    // False when aubio could not be set up for this rate and block.
+    // False when aubio could not be set up for this rate and block (a block
+    // of at most 512 samples, a multiple of 4).
     bool ready() const { return ready_; }
     uint32_t rate() const { return rate_; }
     uint32_t block() const { return block_; }
@@ -70,7 +70,7 @@ class SoundAnalyser {
     uint32_t block_;
     bool ready_ = false;
     uint64_t samples_ = 0;
-    _aubio_onset_t* onset_ = nullptr;
+    OnsetDetector onset_;
     _aubio_tempo_t* tempo_ = nullptr;
     _aubio_fft_t* fft_ = nullptr;
     std::vector<float> mono_;      // the block, mono

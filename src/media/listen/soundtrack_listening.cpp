@@ -10,9 +10,9 @@ namespace quild::media {
 
 namespace {
 
-// Blocks kept back from the reader, so that an onset or beat the analyser
-// places up to this far behind the block it is reading can still go there
-// (aubio's detectors tell a few blocks late).
+// Blocks kept back from the reader, so that a beat the analyser places up to
+// this far behind the block it is reading can still go there (aubio's beat
+// tracker tells a few blocks late; onsets are told in their own block).
 constexpr int64_t kPlacingBlocks = 32;
 constexpr int64_t kPublishEvery = 64;  // blocks between two wake-ups of a waiting reader
 
