@@ -45,8 +45,10 @@ class PipeWireSource final : public VideoSource {
     }
 
     // Into the show's own buffer, without holding the lock; `send` then
-    // trades it with the newest picture's.
+    // trades it with the newest picture's. Until a consumer links, no
+    // picture is taken, so none is copied (8 MB a frame at 1920 x 1080).
     void write(const uint32_t* pixels, int32_t pitch) override {
+        if (!streaming_.load(std::memory_order_relaxed)) return;
         const size_t row_bytes = size_t(settings_.width) * 4;
         written_ = true;
         if (pitch == settings_.width) {

@@ -31,7 +31,7 @@ struct VideoSourceSettings {
 
 // What a source has done so far; read from any thread.
 struct VideoSourceCounts {
-    uint64_t offered = 0;    // pictures handed over
+    uint64_t offered = 0;    // pictures handed over while a consumer was linked
     uint64_t sent = 0;       // pictures put into a buffer of the stream
     uint64_t replaced = 0;   // overtaken by the next before PipeWire took them
     uint64_t dropped = 0;    // no free buffer (the consumers held them all)
@@ -54,9 +54,10 @@ class VideoSource {
     // it is presented is known: `write` copies a picture of width x height
     // pixels, `pitch` pixels from one row to the next, into the source's own
     // buffer; `send` offers the picture written since the `send` before as
-    // presented at `at_us`, and does nothing when none was. Neither
-    // allocates; `send` waits at most for PipeWire's thread to finish
-    // copying the picture before.
+    // presented at `at_us`, and does nothing when none was. Before a
+    // consumer links, `write` copies nothing (none would take it), so `send`
+    // offers nothing. Neither allocates; `send` waits at most for
+    // PipeWire's thread to finish copying the picture before.
     virtual void write(const uint32_t* pixels, int32_t pitch) = 0;
     virtual void send(int64_t at_us) = 0;
 
