@@ -4,8 +4,10 @@
 //
 // A source node "quild_bench" is offered 300 pictures at 50 a second, and a
 // consumer in this process (a plain pw_stream, as OBS or GStreamer's
-// pipewiresrc read one) takes them. Time is CPU time of the whole process
-// per picture: the show's copy, PipeWire's thread filling the buffer, and the
+// pipewiresrc read one) takes them: the show's 640 x 480 picture (offer),
+// and an output's 1920 x 1080 picture written from rows of a wider pitch,
+// as an output drawn into a window's texture hands it over, then sent. Time is CPU time of the
+// whole process per picture: the show's copy, PipeWire's thread filling the buffer, and the
 // consumer (which only reads each buffer's header) together, so an upper
 // bound of quild's own cost. Counters: latency_us (mean) and latency_max_us,
 // the consumer's receive time less the buffer's time stamp, the picture's
@@ -73,7 +75,7 @@ struct Consumer {
         pw_stream_update_params(self->stream, &meta, 1);
     }
 
-    bool open(const char* target) {
+    bool open(const char* target, int32_t width, int32_t height) {
         loop = pw_thread_loop_new("bench-consumer", nullptr);
         context = pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0);
         pw_thread_loop_start(loop);
@@ -98,8 +100,8 @@ struct Consumer {
         spa_pod_builder b = SPA_POD_BUILDER_INIT(space, sizeof space);
         spa_video_info_raw info{};
         info.format = SPA_VIDEO_FORMAT_BGRx;
-        info.size.width = 640;
-        info.size.height = 480;
+        info.size.width = uint32_t(width);
+        info.size.height = uint32_t(height);
         const spa_pod* params[1] = {spa_format_video_raw_build(&b, SPA_PARAM_EnumFormat, &info)};
         pw_stream_connect(stream, PW_DIRECTION_INPUT, PW_ID_ANY,
                           pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
@@ -124,10 +126,16 @@ struct Consumer {
     }
 };
 
+// Arguments: width, height, and the pitch of the rows handed over (0: the
+// whole picture at once, with offer).
 void BM_PipeWire(benchmark::State& state) {
     pw_init(nullptr, nullptr);
+    const int32_t width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    const int32_t pitch = int32_t(state.range(2));
     quild::platform::VideoSourceSettings settings;
     settings.node_name = "quild_bench";
+    settings.width = width;
+    settings.height = height;
     std::string error;
     auto source = quild::platform::VideoSource::open(settings, error);
     if (source == nullptr) {
@@ -135,11 +143,20 @@ void BM_PipeWire(benchmark::State& state) {
         return;
     }
     Consumer consumer;
-    if (!consumer.open("quild_bench")) {
+    if (!consumer.open("quild_bench", width, height)) {
         state.SkipWithError("the consumer cannot connect");
         return;
     }
-    std::vector<uint32_t> picture(640 * 480, 0x336699);
+    const int32_t row = pitch > 0 ? pitch : width;
+    std::vector<uint32_t> picture(size_t(row) * size_t(height), 0x336699);
+    const auto hand_over = [&] {
+        if (pitch > 0) {
+            source->write(picture.data(), pitch);
+            source->send(now_ns() / 1000);
+        } else {
+            source->offer(picture.data(), now_ns() / 1000);
+        }
+    };
     // Until the session manager has linked them.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(consumer.streaming() && source->counts().streaming)) {
@@ -147,7 +164,7 @@ void BM_PipeWire(benchmark::State& state) {
             state.SkipWithError("the nodes were not linked: is wireplumber running?");
             return;
         }
-        source->offer(picture.data(), now_ns() / 1000);
+        hand_over();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -159,8 +176,8 @@ void BM_PipeWire(benchmark::State& state) {
     int64_t next = now_ns();
     int i = 0;
     for (auto _ : state) {
-        picture[size_t(i++ % 480) * 640] ^= 0xFFFFFF;
-        source->offer(picture.data(), now_ns() / 1000);
+        picture[size_t(i++ % height) * size_t(row)] ^= 0xFFFFFF;
+        hand_over();
         next += 20'000'000;
         std::this_thread::sleep_for(std::chrono::nanoseconds(next - now_ns()));
     }
@@ -176,6 +193,12 @@ void BM_PipeWire(benchmark::State& state) {
     state.counters["latency_max_us"] =
         d.empty() ? 0 : double(*std::max_element(d.begin(), d.end())) / 1000;
 }
-BENCHMARK(BM_PipeWire)->Iterations(300)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PipeWire)
+    ->ArgNames({"width", "height", "pitch"})
+    ->Args({640, 480, 0})
+    ->Args({1920, 1080, 2048})
+    ->Iterations(300)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

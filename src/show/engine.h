@@ -55,6 +55,7 @@ struct ClockState {
 
 struct Rehearsal;
 class FeatureRun;
+class OutputTap;
 
 struct Engine {
     platform::Platform* platform = nullptr;
@@ -63,6 +64,9 @@ struct Engine {
     // (show/feature.h).
     std::span<FeatureRun* const> features;
     Rehearsal* rehearsal = nullptr;  // rehearsal keys of a window run, or null
+    // Features that take the picture of the output --output names as it is
+    // drawn (not owned; show/output_tap.h). Filled as features start.
+    std::vector<OutputTap*> output_taps;
     LoadStatus status;
 
     // shell flags

@@ -43,7 +43,8 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
             "--headless --realtime --ltc-out x.wav" "--headless --ltc-out default" \
             "--web-build w" "--export-web d --headless" "--export-web d --live" "--export-web d --map m" \
             "--link --headless" "--link --mtc-in" "--link-lead --link" \
-            "--link-bpm 120" "--link --link-bpm 10" "--render a.mp4 --link-lead"; do
+            "--link-bpm 120" "--link --link-bpm 10" "--render a.mp4 --link-lead" \
+            "--outputs o.txt --output a" "--output a --dump d"; do
     # shellcheck disable=SC2086
     "$quild" $args > "$work/out" 2> "$work/err"
     status=$?
@@ -51,6 +52,11 @@ for args in "--bogus" "--fps" "--fps 0" "--fps 1001" "--depth 8" "--depth 33" "-
     grep -q '^usage: quild' "$work/err" || fail "'$args' printed no usage on stderr"
     [ -s "$work/out" ] && fail "'$args' wrote to stdout"
 done
+
+# An output's picture goes somewhere: the refusal names every way.
+"$quild" --outputs o.txt --output a 2> "$work/err"
+head -n 1 "$work/err" | grep -qx -- "quild: --output NAME writes or publishes that output's picture: add --dump DIR, --render FILE or --pipewire" ||
+    fail "--output alone: $(head -n 1 "$work/err")"
 
 "$quild" --headless --data "$work/none" 2> "$work/err"
 [ $? = 1 ] || fail "a missing pack does not give status 1"

@@ -1,6 +1,7 @@
 // A run with --outputs: the frames the show presents stay as they were, the
-// picture of --output is the region as its map places it, and points moved
-// over OSC end up in the outputs file.
+// picture of --output is the region as its map places it (and goes to the
+// engine's output taps as it is drawn), and points moved over OSC end up in
+// the outputs file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/frame.h"
@@ -19,6 +21,7 @@
 #include "show/engine.h"
 #include "show/feature.h"
 #include "show/output_card.h"
+#include "show/output_tap.h"
 #include "show/show_builder.h"
 #include "support/pack_fixture.h"
 #include "support/scratch_dir.h"
@@ -60,6 +63,36 @@ class KeepingSink final : public platform::FrameSink {
     }
 };
 
+uint64_t picture_hash(const uint32_t* pixels, int32_t w, int32_t h, int32_t pitch) {
+    std::string bytes;
+    for (int32_t y = 0; y < h; ++y)
+        bytes.append(reinterpret_cast<const char*>(pixels + size_t(y) * size_t(pitch)),
+                     size_t(w) * 4);
+    return std::hash<std::string_view>{}(bytes);
+}
+
+// Notes each picture a tap is handed, and its size.
+struct NotingTap final : OutputTap {
+    std::vector<uint64_t> pictures;
+    int32_t width = 0, height = 0;
+    void output_drawn(const platform::OutputPicture& picture) override {
+        width = picture.width;
+        height = picture.height;
+        pictures.push_back(picture_hash(picture.pixels, width, height, picture.pitch));
+    }
+};
+
+// The same of the output pictures a sink takes.
+class NotingSink final : public platform::FrameSink {
+  public:
+    std::vector<uint64_t> pictures;
+    bool frame(const uint8_t*, int32_t, int32_t, uint64_t) override { return true; }
+    bool picture(const uint32_t* pixels, int32_t w, int32_t h, int32_t pitch, uint64_t) override {
+        pictures.push_back(picture_hash(pixels, w, h, pitch));
+        return true;
+    }
+};
+
 class OutputsRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -84,7 +117,7 @@ class OutputsRun : public ::testing::Test {
     }
 
     // Plays the settings' run as a render into `sink`; `before` runs once it is built.
-    void play(const RunSettings& s, KeepingSink& sink,
+    void play(const RunSettings& s, platform::FrameSink& sink,
               const std::function<void(ShowSetup&)>& before = nullptr) {
         ShowSetup setup;
         std::string error;
@@ -236,6 +269,39 @@ TEST_F(OutputsRun, ABadFileOrNameIsRefusedWithWhatToDo) {
         EXPECT_FALSE(build_show(s, RunKind::Render, setup, error, &sink));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
+}
+
+TEST_F(OutputsRun, EveryTapGetsTheNamedOutputsPictureOfEachFrameAsItIsDrawn) {
+    RunSettings s = settings();
+    s.outputs_file = dir.path + "/room.outputs";
+    s.output_name = "quarter";
+    NotingSink sink;
+    NotingTap first, second;
+    play(s, sink, [&](ShowSetup& setup) { setup.engine->output_taps = {&first, &second}; });
+    // A picture per presented frame, the one the frame's flip then shows.
+    ASSERT_GE(sink.pictures.size(), 3u);
+    EXPECT_EQ(first.pictures, sink.pictures);
+    EXPECT_EQ(second.pictures, sink.pictures);
+    EXPECT_EQ(first.width, 640);
+    EXPECT_EQ(first.height, 480);
+}
+
+TEST_F(OutputsRun, PublishingAnOutputNeedsASizeOfItsOwn) {
+    std::ofstream(dir.path + "/room.outputs") << "output wall\n  display 1 fullscreen\n";
+    RunSettings s = settings();
+    s.render_file.clear();
+    s.outputs_file = dir.path + "/room.outputs";
+    s.output_name = "wall";
+    s.pipewire_node = "quild_test";
+    // Refused before anything opens, whichever feature reads the file first.
+    NotingSink sink;
+    ShowSetup setup;
+    std::string error;
+    EXPECT_FALSE(build_show(s, RunKind::Play, setup, error, &sink));
+    EXPECT_NE(error.find("--output wall: it is full screen on a monitor of its own size; give the "
+                         "size (display 1 fullscreen 1920x1080)"),
+              std::string::npos)
+        << error;
 }
 
 }  // namespace

@@ -40,10 +40,32 @@ class PipeWireSource final : public VideoSource {
     bool connect(std::string& error);
 
     void offer(const uint32_t* pixels, int64_t at_us) override {
+        write(pixels, settings_.width);
+        send(at_us);
+    }
+
+    // Into the show's own buffer, without holding the lock; `send` then
+    // trades it with the newest picture's. Until a consumer links, no
+    // picture is taken, so none is copied (8 MB a frame at 1920 x 1080).
+    void write(const uint32_t* pixels, int32_t pitch) override {
+        if (!streaming_.load(std::memory_order_relaxed)) return;
+        const size_t row_bytes = size_t(settings_.width) * 4;
+        written_ = true;
+        if (pitch == settings_.width) {
+            std::memcpy(back_.data(), pixels, frame_bytes_);
+            return;
+        }
+        for (int32_t y = 0; y < settings_.height; ++y)
+            std::memcpy(back_.data() + size_t(y) * row_bytes, pixels + size_t(y) * size_t(pitch),
+                        row_bytes);
+    }
+
+    void send(int64_t at_us) override {
+        // After a trade the show's buffer holds an older picture: only a
+        // newly written one goes.
+        if (!written_) return;
+        written_ = false;
         offered_.fetch_add(1, std::memory_order_relaxed);
-        // The show's own buffer first, without holding the lock; then the
-        // two trade places.
-        std::memcpy(back_.data(), pixels, frame_bytes_);
         {
             std::lock_guard lock(mutex_);
             back_.swap(front_);
@@ -162,6 +184,7 @@ class PipeWireSource final : public VideoSource {
 
     std::mutex mutex_;
     std::vector<uint8_t> back_;   // the show's thread's
+    bool written_ = false;        // back_ holds a picture not yet sent (show's thread)
     std::vector<uint8_t> front_;  // the newest picture, under mutex_
     int64_t front_us_ = 0;
     uint64_t front_seq_ = 0;

@@ -14,7 +14,9 @@
 // /quild/output/NAME/point/K X Y (a mesh's points row by row from 1).
 //
 // Off screen (--headless, --render), --output NAME sends that output's
-// picture to the frames written instead of the show's picture.
+// picture to the frames written instead of the show's picture. With
+// --pipewire, --output NAME publishes that output's picture, as its window
+// shows it, instead of the show's (show/output_tap.h hands it on).
 // --output-test NAME shows a grid test card on that output (show/output_card.h).
 #include <algorithm>
 #include <array>
@@ -26,9 +28,9 @@
 #include <vector>
 
 #include "core/frame.h"
-#include "core/whole_file.h"
 #include "live/record_writer.h"
 #include "output/handles.h"
+#include "output/named_output.h"
 #include "output/output_map.h"
 #include "output/outputs_file.h"
 #include "output/outputs_text.h"
@@ -39,6 +41,7 @@
 #include "show/option_values.h"
 #include "show/output_card.h"
 #include "show/output_mapping.h"
+#include "show/output_tap.h"
 
 namespace quild {
 namespace {
@@ -62,8 +65,8 @@ const OptionRow kOptions[] = {
      "Alt+M adjusts them; with --check: check the file as well)",
      [](S& s, V v) { return set_text(s.outputs_file, v); }},
     {"--output", nullptr, "NAME",
-     "with --outputs and --dump or --render: write output NAME's\n"
-     "picture, warp and soft edges included, instead of the show's",
+     "with --outputs and --dump, --render or --pipewire: write or publish\n"
+     "output NAME's picture, warp and soft edges included, instead of the show's",
      [](S& s, V v) { return set_text(s.output_name, v); }},
     {"--output-test", nullptr, "NAME",
      "with --outputs: a grid test card on output NAME instead of the show",
@@ -76,9 +79,11 @@ const OptionRule kRules[] = {
      },
      "--output and --output-test name an output of --outputs FILE"},
     {[](const S& s) {
-         return !s.output_name.empty() && s.dump_dir.empty() && s.render_file.empty();
+         return !s.output_name.empty() && s.dump_dir.empty() && s.render_file.empty() &&
+                s.pipewire_node.empty();
      },
-     "--output NAME writes that output's picture: add --dump DIR or --render FILE"},
+     "--output NAME writes or publishes that output's picture: add --dump DIR, --render FILE "
+     "or --pipewire"},
     {[](const S& s) { return !s.outputs_file.empty() && s.depth != 32; },
      "--outputs draws 32-bit pictures: leave out --depth"},
     {[](const S& s) { return !s.outputs_file.empty() && !s.export_web.empty(); },
@@ -91,34 +96,9 @@ std::string joined_lines(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string output_names(const output::OutputsFile& file) {
-    std::string names;
-    for (const OutputSpec& outspec : file.outputs)
-        names += (names.empty() ? "" : ", ") + outspec.name;
-    return names;
-}
-
-// Reads FILE; false with the lines that say what is wrong.
-bool read_file(const std::string& path, std::string& text, output::OutputsFile& file,
-               std::vector<std::string>& problems) {
-    if (!read_whole_file(path, text)) {
-        problems.push_back(path + ": cannot be read");
-        return false;
-    }
-    return output::read_outputs(text, path, file, problems);
-}
-
-// The output called `name` (of --output or --output-test), or -1 with a problem.
-int32_t named_output(const output::OutputsFile& file, const std::string& option,
-                     const std::string& name, const std::string& path,
-                     std::vector<std::string>& problems) {
-    if (name.empty()) return -1;
-    const int32_t index = output::find_output(file, name);
-    if (index < 0)
-        problems.push_back(option + " " + name + ": " + path +
-                           " has no output of that name (it has " + output_names(file) + ")");
-    return index;
-}
+using output::named_output;
+using output::output_names;
+using output::read_outputs_file;
 
 platform::OutputWindow window_of(const OutputSpec& outspec) {
     return {outspec.name, outspec.display, outspec.fullscreen, outspec.width, outspec.height};
@@ -155,11 +135,12 @@ struct Mapping {
 class OutputsRun final : public FeatureRun {
   public:
     OutputsRun(Engine& engine, std::string path, std::string text, output::OutputsFile file,
-               const std::vector<int32_t>& shown, int32_t test_card)
+               const std::vector<int32_t>& shown, int32_t named, int32_t test_card)
         : engine_(engine),
           path_(std::move(path)),
           text_(std::move(text)),
           file_(std::move(file)),
+          named_(named),
           test_card_(test_card),
           changed_(file_.outputs.size(), 0) {
         for (const int32_t outspec : shown) {
@@ -205,6 +186,7 @@ class OutputsRun final : public FeatureRun {
     const std::string path_;
     std::string text_;  // the file as last read or written
     output::OutputsFile file_;
+    const int32_t named_;      // the output --output names, or -1
     const int32_t test_card_;  // the output showing the test card, or -1
     std::vector<Shown> shown_;
     std::vector<int32_t> mesh_points_;  // per output: its mesh's points, 0 without (fixed)
@@ -289,6 +271,8 @@ void OutputsRun::draw(platform::Display& display, int32_t index, const ShownPict
                              picked ? mapping_.point : -1, pointer ? mapping_.pointer_x : -1,
                              mapping_.pointer_y, {out.pixels, out.width, out.height, out.pitch});
     }
+    if (shown.outspec == named_)
+        for (OutputTap* tap : engine_.output_taps) tap->output_drawn(out);
     display.unlock_output(index);
 }
 
@@ -527,7 +511,7 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
     std::string text;
     output::OutputsFile file;
     std::vector<std::string> problems;
-    if (!read_file(settings.outputs_file, text, file, problems)) {
+    if (!read_outputs_file(settings.outputs_file, text, file, problems)) {
         error = joined_lines(problems);
         return nullptr;
     }
@@ -536,15 +520,10 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
     const int32_t tested =
         named_output(file, "--output-test", settings.output_test, settings.outputs_file, problems);
     const bool off_screen = start.kind == RunKind::Render || settings.headless;
-    if (off_screen && named >= 0) {
-        const OutputSpec& outspec = file.outputs[size_t(named)];
-        if (outspec.width == 0)
-            problems.push_back("--output " + outspec.name +
-                               ": it is full screen on a monitor of its own "
-                               "size; give the size (display " +
-                               std::to_string(outspec.display) +
-                               " fullscreen 1920x1080) to draw it off screen");
-    }
+    // Drawn off screen or published, the named output needs a size of its own.
+    int32_t width = 0, height = 0;
+    if ((off_screen || !settings.pipewire_node.empty()) && named >= 0)
+        output::own_size(file.outputs[size_t(named)], "--output", width, height, problems);
     if (!problems.empty()) {
         error = joined_lines(problems);
         return nullptr;
@@ -561,14 +540,14 @@ std::unique_ptr<FeatureRun> start(FeatureStart& start, std::string& error) {
         start.backend.outputs.push_back(window_of(file.outputs[size_t(i)]));
     if (!off_screen && settings.live) start.engine.live.mapping_key = kMappingKey;
     return std::make_unique<OutputsRun>(start.engine, settings.outputs_file, std::move(text),
-                                        std::move(file), shown, tested);
+                                        std::move(file), shown, named, tested);
 }
 
 void check(Engine&, const RunSettings& settings, CheckReport& report) {
     std::string text;
     output::OutputsFile file;
     std::vector<std::string> problems;
-    if (read_file(settings.outputs_file, text, file, problems)) {
+    if (read_outputs_file(settings.outputs_file, text, file, problems)) {
         named_output(file, "--output", settings.output_name, settings.outputs_file, problems);
         named_output(file, "--output-test", settings.output_test, settings.outputs_file, problems);
     }
