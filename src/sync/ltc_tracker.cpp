@@ -20,6 +20,10 @@ constexpr double kRateStep = 0.03;
 // per cent of a frame, and only a step between rates far apart (25 to 30
 // fps is 20 %) tells.
 constexpr double kRoughRateStep = 0.1;
+// Two frames in line whose lengths are this close are one length: far more
+// than a frame's length is read to, far less than the stretch of a frame
+// ended by a dropout.
+constexpr double kSteadyStep = 0.01;
 // How far from nominal the source's speed may be for wraps to decide a rate.
 constexpr double kSpeedRange = 0.11;
 // A frame at 24 fps played at half speed, the slowest the tracker follows.
@@ -86,6 +90,9 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const bool changed =
         fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
                     (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep));
+    // Two frames in line of one length: what the length says is no glitch.
+    const bool steady =
+        fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) <= kSteadyStep;
     alone_fps_ = !adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
     // Two wraps after the same label decide a rate only when the frames of
     // the second between them were all of one length: a run of labels 0 to 23
@@ -112,15 +119,21 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
         if (frame.tc.frames < 30) rate_ = rate_of_count(frame.tc.frames < 25 ? 25 : 30);
     }
     // Only a frame heard right after another has a length to go by: a
-    // frame's own first sample is found less exactly than its end.
-    if (fps == 0.0) return;
+    // frame's own first sample is found less exactly than its end. Nor does
+    // a frame whose length just changed at a stroke decide a rate by it: the
+    // last frame before a dropout may end late (its last bit heard at the
+    // next edge, a few per cent on), and 30 fps at 0.9 stretched so looks
+    // like 25 fps. The rate is in doubt until the next frame in line has
+    // the same length.
+    if (fps == 0.0 || changed) return;
     int32_t nearest = 0;
     const int32_t implied = implied_count(fps, frame.tc.frames, nearest);
-    // A rate the wraps decided gives way to the length only when the frames
-    // are clearly not that rate's, never to a length in doubt; a rate the
-    // length decided holds only while the length points to it.
+    // A rate the wraps decided gives way to the length only when two frames
+    // in a row are clearly not that rate's (one frame before a dropout may be
+    // a few per cent long), never to a length in doubt; a rate the length
+    // decided holds only while the length points to it.
     if (implied != 0 && (rate_from_ <= RateFrom::Length ||
-                         distance(fps, labels_per_second(rate_)) > kLengthTolerance)) {
+                         (steady && distance(fps, labels_per_second(rate_)) > kLengthTolerance))) {
         rate_ = rate_of_count(implied);
         rate_from_ = RateFrom::Length;
         return;
