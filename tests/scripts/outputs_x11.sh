@@ -126,25 +126,26 @@ xdotool windowfocus --sync "$operator" 2> /dev/null
 xdotool key --delay 60 F1
 wait_for overlay
 
+# written LINE WHAT: waits (up to 5 s) for the outputs file to hold LINE (a
+# pattern), or fails saying WHAT is not in it.
+written() {
+    for _ in $(seq 50); do
+        grep -q "$1" "$work/room.outputs" && return 0
+        sleep 0.1
+    done
+    cat "$work/room.outputs" "$work/quild.log"
+    fail "$2 is not in the outputs file"
+}
+
 # Mapping mode: the first output picked, its first corner one pixel right.
 xdotool key --delay 80 alt+m Right Escape
-for _ in $(seq 50); do
-    grep -q "^  corners 1 0  640 0  640 480  0 480$" "$work/room.outputs" && break
-    sleep 0.1
-done
-grep -q "^  corners 1 0  640 0  640 480  0 480$" "$work/room.outputs" ||
-    { cat "$work/room.outputs" "$work/quild.log"; fail "the moved corner is not in the outputs file"; }
+written "^  corners 1 0  640 0  640 480  0 480$" "the moved corner"
 grep -q "^output operator   # the desk$" "$work/room.outputs" || fail "the file's other lines changed"
 
 # Over OSC: the third corner, written half a second after the move.
 if [ ${#osc[@]} -gt 0 ]; then
     oscsend localhost "$port" /quild/output/stage/corner/3 ff 630.5 470
-    for _ in $(seq 50); do
-        grep -q "^  corners 1 0  640 0  630.5 470  0 480$" "$work/room.outputs" && break
-        sleep 0.1
-    done
-    grep -q "^  corners 1 0  640 0  630.5 470  0 480$" "$work/room.outputs" ||
-        { cat "$work/room.outputs" "$work/quild.log"; fail "the corner moved over OSC is not in the file"; }
+    written "^  corners 1 0  640 0  630.5 470  0 480$" "the corner moved over OSC"
     echo "OSC: the corner moved and written"
 fi
 
@@ -163,13 +164,7 @@ sleep 0.2
 xdotool mouseup 1
 sleep 0.2
 xdotool key --delay 80 Escape
-dragged="^  corners 0 0  600 30  640 480  0 480$"
-for _ in $(seq 50); do
-    grep -q "$dragged" "$work/room.outputs" && break
-    sleep 0.1
-done
-grep -q "$dragged" "$work/room.outputs" ||
-    { cat "$work/room.outputs" "$work/quild.log"; fail "the corner dragged with the mouse is not in the file"; }
+written "^  corners 0 0  600 30  640 480  0 480$" "the corner dragged with the mouse"
 grep -q "^  corners 1 0  640 0 " "$work/room.outputs" || fail "dragging on the operator moved the stage"
 echo "mouse: the corner dragged and written"
 echo "PASS"
