@@ -90,9 +90,13 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const bool changed =
         fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
                     (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep));
-    // Two frames in line of one length: what the length says is no glitch.
+    // Two frames in line of one length, each heard right after the one
+    // before it: what the length says is no glitch. (A length measured
+    // before a gap is no witness: the last frame before each of two
+    // dropouts may be stretched alike.)
     const bool steady =
-        fps > 0 && heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) <= kSteadyStep;
+        fps > 0 && before_fps_ > 0 && std::fabs(fps / before_fps_ - 1.0) <= kSteadyStep;
+    before_fps_ = fps;
     alone_fps_ = !adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
     // Two wraps after the same label decide a rate only when the frames of
     // the second between them were all of one length: a run of labels 0 to 23

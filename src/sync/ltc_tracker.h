@@ -99,6 +99,9 @@ class LtcTracker {
     // heard alone (after a gap: its first sample found less exactly); 0 when
     // it came right after another.
     double alone_fps_ = 0.0;
+    // The frames per second of the latest frame's length when it was heard
+    // right after the one before it; 0 when it came after a gap.
+    double before_fps_ = 0.0;
     bool length_stepped_ = false;  // the latest frame's length changed at a stroke
     char note_[48] = {};           // the reading's note: what was heard last, and when
 };
