@@ -87,9 +87,16 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     // So does the first frame in line after a frame heard alone whose own
     // length was far from it: 30 fps frame 0 after a dropout, a wrap that
     // decided 30 fps, then 25 fps from the next second.
+    // And a frame heard alone whose own length is far from the last length
+    // known (measured in line, else the last lone frame's own): 30 fps
+    // frames heard only between dropouts, then 25 fps after one.
+    const double own_fps = own_us > 0 ? 1e6 / own_us : 0.0;
+    const double known_fps = heard_fps_ > 0 ? heard_fps_ : lone_fps_;
     const bool changed =
-        fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
-                    (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep));
+        (fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
+                     (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep))) ||
+        (!adjacent && own_fps > 0 && known_fps > 0 &&
+         std::fabs(own_fps / known_fps - 1.0) > kRoughRateStep);
     // Two frames in line of one length, each heard right after the one
     // before it: what the length says is no glitch. (A length measured
     // before a gap is no witness: the last frame before each of two
@@ -97,7 +104,8 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const bool steady =
         fps > 0 && before_fps_ > 0 && std::fabs(fps / before_fps_ - 1.0) <= kSteadyStep;
     before_fps_ = fps;
-    alone_fps_ = !adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
+    alone_fps_ = adjacent ? 0.0 : own_fps;
+    if (!adjacent && own_fps > 0) lone_fps_ = own_fps;
     // Two wraps after the same label decide a rate only when the frames of
     // the second between them were all of one length: a run of labels 0 to 23
     // at 30 fps lengths, then frames of another length wrapping after 23

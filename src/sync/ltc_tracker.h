@@ -99,6 +99,8 @@ class LtcTracker {
     // heard alone (after a gap: its first sample found less exactly); 0 when
     // it came right after another.
     double alone_fps_ = 0.0;
+    // The same for the latest frame heard alone, however long ago.
+    double lone_fps_ = 0.0;
     // The frames per second of the latest frame's length when it was heard
     // right after the one before it; 0 when it came after a gap.
     double before_fps_ = 0.0;
