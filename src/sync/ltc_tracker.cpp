@@ -92,11 +92,16 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     // frames heard only between dropouts, then 25 fps after one.
     const double own_fps = own_us > 0 ? 1e6 / own_us : 0.0;
     const double known_fps = heard_fps_ > 0 ? heard_fps_ : lone_fps_;
+    // And the drop-frame bit set or cleared: 29.97 fps begins or ends, at
+    // the same length as 30 fps (30 fps to :24, 29.97 fps from ;00 of the
+    // next second and back at :00 after ;24 is two rate changes, not two
+    // wraps of 25 fps).
     const bool changed =
         (fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
                      (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep))) ||
         (!adjacent && own_fps > 0 && known_fps > 0 &&
-         std::fabs(own_fps / known_fps - 1.0) > kRoughRateStep);
+         std::fabs(own_fps / known_fps - 1.0) > kRoughRateStep) ||
+        (heard_ && frame.drop_frame != heard_frame_.drop_frame);
     // Two frames in line of one length, each heard right after the one
     // before it: what the length says is no glitch. (A length measured
     // before a gap is no witness: the last frame before each of two
