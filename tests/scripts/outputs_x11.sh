@@ -18,14 +18,11 @@
 # of the operator window dragged with the mouse is written as well.
 # shellcheck source=script_setup.bash
 source "$(dirname "$0")/script_setup.bash" "$1"
+# shellcheck source=x11_session.bash
+source "$(dirname "$0")/x11_session.bash"
 xvfb_pid=""
 quild_pid=""
-cleanup() {
-    [ -n "$quild_pid" ] && kill -9 "$quild_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "${KEEP:-}" ] && cp -r "$work" "$KEEP"; rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_session EXIT
 
 need_commands Xvfb ffmpeg xdotool python3
 need_tools quild showkit
@@ -36,15 +33,7 @@ default_show "$work/show"
 ffmpeg -nostdin -v error -y -i "$work/ref/frame_000000.png" -pix_fmt rgb24 -f rawvideo "$work/ref.raw" ||
     fail "cannot read the start-up frame"
 
-rm -f "$work/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -screen 1 640x480x24 -br -nolisten tcp \
-    3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-export SDL_AUDIODRIVER=dummy
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+start_xvfb "$work" 800x600 640x480
 xdotool mousemove 799 599
 
 cat > "$work/room.outputs" << 'EOF'

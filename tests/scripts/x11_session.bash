@@ -1,6 +1,7 @@
 # Shared by the script tests that need an X server (sourced, not run as a
-# test): `start_xvfb DIR [WxH]` starts Xvfb on a free display with one screen
-# of that size (default 1024x768) and no window manager, and exports DISPLAY
+# test): `start_xvfb DIR [WxH...]` starts Xvfb on a free display with one
+# screen of each size given (default one of 1024x768) and no window manager,
+# and exports DISPLAY
 # (its pid in xvfb_pid); `find_window PID LOG` waits for the show's window
 # and sets `window` to its id, failing with the log when the program ends first.
 # `trap end_session EXIT` kills the show (`quild_pid`) and Xvfb and removes
@@ -8,8 +9,15 @@
 
 start_xvfb() {
     # Xvfb picks a free display number and writes it to fd 3.
+    local dir=$1 screens=() n=0 size
+    shift
+    for size in "${@:-1024x768}"; do
+        screens+=(-screen "$n" "${size}x24")
+        n=$((n + 1))
+    done
+    set -- "$dir"
     rm -f "$1/display"
-    Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x24" -br -nolisten tcp 3> "$1/display" 2> "$1/xvfb.log" &
+    Xvfb -displayfd 3 "${screens[@]}" -br -nolisten tcp 3> "$1/display" 2> "$1/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
     [ -s "$1/display" ] || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
