@@ -82,25 +82,29 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const double own_us = double(frame.end_us - frame.start_us);
     const bool adjacent = heard_after(frame);
     const double fps = adjacent && own_us > 0 ? 1e6 / own_us : 0.0;
-    // Frames that change length at a stroke (or across a gap) changed rate:
-    // a speed moves gradually. What the labels were read at holds no longer.
-    // So does the first frame in line after a frame heard alone whose own
-    // length was far from it: 30 fps frame 0 after a dropout, a wrap that
-    // decided 30 fps, then 25 fps from the next second.
-    // And a frame heard alone whose own length is far from the last length
-    // known (measured in line, else the last lone frame's own): 30 fps
-    // frames heard only between dropouts, then 25 fps after one.
     const double own_fps = own_us > 0 ? 1e6 / own_us : 0.0;
-    const double known_fps = heard_fps_ > 0 ? heard_fps_ : lone_fps_;
-    // And the drop-frame bit set or cleared: 29.97 fps begins or ends, at
-    // the same length as 30 fps (30 fps to :24, 29.97 fps from ;00 of the
-    // next second and back at :00 after ;24 is two rate changes, not two
-    // wraps of 25 fps).
+    const auto far = [](double a, double b, double step) {
+        return a > 0 && b > 0 && std::fabs(a / b - 1.0) > step;
+    };
+    // The frame before this one was heard alone: its own length is lone_fps_.
+    const bool after_lone = heard_ && before_fps_ == 0.0;
+    // A change of rate, after which what the labels were read at holds no
+    // longer (a speed moves gradually):
+    // - a frame in line whose length differs at a stroke from the last one
+    //   measured in line (across a gap too);
+    // - the first frame in line after one heard alone whose own length was
+    //   far from it (30 fps frame 0 after a dropout, a wrap that decided 30
+    //   fps, then 25 fps from the next second);
+    // - a frame heard alone whose own length is far from the last length
+    //   known (measured in line, else the last lone frame's own): 30 fps
+    //   heard only between dropouts, then 25 fps after one;
+    // - the drop-frame bit set or cleared: 29.97 fps begins or ends at the
+    //   length of 30 fps (30 fps to :24, 29.97 fps from ;00 of the next
+    //   second and back at :00 after ;24 is two rate changes, not two wraps
+    //   of 25 fps).
     const bool changed =
-        (fps > 0 && ((heard_fps_ > 0 && std::fabs(fps / heard_fps_ - 1.0) > kRateStep) ||
-                     (alone_fps_ > 0 && std::fabs(fps / alone_fps_ - 1.0) > kRoughRateStep))) ||
-        (!adjacent && own_fps > 0 && known_fps > 0 &&
-         std::fabs(own_fps / known_fps - 1.0) > kRoughRateStep) ||
+        far(fps, heard_fps_, kRateStep) || (after_lone && far(fps, lone_fps_, kRoughRateStep)) ||
+        (!adjacent && far(own_fps, heard_fps_ > 0 ? heard_fps_ : lone_fps_, kRoughRateStep)) ||
         (heard_ && frame.drop_frame != heard_frame_.drop_frame);
     // Two frames in line of one length, each heard right after the one
     // before it: what the length says is no glitch. (A length measured
@@ -109,8 +113,7 @@ void LtcTracker::update_rate(const LtcFrame& frame) {
     const bool steady =
         fps > 0 && before_fps_ > 0 && std::fabs(fps / before_fps_ - 1.0) <= kSteadyStep;
     before_fps_ = fps;
-    alone_fps_ = adjacent ? 0.0 : own_fps;
-    if (!adjacent && own_fps > 0) lone_fps_ = own_fps;
+    if (!adjacent) lone_fps_ = own_fps;
     // Two wraps after the same label decide a rate only when the frames of
     // the second between them were all of one length: a run of labels 0 to 23
     // at 30 fps lengths, then frames of another length wrapping after 23

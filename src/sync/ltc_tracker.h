@@ -95,11 +95,8 @@ class LtcTracker {
     LtcFrame heard_frame_;      // the latest frame decoded, in line or not
     int64_t heard_end_us_ = 0;  // its end
     double heard_fps_ = 0.0;    // the frames per second the latest length measured made
-    // The frames per second of the latest frame's own length when it was
-    // heard alone (after a gap: its first sample found less exactly); 0 when
-    // it came right after another.
-    double alone_fps_ = 0.0;
-    // The same for the latest frame heard alone, however long ago.
+    // The frames per second of the latest frame heard alone (after a gap:
+    // its first sample found less exactly), by its own length.
     double lone_fps_ = 0.0;
     // The frames per second of the latest frame's length when it was heard
     // right after the one before it; 0 when it came after a gap.
