@@ -204,8 +204,7 @@ const OptionRule kRules[] = {
     {[](const S& o) {
          return !o.export_web.empty() &&
                 (o.headless || o.live || o.check || !o.render_file.empty() ||
-                 !o.record_file.empty() || o.start_time >= 0 || o.end_time >= 0 || o.loop ||
-                 !o.ltc_out.empty() || o.mtc_out || o.link || o.link_lead);
+                 o.start_time >= 0 || o.end_time >= 0 || o.loop);
      },
      kExportPlaysNothing},
     {[](const S& o) { return o.display_settings_given && (o.headless || !o.render_file.empty()); },
@@ -269,8 +268,9 @@ const char* broken_rule(const RunSettings& settings) {
     for (const Feature* feature : built_in_features())
         for (const OptionRule& rule : feature->rules)
             if (rule.broken(settings)) return rule.error;
-    // A page runs none of the features: a map, OSC, outputs or a stream
-    // given with --export-web would be left out of it without a word.
+    // A page runs none of the features: a map, OSC, a recording, Link,
+    // timecode, outputs or a stream given with --export-web would be left
+    // out of it without a word.
     if (!settings.export_web.empty())
         for (const Feature* feature : built_in_features())
             if (feature->wanted(settings)) return kExportPlaysNothing;
